@@ -1,0 +1,17 @@
+// Turns a connection string into a live connection through the provider it names.
+#pragma once
+
+#include "upgrade/Connection.h"
+
+#include <memory>
+#include <string>
+
+namespace dbupdate::provider {
+
+// "MSDAORA.1" / "OraOLEDB.Oracle" (any letter case): an embedded database when the Data
+// Source names one, otherwise a real Oracle server through ODBC. "MSDASQL": plain ODBC with
+// the Data Source as the data source name. Anything else fails with a message naming it.
+// Every failure throws upgrade::DatabaseError; no message ever contains the password.
+std::unique_ptr<upgrade::Connection> openConnection(const std::string& connectionString);
+
+} // namespace dbupdate::provider

@@ -1,0 +1,139 @@
+// The one statement carrier of a run.
+#include "Query.h"
+
+#include "DatabaseError.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace dbupdate::upgrade {
+
+namespace {
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool isNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+std::int32_t toInteger(const std::string& text) {
+    std::int64_t whole = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (error == std::errc() && end == text.data() + text.size()) {
+        if (whole >= std::numeric_limits<std::int32_t>::min() &&
+            whole <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(whole);
+    } else {
+        double real = 0;
+        auto [realEnd, realError] = std::from_chars(text.data(), text.data() + text.size(), real);
+        if (realError == std::errc() && realEnd == text.data() + text.size() &&
+            std::abs(real) < 2147483648.0)
+            return static_cast<std::int32_t>(std::lround(real));
+    }
+    throw DatabaseError("'" + text + "' is not a valid 32-bit integer value");
+}
+
+} // namespace
+
+void Query::setText(std::string text) {
+    close();
+    text_ = std::move(text);
+}
+
+void Query::open() {
+    close();
+    refuseUnboundParameters();
+    cursor_ = connection_.open(text_);
+    hasRow_ = cursor_->fetch(row_);
+}
+
+void Query::close() {
+    cursor_.reset();
+    row_.clear();
+    hasRow_ = false;
+    rowCount_.reset();
+}
+
+void Query::execute() {
+    close();
+    refuseUnboundParameters();
+    connection_.execute(text_);
+}
+
+long Query::rowCount() {
+    if (!cursor_)
+        return 0;
+    if (!rowCount_) {
+        long count = hasRow_ ? 1 : 0;
+        Row rest;
+        while (hasRow_ && cursor_->fetch(rest))
+            ++count;
+        rowCount_ = count;
+    }
+    return *rowCount_;
+}
+
+void Query::refuseUnboundParameters() const {
+    if (!parameterCheck_)
+        return;
+    char quote = 0;
+    for (std::size_t i = 0; i + 1 < text_.size(); ++i) {
+        char c = text_[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ':' && isNameStart(text_[i + 1])) {
+            throw DatabaseError("ORA-01008: not all variables bound");
+        }
+    }
+}
+
+const std::optional<std::string>* Query::field(std::size_t position) const {
+    if (!hasRow_ || position >= row_.size())
+        return nullptr;
+    return &row_[position];
+}
+
+const std::optional<std::string>* Query::field(std::string_view name) const {
+    if (!cursor_)
+        return nullptr;
+    const auto& names = cursor_->columnNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (equalsIgnoringAsciiCase(names[i], name))
+            return field(i);
+    throw DatabaseError("Field '" + std::string(name) + "' not found");
+}
+
+std::int32_t Query::fieldAsInteger(std::size_t position) const {
+    auto value = field(position);
+    return value && *value && !(*value)->empty() ? toInteger(**value) : 0;
+}
+
+std::int32_t Query::fieldAsInteger(std::string_view name) const {
+    auto value = field(name);
+    return value && *value && !(*value)->empty() ? toInteger(**value) : 0;
+}
+
+std::string Query::fieldAsText(std::size_t position) const {
+    auto value = field(position);
+    return value && *value ? **value : std::string();
+}
+
+std::string Query::fieldAsText(std::string_view name) const {
+    auto value = field(name);
+    return value && *value ? **value : std::string();
+}
+
+} // namespace dbupdate::upgrade

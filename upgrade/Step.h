@@ -1,0 +1,129 @@
+// The kinds of step an upgrade is written in: plain records that the schema fills with
+// its texts and values, and that Upgrade executes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace dbupdate::upgrade {
+
+// Creates a table when the connected schema lacks it.
+struct TableProbe {
+    std::string tableName;   // upper case, as the dictionary holds it
+    std::string createSql;   // the CREATE TABLE statement
+    std::string captionName; // mixed-case name shown in the caption
+};
+
+// Adds a column (or columns) when selecting it fails.
+struct ColumnProbe {
+    std::string probeSql;
+    std::string changeSql;
+    std::string caption;
+};
+
+// Moves a column to another type through a temporary column, keeping its values.
+struct ColumnTypeCorrection {
+    std::string tableName;  // upper case
+    std::string columnName; // upper case
+    std::string tempColumnName;
+    std::string wantedDataType; // DATA_TYPE that needs no correction, e.g. "FLOAT"
+    // The six statements, in order: add temp, copy to temp, drop column, add column,
+    // copy back, drop temp (the last one is listed).
+    std::vector<std::string> statements;
+    std::string caption;
+};
+
+// Widens a text column when the dictionary shows another length.
+struct ColumnLength {
+    std::string probeSql;
+    std::int32_t targetLength;
+    std::string changeSql;
+    std::string caption;
+};
+
+// Brings a primary key to the wanted number of columns.
+struct KeyChange {
+    std::string constraintName;
+    std::int32_t wantedColumnCount;
+    std::string dropConstraintSql;
+    std::string dropIndexSql;
+    std::string addConstraintSql;
+    std::string caption;
+};
+
+// Makes an existing device type carry its capability mask.
+struct CheckPossibility {
+    std::int32_t typeId;
+    std::int32_t possibility;
+    std::string typeName;
+};
+
+// Adds a device type that is missing.
+struct CreateType {
+    std::int32_t typeId;
+    std::int32_t possibility;
+    std::string typeName;
+};
+
+// Brings every task type of the table to its built-in name (access levels stay).
+struct TaskTypeSync {
+    std::span<const std::int32_t> typeIds;
+    std::span<const std::int32_t> accessLevels;
+    std::span<const std::string_view> names;
+};
+
+// Renames a row when its stored value, upper-cased with Unicode rules, equals a given text.
+struct ConditionalRename {
+    std::string probeSql;
+    std::string fieldName;
+    std::string expectedUpperCase;
+    std::string changeSql;
+    std::string caption;
+};
+
+// A statement run without a line: an error in it ends the run.
+struct UnlistedStatement {
+    std::string sql;
+};
+
+// The one-row table that identifies the database and carries its schema version.
+struct IdentityRecord {
+    std::string tableName; // upper case
+    std::string createSql;
+    std::string createCaption;
+    std::string oneRowIndexSql;
+    std::string oneRowIndexCaption;
+    std::string selectSql;
+    std::string sessionTimeZoneSql;
+    std::string version;
+    std::string
+        insertSqlPrefix; // followed by "instance,offset,'version',(SELECT SYSDATE FROM DUAL))"
+    std::string insertCaption;
+    std::string updateVersionSql;
+    std::string updateVersionCaption;
+};
+
+// A table of an older layout is recreated with its sequence and numbering trigger.
+struct AttentionTable {
+    std::string tableName;       // upper case
+    std::string currentProbeSql; // succeeds only on the current layout
+    std::string backupTableName; // where the rows of an older layout are kept
+    std::string dropSql;
+    std::string dropCaption;
+    std::string createSql;
+    std::string createCaption;
+    std::string createSequenceSql;
+    std::string createSequenceCaption;
+    std::string createTriggerSql; // sent with parameter checking off
+    std::string createTriggerCaption;
+};
+
+using Step = std::variant<TableProbe, ColumnProbe, ColumnTypeCorrection, ColumnLength, KeyChange,
+                          CheckPossibility, CreateType, TaskTypeSync, ConditionalRename,
+                          UnlistedStatement, IdentityRecord, AttentionTable>;
+
+} // namespace dbupdate::upgrade

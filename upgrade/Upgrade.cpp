@@ -1,0 +1,301 @@
+// Executes steps through the one query object, listing and counting every change.
+#include "Upgrade.h"
+
+#include "DatabaseError.h"
+#include "LocalTime.h"
+
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <random>
+
+namespace dbupdate::upgrade {
+
+namespace {
+
+std::string tableCountSql(const std::string& tableName) {
+    return "SELECT COUNT(*) FROM user_tables WHERE table_name = '" + tableName + "'";
+}
+
+std::string columnTypeSql(const std::string& tableName, const std::string& columnName) {
+    return "SELECT * FROM USER_TAB_COLUMNS WHERE TABLE_NAME = '" + tableName +
+           "' AND COLUMN_NAME = '" + columnName + "'";
+}
+
+std::string asciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "+05:30" -> 330; anything not of the form sign, HH, colon, MM -> nullopt.
+std::optional<std::int32_t> offsetMinutes(const std::string& zone) {
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' ||
+        !isDigit(zone[1]) || !isDigit(zone[2]) || !isDigit(zone[4]) || !isDigit(zone[5]))
+        return std::nullopt;
+    std::int32_t minutes =
+        ((zone[1] - '0') * 10 + (zone[2] - '0')) * 60 + (zone[4] - '0') * 10 + (zone[5] - '0');
+    return zone[0] == '-' ? -minutes : minutes;
+}
+
+} // namespace
+
+void Upgrade::run(std::span<const Step> steps) {
+    for (const Step& step : steps)
+        run(step);
+}
+
+void Upgrade::run(const Step& step) {
+    std::visit([this](const auto& record) { runStep(record); }, step);
+}
+
+void Upgrade::restructure(const std::string& caption) {
+    sink_.appendStep(caption);
+    try {
+        query_.execute();
+        sink_.setOutcome("Ok");
+        ++good_;
+    } catch (const DatabaseError& error) {
+        sink_.setOutcome(std::string("ошибка: ") + error.what());
+        ++bad_;
+    }
+}
+
+void Upgrade::runStep(const TableProbe& step) {
+    query_.setText(tableCountSql(step.tableName));
+    query_.open();
+    bool exists = query_.fieldAsInteger(0) != 0;
+    query_.close();
+    if (exists)
+        return;
+    query_.setText(step.createSql);
+    restructure("Создание таблицы \"" + step.captionName + "\"");
+}
+
+void Upgrade::runStep(const ColumnProbe& step) {
+    try {
+        query_.setText(step.probeSql);
+        query_.open();
+        query_.close();
+    } catch (const DatabaseError&) {
+        query_.close();
+        query_.setText(step.changeSql);
+        restructure(step.caption);
+    }
+}
+
+void Upgrade::runStep(const ColumnTypeCorrection& step) {
+    query_.setText(columnTypeSql(step.tableName, step.columnName));
+    query_.open();
+    std::string dataType = asciiUpper(query_.fieldAsText("data_type"));
+    bool columnExists = !query_.endOfData();
+    // A correction that stopped half-way left its values in the temporary column:
+    // go on from the statement after the last one that took effect.
+    query_.setText(columnTypeSql(step.tableName, step.tempColumnName));
+    query_.open();
+    bool tempExists = !query_.endOfData();
+    query_.close();
+
+    std::size_t first = 0;
+    if (!tempExists && dataType == step.wantedDataType)
+        return;
+    if (tempExists)
+        first = !columnExists ? 3 : dataType == step.wantedDataType ? 4 : 1;
+
+    const std::size_t last = step.statements.size() - 1;
+    for (std::size_t i = first; i < last; ++i) {
+        query_.setText(step.statements[i]);
+        query_.execute();
+    }
+    query_.setText(step.statements[last]);
+    restructure(step.caption);
+}
+
+void Upgrade::runStep(const ColumnLength& step) {
+    query_.setText(step.probeSql);
+    query_.open();
+    bool wanted = query_.fieldAsInteger(0) == step.targetLength;
+    query_.close();
+    if (wanted)
+        return;
+    query_.setText(step.changeSql);
+    restructure(step.caption);
+}
+
+void Upgrade::runStep(const KeyChange& step) {
+    query_.setText("SELECT COUNT(*) FROM user_cons_columns WHERE constraint_name = '" +
+                   step.constraintName + "'");
+    query_.open();
+    std::int32_t columns = query_.fieldAsInteger(0);
+    if (columns == step.wantedColumnCount) {
+        query_.close();
+        return;
+    }
+    if (columns > 0) {
+        try {
+            query_.close();
+            query_.setText(step.dropConstraintSql);
+            query_.execute();
+            query_.setText(step.dropIndexSql);
+            query_.execute();
+        } catch (const DatabaseError&) {
+            // The index went with the constraint, or there was nothing to drop.
+        }
+    } else {
+        query_.close();
+    }
+    query_.setText(step.addConstraintSql);
+    restructure(step.caption);
+}
+
+void Upgrade::runStep(const CheckPossibility& step) {
+    query_.setText("SELECT possibility FROM type_unit WHERE type_id = " +
+                   std::to_string(step.typeId));
+    query_.open();
+    // A type without a row has nothing to correct; listing an update of no row would
+    // report a correction that never happened.
+    bool correct = query_.endOfData() || query_.fieldAsInteger("possibility") == step.possibility;
+    query_.close();
+    if (correct)
+        return;
+    query_.setText("UPDATE type_unit SET possibility = " + std::to_string(step.possibility) +
+                   ",name = '" + step.typeName +
+                   "' WHERE type_id = " + std::to_string(step.typeId));
+    restructure("Исправление типа " + step.typeName);
+}
+
+void Upgrade::runStep(const CreateType& step) {
+    query_.setText("SELECT COUNT(*) FROM type_unit WHERE type_id = " + std::to_string(step.typeId));
+    query_.open();
+    bool exists = query_.fieldAsInteger(0) != 0;
+    query_.close();
+    if (exists)
+        return;
+    query_.setText("INSERT INTO type_unit(type_id,name,possibility) VALUES(" +
+                   std::to_string(step.typeId) + ",'" + step.typeName + "'," +
+                   std::to_string(step.possibility) + ")");
+    restructure("Новый тип " + step.typeName);
+}
+
+void Upgrade::runStep(const TaskTypeSync& step) {
+    for (std::size_t i = 0; i < step.typeIds.size(); ++i) {
+        const std::string id = std::to_string(step.typeIds[i]);
+        const std::string name(step.names[i]);
+        query_.setText("SELECT * FROM type_task WHERE type_id = " + id);
+        query_.open();
+        if (query_.endOfData()) {
+            query_.close();
+            query_.setText("INSERT INTO type_task(type_id,name,access_) VALUES(" + id + ",'" +
+                           name + "'," + std::to_string(step.accessLevels[i]) + ")");
+            restructure("Новый тип заданий \"" + name + "\"");
+        } else if (query_.fieldAsText("name") != name) {
+            query_.setText("UPDATE type_task SET name = '" + name + "' WHERE type_id = " + id);
+            restructure("Изменение задания \"" + name + "\"");
+        } else {
+            query_.close();
+        }
+    }
+}
+
+void Upgrade::runStep(const ConditionalRename& step) {
+    query_.setText(step.probeSql);
+    query_.open();
+    std::string stored =
+        QString::fromStdString(query_.fieldAsText(step.fieldName)).toUpper().toStdString();
+    query_.close();
+    if (stored != step.expectedUpperCase)
+        return;
+    query_.setText(step.changeSql);
+    restructure(step.caption);
+}
+
+void Upgrade::runStep(const UnlistedStatement& step) {
+    query_.setText(step.sql);
+    query_.execute();
+}
+
+void Upgrade::runStep(const IdentityRecord& step) {
+    query_.setText(tableCountSql(step.tableName));
+    query_.open();
+    bool exists = query_.fieldAsInteger(0) != 0;
+    query_.close();
+    if (!exists) {
+        query_.setText(step.createSql);
+        restructure(step.createCaption);
+        query_.setText(step.oneRowIndexSql);
+        restructure(step.oneRowIndexCaption);
+    }
+
+    query_.setText(step.selectSql);
+    query_.open();
+    if (query_.rowCount() != 0) {
+        bool current = query_.fieldAsText("version") == step.version;
+        query_.close();
+        if (current)
+            return;
+        query_.setText(step.updateVersionSql);
+        restructure(step.updateVersionCaption);
+        return;
+    }
+
+    std::mt19937 generator(static_cast<std::mt19937::result_type>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    std::uniform_int_distribution<std::int32_t> instances(0, 2147483646);
+    const std::int32_t instance = instances(generator);
+    query_.close();
+
+    std::optional<std::int32_t> offset;
+    try {
+        query_.setText(step.sessionTimeZoneSql);
+        query_.open();
+        offset = offsetMinutes(query_.fieldAsText(0));
+        query_.close();
+    } catch (const DatabaseError&) {
+        query_.close();
+    }
+    if (!offset)
+        offset = localStandardOffsetMinutes();
+
+    query_.setText(step.insertSqlPrefix + std::to_string(instance) + "," + std::to_string(*offset) +
+                   ",'" + step.version + "',(SELECT SYSDATE FROM DUAL))");
+    restructure(step.insertCaption);
+}
+
+void Upgrade::runStep(const AttentionTable& step) {
+    query_.setText(tableCountSql(step.tableName));
+    query_.open();
+    bool mustCreate = query_.fieldAsInteger(0) <= 0;
+    if (!mustCreate) {
+        query_.close();
+        try {
+            query_.setText(step.currentProbeSql);
+            query_.open();
+        } catch (const DatabaseError&) {
+            // An older layout: keep its rows before the table is dropped.
+            query_.setText("CREATE TABLE " + step.backupTableName + " AS SELECT * FROM " +
+                           step.tableName);
+            query_.execute();
+            query_.setText(step.dropSql);
+            restructure(step.dropCaption);
+            mustCreate = true;
+        }
+    }
+    query_.close();
+    if (!mustCreate)
+        return;
+    query_.setText(step.createSql);
+    restructure(step.createCaption);
+    query_.setText(step.createSequenceSql);
+    restructure(step.createSequenceCaption);
+    query_.setParameterCheck(false);
+    query_.setText(step.createTriggerSql);
+    restructure(step.createTriggerCaption);
+    query_.setParameterCheck(true);
+}
+
+} // namespace dbupdate::upgrade

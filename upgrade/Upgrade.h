@@ -1,0 +1,50 @@
+// Executes steps through the one query object, listing and counting every change.
+#pragma once
+
+#include "Query.h"
+#include "Step.h"
+#include "StepSink.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace dbupdate::upgrade {
+
+class Upgrade {
+public:
+    Upgrade(Query& query, StepSink& sink) : query_(query), sink_(sink) {}
+
+    // Runs the steps in order. A DatabaseError outside the step runner ends the run: it
+    // propagates to the caller, and the lines listed so far stay with the sink.
+    void run(std::span<const Step> steps);
+    void run(const Step& step);
+
+    // Lists `caption`, executes the query's current text and records "Ok" or the error.
+    // Only DatabaseError is caught; every call lists exactly one line.
+    void restructure(const std::string& caption);
+
+    std::int32_t good() const { return good_; }
+    std::int32_t bad() const { return bad_; }
+
+private:
+    void runStep(const TableProbe& step);
+    void runStep(const ColumnProbe& step);
+    void runStep(const ColumnTypeCorrection& step);
+    void runStep(const ColumnLength& step);
+    void runStep(const KeyChange& step);
+    void runStep(const CheckPossibility& step);
+    void runStep(const CreateType& step);
+    void runStep(const TaskTypeSync& step);
+    void runStep(const ConditionalRename& step);
+    void runStep(const UnlistedStatement& step);
+    void runStep(const IdentityRecord& step);
+    void runStep(const AttentionTable& step);
+
+    Query& query_;
+    StepSink& sink_;
+    std::int32_t good_ = 0;
+    std::int32_t bad_ = 0;
+};
+
+} // namespace dbupdate::upgrade
