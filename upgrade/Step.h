@@ -111,7 +111,8 @@ struct IdentityRecord {
 struct AttentionTable {
     std::string tableName;       // upper case
     std::string currentProbeSql; // succeeds only on the current layout
-    std::string backupTableName; // where the rows of an older layout are kept
+    std::string
+        backupTablePrefix; // + UTC date and time digits: where rows of an older layout are kept
     std::string dropSql;
     std::string dropCaption;
     std::string createSql;

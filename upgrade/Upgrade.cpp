@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "LocalTime.h"
 
+#include <QDateTime>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -41,6 +42,11 @@ std::optional<std::int32_t> offsetMinutes(const std::string& zone) {
     std::int32_t minutes =
         ((zone[1] - '0') * 10 + (zone[2] - '0')) * 60 + (zone[4] - '0') * 10 + (zone[5] - '0');
     return zone[0] == '-' ? -minutes : minutes;
+}
+
+// A name of its own for each backup, so that an earlier backup never blocks a later one.
+std::string backupTableName(const std::string& prefix) {
+    return prefix + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString();
 }
 
 } // namespace
@@ -277,8 +283,8 @@ void Upgrade::runStep(const AttentionTable& step) {
             query_.open();
         } catch (const DatabaseError&) {
             // An older layout: keep its rows before the table is dropped.
-            query_.setText("CREATE TABLE " + step.backupTableName + " AS SELECT * FROM " +
-                           step.tableName);
+            query_.setText("CREATE TABLE " + backupTableName(step.backupTablePrefix) +
+                           " AS SELECT * FROM " + step.tableName);
             query_.execute();
             query_.setText(step.dropSql);
             restructure(step.dropCaption);
