@@ -1,0 +1,516 @@
+// The step runner, probe forms and reference-data operations against real embedded databases.
+#include "RecordingSink.h"
+#include "TestDatabase.h"
+#include "upgrade/DatabaseError.h"
+#include "upgrade/Query.h"
+#include "upgrade/Upgrade.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace dbupdate::upgrade {
+namespace {
+
+using testing::RecordingSink;
+using testing::TestDatabase;
+using Lines = std::vector<std::string>;
+using Statements = std::vector<std::string>;
+
+const std::string physical = " TABLESPACE USERS STORAGE (INITIAL 64K MAXEXTENTS UNLIMITED) LOGGING";
+
+const Statements unitAndAccount = {
+    "CREATE TABLE UNIT(UNIT_ID NUMBER(38),NAME NVARCHAR2(50),CONSTRAINT PK_UNIT PRIMARY KEY "
+    "(UNIT_ID))",
+    "CREATE TABLE ACCOUNT(ACCOUNT_ID NUMBER(38),CONSTRAINT PK_ACCOUNT PRIMARY KEY (ACCOUNT_ID))",
+    "INSERT INTO UNIT(UNIT_ID,NAME) VALUES(1,'first')",
+    "INSERT INTO ACCOUNT(ACCOUNT_ID) VALUES(1)",
+};
+
+Statements with(Statements first, const Statements& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+std::vector<std::string> powerCorrection(const std::string& table) {
+    return {"ALTER TABLE " + table + " ADD(POWER_ FLOAT(48))",
+            "UPDATE " + table + " SET power_ = power",
+            "ALTER TABLE " + table + " DROP (POWER)",
+            "ALTER TABLE " + table + " ADD (POWER FLOAT(48))",
+            "UPDATE " + table + " SET power = power_",
+            "ALTER TABLE " + table + " DROP (POWER_)"};
+}
+
+ColumnTypeCorrection unitPowerCorrection() {
+    return {"UNIT_POWER",
+            "POWER",
+            "POWER_",
+            "FLOAT",
+            powerCorrection("UNIT_POWER"),
+            "Исправление типа в таблице \"Unit_Power\""};
+}
+
+KeyChange collapseKey() {
+    return {"PK_JOURNAL_COLLAPSE",
+            4,
+            "ALTER TABLE journal_collapse DROP CONSTRAINT PK_JOURNAL_COLLAPSE",
+            "DROP INDEX PK_JOURNAL_COLLAPSE",
+            "ALTER TABLE journal_collapse ADD CONSTRAINT PK_JOURNAL_COLLAPSE PRIMARY KEY "
+            "(unit_id,account_id,date_time,status)",
+            "Изменение PK таблицы \"Journal_Collapse\""};
+}
+
+std::string collapseTable(const std::string& key) {
+    return "CREATE TABLE JOURNAL_COLLAPSE(UNIT_ID NUMBER(38),ACCOUNT_ID NUMBER(38),DATE_TIME "
+           "DATE,STATUS NUMBER(38) NOT NULL" +
+           key + ")";
+}
+
+IdentityRecord identityRecord() {
+    return {"DATABASE_INFO",
+            "CREATE TABLE DATABASE_INFO(INSTANCE_ID NUMBER(38) NOT NULL,BIAS_TIME_ZONE NUMBER(38) "
+            "NOT NULL,VERSION NVARCHAR2(10) NOT NULL,CREATE_DATE DATE NOT NULL)" +
+                physical,
+            "Создание таблицы \"Database_Info\"",
+            "CREATE UNIQUE INDEX DATABASE_INFO_ONE_ROW ON DATABASE_INFO('1')",
+            "Уникальный индекс таблицы \"Database_Info\"",
+            "SELECT * FROM DATABASE_INFO",
+            "SELECT SESSIONTIMEZONE FROM DUAL",
+            "7.10",
+            "INSERT INTO DATABASE_INFO (INSTANCE_ID,BIAS_TIME_ZONE,VERSION,CREATE_DATE) VALUES (",
+            "Заполнение таблицы \"Database_Info\"",
+            "UPDATE DATABASE_INFO SET VERSION = '7.10'",
+            "Версия 7.10"};
+}
+
+const std::string attentionTrigger =
+    "CREATE OR REPLACE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON UNIT_ATTENTION FOR EACH "
+    "ROW BEGIN SELECT SEQ_UNIT_ATTENTION.NEXTVAL INTO :NEW.ATTENTION_ID FROM DUAL; END;";
+
+AttentionTable attentionTable() {
+    return {"UNIT_ATTENTION",
+            "SELECT attention_id FROM unit_attention",
+            "UNIT_ATTENTION$",
+            "DROP TABLE UNIT_ATTENTION",
+            "Удаление таблицы \"Unit_Attention\"",
+            "CREATE TABLE UNIT_ATTENTION(ATTENTION_ID NUMBER(38) NOT NULL,UNIT_ID NUMBER(38) NOT "
+            "NULL,DATE_TIME DATE NOT NULL,MESSAGE NVARCHAR2(100) NOT NULL,CONSTRAINT "
+            "FK_UNIT_ATTENTION FOREIGN KEY (UNIT_ID) REFERENCES UNIT(UNIT_ID),CONSTRAINT "
+            "PK_UNIT_ATTENTION PRIMARY KEY (ATTENTION_ID))" +
+                physical,
+            "Создание таблицы \"Unit_Attention\"",
+            "CREATE SEQUENCE SEQ_UNIT_ATTENTION",
+            "Создание последовательности \"Seq_Unit_Attention\"",
+            attentionTrigger,
+            "Создание триггера \"Trigger_Unit_Attention\""};
+}
+
+const std::int32_t taskIds[] = {10, 11, 20};
+const std::int32_t taskAccess[] = {0, 3, 1};
+const std::string_view taskNames[] = {"Контроль лимита мощности", "Следующий стоп-кадр",
+                                      "Сброс флагов статуса"};
+const TaskTypeSync taskSync{taskIds, taskAccess, taskNames};
+
+const Statements typeTables = {
+    "CREATE TABLE TYPE_UNIT(TYPE_ID NUMBER(38),NAME NVARCHAR2(50),POSSIBILITY NUMBER(38),"
+    "CONSTRAINT PK_TYPE_UNIT PRIMARY KEY (TYPE_ID))",
+    "CREATE TABLE TYPE_TASK(TYPE_ID NUMBER(38),NAME NVARCHAR2(50),ACCESS_ NUMBER(38),"
+    "CONSTRAINT PK_TYPE_TASK PRIMARY KEY (TYPE_ID))",
+};
+
+const ConditionalRename type15Rename{"SELECT name FROM type_unit WHERE type_id = 15", "name",
+                                     "НАВИР 520.12",
+                                     "UPDATE type_unit SET name = 'ВТК 520.12' WHERE type_id = 15",
+                                     "Новое имя для ВТК с размыкателем"};
+
+class UpgradeTest : public ::testing::Test {
+protected:
+    // Runs the steps on a new connection; the lines stay in `sink` even when the run ends early.
+    Lines run(const std::vector<Step>& steps) {
+        auto connection = db.connect();
+        Query query(*connection);
+        Upgrade upgrade(query, sink);
+        upgrade.run(steps);
+        EXPECT_EQ(upgrade.good() + upgrade.bad(), static_cast<std::int32_t>(sink.lines.size()));
+        EXPECT_TRUE(query.parameterCheck());
+        return std::exchange(sink.lines, {});
+    }
+
+    TestDatabase db;
+    RecordingSink sink;
+};
+
+struct StepCase {
+    const char* intent;
+    Statements setup;
+    std::vector<Step> steps;
+    Lines expectedLines;
+    // Each query with its expected rows after the run.
+    std::vector<std::pair<std::string, Lines>> expectedState = {};
+    // A step that failed is tried again on the next start.
+    Lines secondRunLines = {};
+};
+
+class StepCases : public UpgradeTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepCases, ListsExactlyWhatItChanges) {
+    const StepCase& c = GetParam();
+    db.execute(c.setup);
+    EXPECT_EQ(run(c.steps), c.expectedLines);
+    for (const auto& [sql, rows] : c.expectedState)
+        EXPECT_EQ(db.rows(sql), rows) << sql;
+    EXPECT_EQ(run(c.steps), c.secondRunLines) << "a second run changes nothing more";
+}
+
+const std::string widened = "ALTER TABLE tenant MODIFY fio NVARCHAR2(100)";
+const ColumnLength fioLength{"SELECT  CHAR_LENGTH FROM all_tab_columns WHERE table_name = 'TENANT' "
+                             "AND column_name = 'FIO' AND owner = USER",
+                             100, widened, "Увеличение поля fio  таблицы \"Tenant\""};
+
+INSTANTIATE_TEST_SUITE_P(
+    ProbeForms, StepCases,
+    ::testing::Values(
+        StepCase{"table probe finds the table",
+                 {"CREATE TABLE PULT(UNIT_ID NUMBER(38))"},
+                 {TableProbe{"PULT", "CREATE TABLE PULT(X NUMBER(38))", "Pult"}},
+                 {}},
+        StepCase{
+            "table probe creates a missing table, a failing create does not stop the next",
+            unitAndAccount,
+            {TableProbe{"POWER_LIMIT",
+                        "CREATE TABLE POWER_LIMIT(UNIT_ID NUMBER(38),CONSTRAINT FK_X FOREIGN "
+                        "KEY (UNIT_ID) REFERENCES NOWHERE(UNIT_ID))" +
+                            physical,
+                        "Power_Limit"},
+             TableProbe{"PULT",
+                        "CREATE TABLE PULT(UNIT_ID NUMBER(38),PULT NUMBER(38) NOT NULL)" + physical,
+                        "Pult"}},
+            {"Создание таблицы \"Power_Limit\"\tошибка: ORA-00942: table or view does not "
+             "exist",
+             "Создание таблицы \"Pult\"\tOk"},
+            {{"SELECT table_name FROM user_tables WHERE table_name = 'PULT'", {"PULT"}}},
+            {"Создание таблицы \"Power_Limit\"\tошибка: ORA-00942: table or view does not "
+             "exist"}},
+        StepCase{"column probe adds a missing column and leaves a present one",
+                 unitAndAccount,
+                 {ColumnProbe{"SELECT type_report FROM unit",
+                              "ALTER TABLE UNIT ADD TYPE_REPORT NVARCHAR2(20)", "add type_report"},
+                  ColumnProbe{"SELECT name FROM unit", "ALTER TABLE UNIT ADD NAME NUMBER(38)",
+                              "add name"}},
+                 {"add type_report\tOk"},
+                 {{"SELECT column_name FROM user_tab_columns WHERE table_name = 'UNIT' AND "
+                   "column_id = 3",
+                   {"TYPE_REPORT"}}}},
+        StepCase{"a column probe failing for another cause still attempts the change",
+                 {},
+                 {ColumnProbe{"SELECT minute FROM schedule",
+                              "ALTER TABLE SCHEDULE ADD MINUTE NUMBER(38)", "add minute"}},
+                 {"add minute\tошибка: ORA-00942: table or view does not exist"},
+                 {},
+                 {"add minute\tошибка: ORA-00942: table or view does not exist"}},
+        StepCase{
+            "column length widens a short column, keeping its values",
+            {"CREATE TABLE TENANT(FIO NVARCHAR2(50))", "INSERT INTO TENANT(FIO) VALUES('Иванов')"},
+            {fioLength},
+            {"Увеличение поля fio  таблицы \"Tenant\"\tOk"},
+            {{"SELECT CHAR_LENGTH FROM user_tab_columns WHERE table_name = 'TENANT'", {"100"}},
+             {"SELECT fio FROM tenant", {"Иванов"}}}},
+        StepCase{"column length of a missing column reads 0 and the MODIFY lists its error",
+                 {"CREATE TABLE TENANT(NAME NVARCHAR2(10))"},
+                 {fioLength},
+                 {"Увеличение поля fio  таблицы \"Tenant\"\tошибка: ORA-00904: \"FIO\": invalid "
+                  "identifier"},
+                 {},
+                 {"Увеличение поля fio  таблицы \"Tenant\"\tошибка: ORA-00904: \"FIO\": invalid "
+                  "identifier"}},
+        StepCase{"key change widens a three-column key",
+                 with(unitAndAccount, {collapseTable(",CONSTRAINT PK_JOURNAL_COLLAPSE PRIMARY KEY "
+                                                     "(UNIT_ID,ACCOUNT_ID,DATE_TIME)")}),
+                 {collapseKey()},
+                 {"Изменение PK таблицы \"Journal_Collapse\"\tOk"},
+                 {{"SELECT column_name FROM user_cons_columns WHERE constraint_name = "
+                   "'PK_JOURNAL_COLLAPSE' AND position = 4",
+                   {"STATUS"}}}},
+        StepCase{"key change gives a table without a key the key directly",
+                 with(unitAndAccount, {collapseTable("")}),
+                 {collapseKey()},
+                 {"Изменение PK таблицы \"Journal_Collapse\"\tOk"}},
+        StepCase{"key change leaves four columns in another order alone",
+                 with(unitAndAccount, {collapseTable(",CONSTRAINT PK_JOURNAL_COLLAPSE PRIMARY KEY "
+                                                     "(STATUS,DATE_TIME,ACCOUNT_ID,UNIT_ID)")}),
+                 {collapseKey()},
+                 {}},
+        StepCase{"column type correction moves the values to FLOAT(48), column last",
+                 {"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38),NOTE "
+                  "NVARCHAR2(5))",
+                  "INSERT INTO UNIT_POWER(UNIT_ID,POWER,NOTE) VALUES(1,250,'a')",
+                  "INSERT INTO UNIT_POWER(UNIT_ID,POWER,NOTE) VALUES(2,NULL,'b')"},
+                 {unitPowerCorrection()},
+                 {"Исправление типа в таблице \"Unit_Power\"\tOk"},
+                 {{"SELECT data_type, data_precision, column_id, nullable FROM user_tab_columns "
+                   "WHERE table_name = 'UNIT_POWER' AND column_name = 'POWER'",
+                   {"FLOAT\t48\t3\tY"}},
+                  {"SELECT power FROM unit_power WHERE unit_id = 1", {"250"}},
+                  {"SELECT COUNT(*) FROM user_tab_columns WHERE column_name = 'POWER_'", {"0"}}}}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : std::string(info.param.intent))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+// Each state a correction can be left in when a run stops between its statements.
+struct InterruptedCorrection {
+    const char* intent;
+    Statements statementsThatTookEffect;
+};
+
+class ResumedCorrection : public UpgradeTest,
+                          public ::testing::WithParamInterface<InterruptedCorrection> {};
+
+TEST_P(ResumedCorrection, EndsAsFloatHoldingTheOriginalValues) {
+    db.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38))",
+                "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,250)",
+                "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(2,-17)"});
+    db.execute(GetParam().statementsThatTookEffect);
+
+    EXPECT_EQ(run({unitPowerCorrection()}), Lines{"Исправление типа в таблице \"Unit_Power\"\tOk"});
+    EXPECT_EQ(db.rows("SELECT column_name, data_type, data_precision FROM user_tab_columns WHERE "
+                      "table_name = 'UNIT_POWER' AND column_id = 2"),
+              Lines{"POWER\tFLOAT\t48"});
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM user_tab_columns WHERE table_name = 'UNIT_POWER'"),
+              Lines{"2"});
+    EXPECT_EQ(db.rows("SELECT power FROM unit_power WHERE unit_id = 1"), Lines{"250"});
+    EXPECT_EQ(db.rows("SELECT power FROM unit_power WHERE unit_id = 2"), Lines{"-17"});
+    EXPECT_EQ(run({unitPowerCorrection()}), Lines{});
+}
+
+const auto correction = powerCorrection("UNIT_POWER");
+INSTANTIATE_TEST_SUITE_P(
+    EveryStopPoint, ResumedCorrection,
+    ::testing::Values(
+        InterruptedCorrection{"after_adding_the_temporary_column", {correction[0]}},
+        InterruptedCorrection{"after_copying_to_it", {correction[0], correction[1]}},
+        InterruptedCorrection{"after_dropping_the_column",
+                              {correction[0], correction[1], correction[2]}},
+        InterruptedCorrection{"after_adding_the_float_column",
+                              {correction[0], correction[1], correction[2], correction[3]}},
+        InterruptedCorrection{"after_copying_back", {correction.begin(), correction.end() - 1}}),
+    [](const auto& info) { return std::string(info.param.intent); });
+
+struct EndingCase {
+    const char* intent;
+    Statements setup;
+    std::vector<Step> steps;
+    Lines linesKept;
+    std::string error;
+};
+
+class RunEnds : public UpgradeTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(RunEnds, AtAnErrorOutsideTheRunnerKeepingTheLinesSoFar) {
+    const EndingCase& c = GetParam();
+    db.execute(c.setup);
+    auto connection = db.connect();
+    Query query(*connection);
+    Upgrade upgrade(query, sink);
+    try {
+        upgrade.run(c.steps);
+        FAIL() << "the run should have ended";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(std::string(error.what()), c.error);
+    }
+    EXPECT_EQ(sink.lines, c.linesKept);
+}
+
+const TableProbe pult{"PULT", "CREATE TABLE PULT(UNIT_ID NUMBER(38))", "Pult"};
+INSTANTIATE_TEST_SUITE_P(
+    Unguarded, RunEnds,
+    ::testing::Values(
+        EndingCase{"device_type_probe_without_type_unit",
+                   {},
+                   {pult, CheckPossibility{1, 24577, "Навир 310.05"}, pult},
+                   {"Создание таблицы \"Pult\"\tOk"},
+                   "ORA-00942: table or view does not exist"},
+        EndingCase{"intermediate_statement_of_a_type_correction",
+                   {},
+                   {pult, unitPowerCorrection()},
+                   {"Создание таблицы \"Pult\"\tOk"},
+                   "ORA-00942: table or view does not exist"},
+        EndingCase{"unlisted_rename",
+                   {},
+                   {pult, UnlistedStatement{"UPDATE type_unit SET name = 'x' WHERE type_id = 56"}},
+                   {"Создание таблицы \"Pult\"\tOk"},
+                   "ORA-00942: table or view does not exist"}),
+    [](const auto& info) { return std::string(info.param.intent); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ReferenceData, StepCases,
+    ::testing::Values(
+        StepCase{"an empty type_task gets every row in table order",
+                 typeTables,
+                 {taskSync},
+                 {"Новый тип заданий \"Контроль лимита мощности\"\tOk",
+                  "Новый тип заданий \"Следующий стоп-кадр\"\tOk",
+                  "Новый тип заданий \"Сброс флагов статуса\"\tOk"},
+                 {{"SELECT access_ FROM type_task WHERE type_id = 11", {"3"}}}},
+        StepCase{"a name differing in letter case is renamed, access levels never change",
+                 with(typeTables,
+                      {"INSERT INTO type_task(type_id,name,access_) VALUES(10,'контроль лимита "
+                       "мощности',7)",
+                       "INSERT INTO type_task(type_id,name,access_) VALUES(11,'Следующий "
+                       "стоп-кадр',9)",
+                       "INSERT INTO type_task(type_id,name,access_) VALUES(20,'Сброс флагов "
+                       "статуса',1)"}),
+                 {taskSync},
+                 {"Изменение задания \"Контроль лимита мощности\"\tOk"},
+                 {{"SELECT name, access_ FROM type_task WHERE type_id = 10",
+                   {"Контроль лимита мощности\t7"}},
+                  {"SELECT access_ FROM type_task WHERE type_id = 11", {"9"}}}},
+        StepCase{
+            "a wrong mask is corrected with the name, a right mask keeps another name",
+            with(typeTables,
+                 {"INSERT INTO type_unit(type_id,name,possibility) VALUES(1,'old',5)",
+                  "INSERT INTO type_unit(type_id,name,possibility) VALUES(8,'own',1064961)"}),
+            {CheckPossibility{1, 24577, "Навир 310.05"},
+             CheckPossibility{8, 1064961, "Навир 520.11"}, CreateType{8, 1, "other"}},
+            {"Исправление типа Навир 310.05\tOk"},
+            {{"SELECT name, possibility FROM type_unit WHERE type_id = 1", {"Навир 310.05\t24577"}},
+             {"SELECT name, possibility FROM type_unit WHERE type_id = 8", {"own\t1064961"}}}},
+        StepCase{"checking a type without a row lists nothing; creating it inserts it",
+                 typeTables,
+                 {CheckPossibility{20, 1286, "Навир 905 (Rs-485)"},
+                  CreateType{20, 1286, "Навир 905 (Rs-485)"}},
+                 {"Новый тип Навир 905 (Rs-485)\tOk"},
+                 {{"SELECT name, possibility FROM type_unit WHERE type_id = 20",
+                   {"Навир 905 (Rs-485)\t1286"}}}},
+        StepCase{"type 15 stored in lower case gets the new name",
+                 with(typeTables, {"INSERT INTO type_unit(type_id,name,possibility) "
+                                   "VALUES(15,'навир 520.12',1327105)"}),
+                 {type15Rename},
+                 {"Новое имя для ВТК с размыкателем\tOk"},
+                 {{"SELECT name FROM type_unit WHERE type_id = 15", {"ВТК 520.12"}}}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(UpgradeTest, ColumnLengthReadsOnlyTheConnectedSchemasTable) {
+    db.createUser("OTHER", "other");
+    db.execute({"CREATE TABLE TENANT(FIO NVARCHAR2(50))"}, "OTHER");
+    db.execute({"CREATE TABLE TENANT(FIO NVARCHAR2(100))"});
+    EXPECT_EQ(run({fioLength}), Lines{});
+    db.execute({"ALTER TABLE tenant MODIFY fio NVARCHAR2(70)"});
+    db.execute({"ALTER TABLE tenant MODIFY fio NVARCHAR2(100)"}, "OTHER");
+    EXPECT_EQ(run({fioLength}), Lines{"Увеличение поля fio  таблицы \"Tenant\"\tOk"});
+}
+
+TEST_F(UpgradeTest, FixedRenamesRunOnEveryStartWithoutALine) {
+    db.execute(with(typeTables, {"INSERT INTO type_unit(type_id,name,possibility) "
+                                 "VALUES(56,'ВТК 560.11',1065473)"}));
+    const UnlistedStatement rename{"UPDATE type_unit SET name = 'ВТK 560.11' WHERE type_id = 56"};
+    EXPECT_EQ(run({rename}), Lines{});
+    EXPECT_EQ(db.rows("SELECT name FROM type_unit WHERE type_id = 56"), Lines{"ВТK 560.11"});
+    db.execute({"UPDATE type_unit SET name = 'changed' WHERE type_id = 56"});
+    EXPECT_EQ(run({rename}), Lines{});
+    EXPECT_EQ(db.rows("SELECT name FROM type_unit WHERE type_id = 56"), Lines{"ВТK 560.11"});
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnvironment() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct ZoneCase {
+    const char* sessionTimeZone;
+    const char* computerZone;
+    std::string bias;
+};
+
+class IdentityOffsets : public UpgradeTest, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(IdentityOffsets, FirstRowStoresTheSessionOffsetInMinutes) {
+    ScopedEnvironment session("ORA_SDTZ", GetParam().sessionTimeZone);
+    ScopedEnvironment computer("TZ", GetParam().computerZone);
+    EXPECT_EQ(run({identityRecord()}), (Lines{"Создание таблицы \"Database_Info\"\tOk",
+                                              "Уникальный индекс таблицы \"Database_Info\"\tOk",
+                                              "Заполнение таблицы \"Database_Info\"\tOk"}));
+    EXPECT_EQ(db.rows("SELECT bias_time_zone, version FROM database_info"),
+              Lines{GetParam().bias + "\t7.10"});
+    EXPECT_EQ(run({identityRecord()}), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, IdentityOffsets,
+                         ::testing::Values(ZoneCase{"+05:30", "UTC", "330"},
+                                           ZoneCase{"-03:30", "UTC", "-210"},
+                                           ZoneCase{"+00:00", "Asia/Kolkata", "0"},
+                                           ZoneCase{"Europe/Moscow", "Etc/GMT-3", "180"},
+                                           ZoneCase{"Europe/Moscow", "America/New_York", "-300"}));
+
+TEST_F(UpgradeTest, IdentityRecordStampsAnOldVersionOnceAndRefusesASecondRow) {
+    EXPECT_EQ(run({identityRecord()}).size(), 3u);
+    db.execute({"UPDATE DATABASE_INFO SET VERSION = '7.9'"});
+    EXPECT_EQ(run({identityRecord()}), Lines{"Версия 7.10\tOk"});
+    EXPECT_EQ(run({identityRecord()}), Lines{});
+    EXPECT_EQ(db.rows("SELECT version FROM database_info"), Lines{"7.10"});
+    EXPECT_THROW(db.execute({"INSERT INTO DATABASE_INFO (INSTANCE_ID,BIAS_TIME_ZONE,VERSION,"
+                             "CREATE_DATE) VALUES (1,0,'7.10',(SELECT SYSDATE FROM DUAL))"}),
+                 std::exception);
+}
+
+TEST_F(UpgradeTest, AttentionTableIsCreatedWithASequenceAndATriggerThatNumbersRows) {
+    db.execute(unitAndAccount);
+    EXPECT_EQ(run({attentionTable()}),
+              (Lines{"Создание таблицы \"Unit_Attention\"\tOk",
+                     "Создание последовательности \"Seq_Unit_Attention\"\tOk",
+                     "Создание триггера \"Trigger_Unit_Attention\"\tOk"}));
+    db.execute({"INSERT INTO UNIT_ATTENTION(ATTENTION_ID,UNIT_ID,DATE_TIME,MESSAGE) "
+                "VALUES(0,1,SYSDATE,'a')",
+                "INSERT INTO UNIT_ATTENTION(ATTENTION_ID,UNIT_ID,DATE_TIME,MESSAGE) "
+                "VALUES(0,1,SYSDATE,'b')"});
+    EXPECT_EQ(db.rows("SELECT attention_id FROM unit_attention WHERE message = 'b'"), Lines{"2"});
+    EXPECT_EQ(run({attentionTable()}), Lines{});
+}
+
+TEST_F(UpgradeTest, TriggerTextWithParameterCheckingOnNeverReachesTheServer) {
+    db.execute(unitAndAccount);
+    auto connection = db.connect();
+    Query query(*connection);
+    query.setText(attentionTrigger);
+    try {
+        query.execute();
+        FAIL() << ":NEW.ATTENTION_ID was not taken as a bind parameter";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(std::string(error.what()), "ORA-01008: not all variables bound");
+    }
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM user_triggers"), Lines{"0"});
+}
+
+TEST_F(UpgradeTest, AttentionTableOfAnOlderLayoutIsRecreatedKeepingItsRowsInABackup) {
+    db.execute(with(unitAndAccount, {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38),MESSAGE "
+                                     "NVARCHAR2(50))",
+                                     "INSERT INTO UNIT_ATTENTION(UNIT_ID,MESSAGE) VALUES(1,'kept')",
+                                     "CREATE SEQUENCE SEQ_UNIT_ATTENTION"}));
+    EXPECT_EQ(
+        run({attentionTable()}),
+        (Lines{"Удаление таблицы \"Unit_Attention\"\tOk", "Создание таблицы \"Unit_Attention\"\tOk",
+               "Создание последовательности \"Seq_Unit_Attention\"\tошибка: ORA-00955: name "
+               "is already used by an existing object",
+               "Создание триггера \"Trigger_Unit_Attention\"\tOk"}));
+    auto tables = db.rows("SELECT table_name FROM user_tables");
+    auto backup = std::find_if(tables.begin(), tables.end(), [](const std::string& name) {
+        return name.rfind("UNIT_ATTENTION$", 0) == 0;
+    });
+    ASSERT_NE(backup, tables.end());
+    EXPECT_EQ(db.rows("SELECT unit_id, message FROM " + *backup), Lines{"1\tkept"});
+}
+
+} // namespace
+} // namespace dbupdate::upgrade
