@@ -1,0 +1,69 @@
+// Small builders that let a step list read like the upgrade's table of contents.
+#include "StepBuilders.h"
+
+#include "Catalogue.h"
+#include "TableDefinitions.h"
+
+namespace dbupdate::schema {
+
+Steps sequence(std::initializer_list<Steps> parts) {
+    Steps steps;
+    for (const Steps& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
+Steps tables(std::initializer_list<TableCaption> tables) {
+    Steps steps;
+    for (const TableCaption& entry : tables)
+        steps.push_back(upgrade::TableProbe{entry.tableName, createTableSql(table(entry.tableName)),
+                                            entry.captionName});
+    return steps;
+}
+
+Steps column(std::string probeSql, std::string changeSql, std::string caption) {
+    return {upgrade::ColumnProbe{std::move(probeSql), std::move(changeSql), std::move(caption)}};
+}
+
+Steps typeCorrection(std::string tableName, std::string columnName,
+                     std::vector<std::string> statements, std::string caption) {
+    std::string tempColumnName = columnName + "_";
+    return {upgrade::ColumnTypeCorrection{std::move(tableName), std::move(columnName),
+                                          std::move(tempColumnName), "FLOAT", std::move(statements),
+                                          std::move(caption)}};
+}
+
+Steps columnLength(std::string probeSql, std::int32_t targetLength, std::string changeSql,
+                   std::string caption) {
+    // all_tab_columns lists the same table of every schema the user can see, in no fixed
+    // order; only the connected schema's column may decide whether to widen it.
+    return {upgrade::ColumnLength{std::move(probeSql) + " AND owner = USER", targetLength,
+                                  std::move(changeSql), std::move(caption)}};
+}
+
+Steps checkTypes(std::initializer_list<std::int32_t> typeIds) {
+    Steps steps;
+    for (std::int32_t typeId : typeIds)
+        steps.push_back(checkPossibility(typeId));
+    return steps;
+}
+
+Steps createTypes(std::initializer_list<std::int32_t> typeIds) {
+    Steps steps;
+    for (std::int32_t typeId : typeIds)
+        steps.push_back(createType(typeId));
+    return steps;
+}
+
+Steps unlisted(std::initializer_list<std::string> statements) {
+    Steps steps;
+    for (const std::string& sql : statements)
+        steps.push_back(upgrade::UnlistedStatement{sql});
+    return steps;
+}
+
+Steps step(upgrade::Step single) {
+    return {std::move(single)};
+}
+
+} // namespace dbupdate::schema

@@ -1,0 +1,44 @@
+// Small builders that let a step list read like the upgrade's table of contents.
+#pragma once
+
+#include "upgrade/Step.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace dbupdate::schema {
+
+using Steps = std::vector<upgrade::Step>;
+
+struct TableCaption {
+    std::string tableName;   // upper case
+    std::string captionName; // mixed case, shown in "Создание таблицы \"...\""
+};
+
+// The steps of each part, one after another.
+Steps sequence(std::initializer_list<Steps> parts);
+
+// Table probes, each with the CREATE TABLE of its definition.
+Steps tables(std::initializer_list<TableCaption> tables);
+
+Steps column(std::string probeSql, std::string changeSql, std::string caption);
+
+// `statements` are the six of a type correction, in order; the last one is listed.
+Steps typeCorrection(std::string tableName, std::string columnName,
+                     std::vector<std::string> statements, std::string caption);
+
+// The probe is the dictionary query for the column's CHAR_LENGTH.
+Steps columnLength(std::string probeSql, std::int32_t targetLength, std::string changeSql,
+                   std::string caption);
+
+Steps checkTypes(std::initializer_list<std::int32_t> typeIds);
+Steps createTypes(std::initializer_list<std::int32_t> typeIds);
+
+// Runs on every start, whether or not it changes anything; an error in it ends the run.
+Steps unlisted(std::initializer_list<std::string> statements);
+
+Steps step(upgrade::Step single);
+
+} // namespace dbupdate::schema
