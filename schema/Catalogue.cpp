@@ -5,10 +5,18 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace dbupdate::schema {
 
 namespace {
+
+struct DeviceType {
+    std::int32_t typeId;
+    std::int32_t possibility;    // capability mask, written as its decimal value
+    std::string_view checkName;  // passed to the mask check; empty: the type is never checked
+    std::string_view createName; // passed when creating; empty: the type is never created
+};
 
 constexpr std::string_view never;
 
@@ -83,18 +91,14 @@ std::logic_error notApplied(const char* operation, std::int32_t typeId) {
                             std::to_string(typeId));
 }
 
-} // namespace
-
-std::span<const DeviceType> deviceTypes() {
-    return deviceTypeTable;
-}
-
 const DeviceType& deviceType(std::int32_t typeId) {
     for (const DeviceType& type : deviceTypeTable)
         if (type.typeId == typeId)
             return type;
     throw std::out_of_range("no device type " + std::to_string(typeId) + " in the catalogue");
 }
+
+} // namespace
 
 upgrade::CheckPossibility checkPossibility(std::int32_t typeId) {
     const DeviceType& type = deviceType(typeId);

@@ -133,7 +133,7 @@ const std::vector<upgrade::Step>& mainSequence() {
         tables({{"WHAT_QUERY_UNIT_071", "What_Query_Unit_071"}}),
         // 27
         createTypes({56, 57}),
-        // 28
+        // 28: the final names end in the Latin letter K
         unlisted({"UPDATE type_unit SET name = 'ВТK 560.11' WHERE type_id = 56",
                   "UPDATE type_unit SET name = 'ВТK 560.12' WHERE type_id = 57"}),
         // 29

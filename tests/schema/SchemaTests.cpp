@@ -228,7 +228,8 @@ TEST(Catalogue, DeviceTypesCarryTheirMasksAndNames) {
             EXPECT_EQ(create.typeName, row.createName);
         }
     }
-    EXPECT_THROW(deviceType(2), std::out_of_range);
+    EXPECT_THROW(checkPossibility(2), std::out_of_range);
+    EXPECT_THROW(createType(2), std::out_of_range);
 }
 
 TEST(Catalogue, RenamesWriteTheFinalNames) {
