@@ -1,0 +1,169 @@
+// Entry of dbupdate-sql: creates embedded databases and users, and runs SQL scripts on them.
+#include "PasswordPrompt.h"
+#include "ScriptReader.h"
+#include "ScriptRunner.h"
+#include "embedded/Database.h"
+#include "embedded/OracleError.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+using dbupdate::embedded::Database;
+using dbupdate::embedded::OracleError;
+using dbupdate::sql::PasswordPrompt;
+using dbupdate::sql::ScriptReader;
+using dbupdate::sql::ScriptRunner;
+
+constexpr int exitSuccess = 0;
+constexpr int exitRefused = 1;
+constexpr int exitUsage = 2;
+
+const char* const description = R"(A console for embedded dbupdate databases.
+
+  dbupdate-sql --create DB
+      Creates the empty database file DB, readable and writable by its owner only.
+  dbupdate-sql --db DB --create-user NAME
+      Adds the schema (user) NAME to DB; its password is asked twice.
+  dbupdate-sql --db DB --user NAME [-f SCRIPT] [--continue]
+      Logs in as NAME and runs the statements of SCRIPT, or of standard input.
+
+Scripts: a statement ends with ";" at the end of a line; the ";" is not sent. A PL/SQL
+block such as CREATE TRIGGER ... END; keeps its ";" and ends with a line holding only "/".
+Blank lines and "--" comments are skipped; quoted text may hold ";", "/" and "--".
+
+Output: each query prints a header line of column names, then one line per row, fields
+separated by a tab. NULL prints as an empty field; a backslash, tab, line feed or carriage
+return inside a value prints as \\, \t, \n or \r. Each error prints on standard error as
+SCRIPT:LINE: followed by the server's ORA- line, LINE being where the statement starts.
+The run stops at the first error unless --continue is given.
+
+Password: taken from the environment variable DBUPDATE_PASSWORD, or else asked without
+echo when standard input is a terminal. It is never taken from the command line. With
+neither, dbupdate-sql stops at once.
+
+Exit status: 0 when everything succeeded; 1 when the database refused a statement, the
+logon or the creation; 2 for a usage error (options, no password, unreadable script).)";
+
+// A mistake in how the console was called; nothing was sent to the database.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::filesystem::path localPath(const QString& name) {
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+void requireDatabase(const std::filesystem::path& file) {
+    if (!Database::isDatabase(file))
+        throw UsageError(file.string() + " is not an embedded database");
+}
+
+int createUser(const std::filesystem::path& file, const std::string& user) {
+    requireDatabase(file);
+    const std::string password = PasswordPrompt::obtain("Password for " + user + ": ", true);
+    Database::createUser(file, user, password);
+    return exitSuccess;
+}
+
+int runScript(const std::filesystem::path& file, const std::string& user, const QString& scriptName,
+              bool continueAfterError) {
+    requireDatabase(file);
+    std::ifstream scriptFile;
+    if (!scriptName.isEmpty()) {
+        const std::filesystem::path script = localPath(scriptName);
+        if (std::filesystem::is_directory(script))
+            throw UsageError(script.string() + " is a folder, not a script");
+        scriptFile.open(script, std::ios::binary);
+        if (!scriptFile)
+            throw UsageError("cannot read the script " + script.string());
+    }
+    const std::string password = PasswordPrompt::obtain("Password for " + user + ": ", false);
+    const auto session = Database::logon(file, user, password);
+
+    std::istream& input = scriptName.isEmpty() ? std::cin : scriptFile;
+    ScriptReader reader(input);
+    ScriptRunner runner(*session, std::cout, std::cerr);
+    const std::string source = scriptName.isEmpty() ? "stdin" : scriptName.toStdString();
+    const int failed = runner.run(reader, source, continueAfterError);
+    if (input.bad()) {
+        std::cerr << source << ": reading stopped by an input error\n";
+        return exitRefused;
+    }
+    return failed == 0 ? exitSuccess : exitRefused;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("dbupdate-sql");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(description));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption createOption("create", "Create the empty database <file>.", "file");
+    const QCommandLineOption dbOption("db", "The database <file> to work on.", "file");
+    const QCommandLineOption createUserOption(
+        "create-user", "Add the schema (user) <name> to the database.", "name");
+    const QCommandLineOption userOption("user", "Log in as <name> and run statements.", "name");
+    const QCommandLineOption fileOption(QStringList{"f", "file"},
+                                        "Run the statements of <script> instead of standard "
+                                        "input.",
+                                        "script");
+    const QCommandLineOption continueOption("continue",
+                                            "Go on after a failed statement; the exit status "
+                                            "still tells that one failed.");
+    parser.addOptions(
+        {createOption, dbOption, createUserOption, userOption, fileOption, continueOption});
+
+    try {
+        if (!parser.parse(application.arguments()))
+            throw UsageError(parser.errorText().toStdString());
+        if (parser.isSet(helpOption))
+            parser.showHelp(exitSuccess);
+        if (!parser.positionalArguments().isEmpty())
+            throw UsageError("unexpected argument " +
+                             parser.positionalArguments().constFirst().toStdString());
+
+        const bool scriptOptions = parser.isSet(fileOption) || parser.isSet(continueOption);
+        if (parser.isSet(createOption)) {
+            if (parser.isSet(dbOption) || parser.isSet(createUserOption) ||
+                parser.isSet(userOption) || scriptOptions)
+                throw UsageError("--create takes no other option");
+            Database::create(localPath(parser.value(createOption)));
+            return exitSuccess;
+        }
+        if (!parser.isSet(dbOption))
+            throw UsageError("say which database: --create FILE or --db FILE");
+        const std::filesystem::path database = localPath(parser.value(dbOption));
+        if (parser.isSet(createUserOption) == parser.isSet(userOption))
+            throw UsageError("give either --create-user NAME or --user NAME with --db");
+        if (parser.isSet(createUserOption)) {
+            if (scriptOptions)
+                throw UsageError("-f and --continue go with --user, not --create-user");
+            return createUser(database, parser.value(createUserOption).toStdString());
+        }
+        return runScript(database, parser.value(userOption).toStdString(), parser.value(fileOption),
+                         parser.isSet(continueOption));
+    } catch (const UsageError& error) {
+        std::cerr << "dbupdate-sql: " << error.what() << " (see --help)\n";
+        return exitUsage;
+    } catch (const PasswordPrompt::Unavailable& error) {
+        std::cerr << "dbupdate-sql: " << error.what() << '\n';
+        return exitUsage;
+    } catch (const OracleError& error) {
+        std::cerr << error.what() << '\n';
+        return exitRefused;
+    } catch (const std::exception& error) {
+        std::cerr << "dbupdate-sql: " << error.what() << '\n';
+        return exitRefused;
+    }
+}
