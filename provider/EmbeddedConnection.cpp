@@ -1,0 +1,23 @@
+// The query contract over a session of the embedded Oracle-dialect database.
+#include "EmbeddedConnection.h"
+
+#include "EmbeddedCursor.h"
+#include "EmbeddedError.h"
+
+namespace dbupdate::provider {
+
+EmbeddedConnection::EmbeddedConnection(const std::filesystem::path& file, std::string_view user,
+                                       std::string_view password)
+    : session_(reportingEmbeddedErrors(
+          [&] { return embedded::Database::logon(file, user, password); })) {}
+
+void EmbeddedConnection::execute(const std::string& sql) {
+    reportingEmbeddedErrors([&] { session_->execute(sql); });
+}
+
+std::unique_ptr<upgrade::Cursor> EmbeddedConnection::open(const std::string& sql) {
+    return std::make_unique<EmbeddedCursor>(
+        reportingEmbeddedErrors([&] { return session_->query(sql); }));
+}
+
+} // namespace dbupdate::provider

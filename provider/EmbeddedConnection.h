@@ -1,0 +1,27 @@
+// The query contract over a session of the embedded Oracle-dialect database.
+#pragma once
+
+#include "embedded/Database.h"
+#include "upgrade/Connection.h"
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace dbupdate::provider {
+
+class EmbeddedConnection : public upgrade::Connection {
+public:
+    // Logs on to the database in `file`; refusals (ORA-01017, ORA-01005) throw
+    // upgrade::DatabaseError with the engine's text.
+    EmbeddedConnection(const std::filesystem::path& file, std::string_view user,
+                       std::string_view password);
+
+    void execute(const std::string& sql) override;
+    std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
+
+private:
+    std::unique_ptr<embedded::Session> session_;
+};
+
+} // namespace dbupdate::provider

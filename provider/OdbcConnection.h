@@ -1,0 +1,36 @@
+// The query contract over an ODBC driver: statements go to the server exactly as written.
+#pragma once
+
+#include "OdbcEnvironment.h"
+#include "OdbcHandle.h"
+#include "upgrade/Connection.h"
+
+#include <memory>
+#include <string>
+
+namespace dbupdate::provider {
+
+class OdbcConnection : public upgrade::Connection {
+public:
+    // Connects with a complete ODBC connection string. `password` is the one it carries; it is
+    // kept only to blot it out of any message a driver might echo it in.
+    // Throws upgrade::DatabaseError with the driver's or server's message.
+    OdbcConnection(const std::string& connectionString, std::string password);
+    ~OdbcConnection() override;
+
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    void execute(const std::string& sql) override;
+    // The cursor must be destroyed before this connection.
+    std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
+
+private:
+    OdbcHandle run(const std::string& sql);
+
+    OdbcEnvironment environment_;
+    OdbcHandle connection_;
+    std::string password_;
+};
+
+} // namespace dbupdate::provider
