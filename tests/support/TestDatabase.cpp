@@ -3,6 +3,10 @@
 
 #include "provider/ConnectionFactory.h"
 #include "provider/ConnectionString.h"
+#include "sql/ScriptReader.h"
+
+#include <fstream>
+#include <stdexcept>
 
 namespace dbupdate::testing {
 
@@ -27,6 +31,17 @@ void TestDatabase::execute(const std::vector<std::string>& statements, const std
     auto session = embedded::Database::logon(path_, name, password);
     for (const auto& statement : statements)
         session->execute(statement);
+}
+
+void TestDatabase::executeScript(const std::filesystem::path& script) {
+    std::ifstream input(script);
+    if (!input)
+        throw std::runtime_error("cannot read " + script.string());
+    sql::ScriptReader reader(input);
+    std::vector<std::string> statements;
+    while (auto statement = reader.next())
+        statements.push_back(statement->text);
+    execute(statements);
 }
 
 std::vector<std::string> TestDatabase::rows(const std::string& sql) {

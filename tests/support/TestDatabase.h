@@ -25,6 +25,8 @@ public:
 
     // Runs setup statements as `user` (the schema's own by default); throws on the first error.
     void execute(const std::vector<std::string>& statements, const std::string& user = {});
+    // Runs a script of the console's syntax (e.g. tests/fixtures/demo.sql) as the schema's user.
+    void executeScript(const std::filesystem::path& script);
 
     // The rows of a query as tab-joined text, NULL as "NULL".
     std::vector<std::string> rows(const std::string& sql);
