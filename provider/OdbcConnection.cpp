@@ -47,7 +47,8 @@ std::unique_ptr<upgrade::Cursor> OdbcConnection::open(const std::string& sql) {
 
 OdbcHandle OdbcConnection::run(const std::string& sql) {
     OdbcHandle statement(SQL_HANDLE_STMT, connection_.get());
-    // Without this a driver rewrites ODBC escape clauses ("{fn ...}", "{d ...}") in the text.
+    // Asks the driver to leave ODBC escape clauses ("{fn ...}", "{d ...}") as written; not
+    // every driver obeys, but the upgrade's statements hold none.
     SQLSetStmtAttr(statement.get(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON),
                    0);
     OdbcString text = toOdbcText(sql);
