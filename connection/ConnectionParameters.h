@@ -1,0 +1,30 @@
+// The four values a connection string is built from, and what may be shown of a failure.
+#pragma once
+
+#include "ConnectionOpener.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+
+namespace dbupdate::connection {
+
+struct ConnectionParameters {
+    QString provider;
+    QString password; // as typed or stored; the connection string trims it
+    QString user;
+    QString dataSource;
+
+    // Quoted by the connection string's own rules, so no value can add or change a key.
+    std::string connectionString() const;
+
+    // Opens the connection; a failure is rethrown as upgrade::DatabaseError whose message
+    // holds nothing of the password.
+    std::unique_ptr<upgrade::Connection> connect(const ConnectionOpener& opener) const;
+
+    // `message` with every occurrence of the password (as given or trimmed) masked, so that a
+    // provider that echoes it still shows nothing of it.
+    std::string withoutPassword(std::string message) const;
+};
+
+} // namespace dbupdate::connection

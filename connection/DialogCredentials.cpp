@@ -1,0 +1,22 @@
+// What a credentials dialog shows and keeps.
+#include "DialogCredentials.h"
+
+namespace dbupdate::connection {
+
+DialogCredentials DialogCredentials::load(const SettingsStore& store) {
+    SettingValues values = store.read();
+    return DialogCredentials{values[Setting::DataSource], values[Setting::User],
+                             values[Setting::Password],
+                             values[Setting::Remember] == rememberedPassword};
+}
+
+void DialogCredentials::save(const SettingsStore& store) const {
+    store.write({
+        {Setting::Password, remember ? password : QString()},
+        {Setting::Remember, remember ? QString(rememberedPassword) : QString(askForPassword)},
+        {Setting::User, user},
+        {Setting::DataSource, dataSource},
+    });
+}
+
+} // namespace dbupdate::connection

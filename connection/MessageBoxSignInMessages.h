@@ -1,0 +1,13 @@
+// Tells the operator about sign-in failures with modal message boxes.
+#pragma once
+
+#include "SignInMessages.h"
+
+namespace dbupdate::connection {
+
+class MessageBoxSignInMessages : public SignInMessages {
+public:
+    void showWrongCredentials() override;
+};
+
+} // namespace dbupdate::connection

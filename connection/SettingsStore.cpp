@@ -1,0 +1,98 @@
+// Reads and writes the per-user connection settings.
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace dbupdate::connection {
+
+namespace {
+
+constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions ownerOnlyFolder = ownerOnlyFile | QFile::ExeOwner;
+constexpr QFile::Permissions groupOrOthers = QFile::ReadGroup | QFile::WriteGroup |
+                                             QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::WriteOther | QFile::ExeOther;
+
+bool createMissingFoldersOwnerOnly(const QString& folder) {
+    QStringList missing;
+    for (QString path = folder; !QFileInfo::exists(path);) {
+        missing.prepend(path);
+        QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    for (const QString& path : missing)
+        if (!QDir().mkdir(path, ownerOnlyFolder))
+            return false;
+    return true;
+}
+
+QString asText(const QVariant& value) {
+    // A hand-edited INI line such as "Pass=a,b" reads back as a list; it was meant as text.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+} // namespace
+
+SettingsStore SettingsStore::forCurrentUser() {
+#ifdef Q_OS_WIN
+    return SettingsStore(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Kestrovia\\Tillhaven"),
+                         QSettings::NativeFormat);
+#else
+    // The native format's name is the ".conf" file; its content is the INI format.
+    return iniFile(
+        QSettings(QSettings::UserScope, QStringLiteral("Kestrovia"), QStringLiteral("Tillhaven"))
+            .fileName());
+#endif
+}
+
+SettingsStore SettingsStore::iniFile(const QString& filePath) {
+    return SettingsStore(filePath, QSettings::IniFormat);
+}
+
+SettingValues SettingsStore::read() const {
+    QSettings settings(location_, format_);
+    if (settings.status() != QSettings::NoError)
+        return {};
+    SettingValues values;
+    for (const SettingDefinition& definition : settingDefinitions)
+        if (settings.contains(definition.valueName))
+            values[definition.setting] = asText(settings.value(definition.valueName));
+    return values;
+}
+
+void SettingsStore::write(const SettingValues& values) const {
+    if (format_ == QSettings::IniFormat && !prepareOwnerOnlyFile())
+        return;
+    QSettings settings(location_, format_);
+    // A file that could not be read is left alone rather than replaced by these values only.
+    if (settings.status() != QSettings::NoError)
+        return;
+    for (const auto& [setting, text] : values)
+        settings.setValue(definitionOf(setting).valueName, text);
+    settings.sync();
+}
+
+// QSettings writes through a temporary file and a rename, and gives the new file the mode of
+// the old one; so the file only has to exist with the right mode before the first write.
+bool SettingsStore::prepareOwnerOnlyFile() const {
+    const QFileInfo info(location_);
+    if (!createMissingFoldersOwnerOnly(info.absolutePath()))
+        return false;
+    QFile file(location_);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
+        return true;
+    if (!file.exists())
+        return false;
+    if (file.permissions() & groupOrOthers)
+        return file.setPermissions(ownerOnlyFile);
+    return true;
+}
+
+} // namespace dbupdate::connection

@@ -1,0 +1,45 @@
+// Reads and writes the per-user connection settings: the registry key on Windows, a file
+// readable by its owner only elsewhere.
+#pragma once
+
+#include "Setting.h"
+
+#include <QSettings>
+#include <QString>
+#include <map>
+
+namespace dbupdate::connection {
+
+// The values that exist in the store; a value that is absent has no entry.
+using SettingValues = std::map<Setting, QString>;
+
+class SettingsStore {
+public:
+    // "SOFTWARE\Kestrovia\Tillhaven" of the current user: on Windows the registry key itself,
+    // elsewhere Kestrovia/Tillhaven.conf in the user's configuration folder.
+    static SettingsStore forCurrentUser();
+
+    // An INI file at `filePath` (tests hand in a temporary one).
+    static SettingsStore iniFile(const QString& filePath);
+
+    // Never creates anything. A store that cannot be read yields no values.
+    SettingValues read() const;
+
+    // Writes the given values and leaves the others as they are. Elsewhere than Windows the
+    // folder is created 0700 and the file 0600 before the first write, and every write
+    // replaces the file atomically. A store that cannot be opened is skipped silently.
+    void write(const SettingValues& values) const;
+
+    const QString& location() const { return location_; }
+
+private:
+    SettingsStore(QString location, QSettings::Format format)
+        : location_(std::move(location)), format_(format) {}
+
+    bool prepareOwnerOnlyFile() const;
+
+    QString location_;
+    QSettings::Format format_;
+};
+
+} // namespace dbupdate::connection

@@ -1,0 +1,103 @@
+// The credentials dialog.
+#include "TFormPassword.h"
+
+#include "FormFont.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace dbupdate::connection {
+
+namespace {
+
+constexpr int controlLeft = 8;
+constexpr int controlWidth = 193;
+constexpr int editHeight = 21;
+
+QLineEdit* createEdit(QWidget* parent, const char* name, int top, const QString& hint) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(controlLeft, top, controlWidth, editHeight);
+    edit->setPlaceholderText(hint);
+    QFont italic = edit->font();
+    italic.setItalic(true);
+    edit->setFont(italic);
+    return edit;
+}
+
+QPushButton* createButton(QWidget* parent, const char* name, int buttonLeft, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(buttonLeft, 168, 75, 25);
+    return button;
+}
+
+} // namespace
+
+TFormPassword::TFormPassword(const SettingsStore& store, QWidget* parent)
+    : QDialog(parent), store_(store) {
+    setWindowTitle(QStringLiteral("Подключение к БД"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(formFont());
+    setFixedSize(209, 213);
+
+    EditDb = createEdit(this, "EditDb", 8, QStringLiteral("База данных"));
+    EditUser = createEdit(this, "EditUser", 54, QStringLiteral("Пользователь"));
+    EditPassword = createEdit(this, "EditPassword", 84, QStringLiteral("Пароль"));
+    EditPassword->setEchoMode(QLineEdit::Password);
+    EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    CheckMemory = new QCheckBox(QStringLiteral("Запомнить пароль"), this);
+    CheckMemory->setObjectName(QStringLiteral("CheckMemory"));
+    CheckMemory->setGeometry(controlLeft, 128, controlWidth, 17);
+
+    ButtonOk = createButton(this, "ButtonOk", 8, QStringLiteral("Ok"));
+    ButtonCancel = createButton(this, "ButtonCancel", 126, QStringLiteral("Отмена"));
+    connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(EditDb, EditUser);
+    setTabOrder(EditUser, EditPassword);
+    setTabOrder(EditPassword, CheckMemory);
+    setTabOrder(CheckMemory, ButtonOk);
+    setTabOrder(ButtonOk, ButtonCancel);
+
+    for (QLineEdit* edit : {EditDb, EditUser, EditPassword})
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditDbChange(edit); });
+
+    FormCreate();
+}
+
+TFormPassword::~TFormPassword() {
+    FormDestroy();
+}
+
+DialogCredentials TFormPassword::typed() const {
+    return DialogCredentials{EditDb->text(), EditUser->text(), EditPassword->text(),
+                             CheckMemory->isChecked()};
+}
+
+void TFormPassword::FormCreate() {
+    const DialogCredentials stored = DialogCredentials::load(store_);
+    // Each change runs EditDbChange, so "Ok" ends up enabled only when all three are filled.
+    EditPassword->setText(stored.password);
+    EditUser->setText(stored.user);
+    EditDb->setText(stored.dataSource);
+    CheckMemory->setChecked(stored.remember);
+}
+
+void TFormPassword::FormDestroy() {
+    typed().save(store_);
+}
+
+void TFormPassword::EditDbChange(QLineEdit* edit) {
+    QFont font = edit->font();
+    font.setItalic(edit->text().isEmpty());
+    edit->setFont(font);
+    ButtonOk->setEnabled(!EditDb->text().isEmpty() && !EditUser->text().isEmpty() &&
+                         !EditPassword->text().isEmpty());
+}
+
+} // namespace dbupdate::connection

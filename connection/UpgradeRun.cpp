@@ -1,0 +1,18 @@
+// The run both front-ends share.
+#include "UpgradeRun.h"
+
+#include "schema/UpgradePlan.h"
+
+namespace dbupdate::connection {
+
+UpgradeRun UpgradeRun::full() {
+    return UpgradeRun(schema::runFullUpgrade);
+}
+
+RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink) const {
+    upgrade::Upgrade upgrade(query, sink);
+    body_(upgrade);
+    return RunCounts{upgrade.good(), upgrade.bad()};
+}
+
+} // namespace dbupdate::connection

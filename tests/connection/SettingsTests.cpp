@@ -1,0 +1,329 @@
+// The settings store, what a credentials dialog keeps, connection parameters and the sign-in loop.
+#include "QtPrinting.h"
+#include "ScriptedOpener.h"
+#include "SettingsFile.h"
+#include "connection/ConnectionParameters.h"
+#include "connection/DialogCredentials.h"
+#include "connection/SignIn.h"
+#include "provider/ConnectionString.h"
+#include "upgrade/DatabaseError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace dbupdate::connection {
+namespace {
+
+using testing::ConnectionValues;
+using testing::ScriptedOpener;
+using testing::SettingsFile;
+
+QFile::Permissions modeOf(const QString& path) {
+    // The "user" bits repeat the owner bits for the current user; only the owner's count here.
+    return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+TEST(SettingsStore, KeepsAwkwardTextsExactly) {
+    const QStringList texts = {
+        QString(),
+        QStringLiteral("  blanks around  "),
+        QStringLiteral(";Data Source=elsewhere"),
+        QStringLiteral("a,b"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("back\\slash"),
+        QStringLiteral("@Variant(x)"),
+        QStringLiteral("#not a comment"),
+        QStringLiteral("[not a section]"),
+        QStringLiteral("key=value"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("Пароль база"),
+    };
+    for (const QString& text : texts) {
+        SettingsFile file;
+        const SettingValues values = {{Setting::Password, text},
+                                      {Setting::User, text},
+                                      {Setting::DataSource, text},
+                                      {Setting::Remember, text}};
+        file.write(values);
+        EXPECT_EQ(file.read(), values) << text.toStdString();
+    }
+}
+
+TEST(SettingsStore, ReadingCreatesNothing) {
+    SettingsFile file;
+    EXPECT_TRUE(file.read().empty());
+    EXPECT_FALSE(QFileInfo::exists(file.configFolder() + QStringLiteral("/Kestrovia")));
+}
+
+TEST(SettingsStore, FileAndTheFoldersItCreatesAreOwnerOnly) {
+    SettingsFile file;
+    const QString folder = file.configFolder() + QStringLiteral("/Kestrovia");
+    file.write({{Setting::Password, QStringLiteral("secret")}});
+    EXPECT_EQ(modeOf(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(modeOf(file.store().location()), QFile::ReadOwner | QFile::WriteOwner);
+
+    // A file left readable by others (by an older version or by hand) is closed on next write.
+    QFile(file.store().location())
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    file.write({{Setting::User, QStringLiteral("scott")}});
+    EXPECT_EQ(modeOf(file.store().location()), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("secret"));
+}
+
+TEST(SettingsStore, HandEditedUnquotedCommaReadsAsText) {
+    SettingsFile file;
+    QDir().mkpath(file.configFolder() + QStringLiteral("/Kestrovia"));
+    QFile raw(file.store().location());
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write("[General]\nPass=a,b\nDB=orcl\n");
+    raw.close();
+    const SettingValues expected = {{Setting::Password, QStringLiteral("a,b")},
+                                    {Setting::DataSource, QStringLiteral("orcl")}};
+    EXPECT_EQ(file.read(), expected);
+}
+
+TEST(SettingsStore, UnusableLocationIsSkippedSilently) {
+    SettingsFile blocker;
+    // The folder the file should go into is a regular file.
+    QFile plain(blocker.configFolder() + QStringLiteral("/Kestrovia"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_NO_THROW(blocker.write({{Setting::Password, QStringLiteral("x")}}));
+    EXPECT_TRUE(blocker.read().empty());
+}
+
+TEST(SettingsStore, CurrentUserStoreIsInTheUserConfigurationFolder) {
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty())
+        GTEST_SKIP() << "XDG_CONFIG_HOME is set by CTest";
+    EXPECT_EQ(SettingsStore::forCurrentUser().location(),
+              configHome + QStringLiteral("/Kestrovia/Tillhaven.conf"));
+}
+
+TEST(DialogCredentials, RememberIsTickedOnlyWhenKeyIsOne) {
+    const std::vector<std::pair<std::optional<QString>, bool>> cases = {
+        {QStringLiteral("1"), true},   {QStringLiteral("0"), false},   {QString(), false},
+        {QStringLiteral(" 1"), false}, {QStringLiteral("yes"), false}, {std::nullopt, false},
+    };
+    for (const auto& [key, ticked] : cases) {
+        SettingsFile file;
+        file.write({{Setting::User, QStringLiteral("scott")}});
+        if (key)
+            file.write({{Setting::Remember, *key}});
+        EXPECT_EQ(DialogCredentials::load(file.store()).remember, ticked)
+            << (key ? key->toStdString() : "absent");
+    }
+}
+
+TEST(DialogCredentials, SaveStoresThePasswordOnlyWhenRemembered) {
+    for (bool remember : {true, false}) {
+        SettingsFile file;
+        file.write({{Setting::Provider, QStringLiteral("OraOLEDB.Oracle")},
+                    {Setting::Password, QStringLiteral("old")}});
+        DialogCredentials{QStringLiteral("orcl"), QStringLiteral("scott"),
+                          QStringLiteral(" tiger "), remember}
+            .save(file.store());
+        const SettingValues expected = {
+            {Setting::Provider, QStringLiteral("OraOLEDB.Oracle")},
+            {Setting::DataSource, QStringLiteral("orcl")},
+            {Setting::User, QStringLiteral("scott")},
+            {Setting::Password, remember ? QStringLiteral(" tiger ") : QString()},
+            {Setting::Remember, remember ? QStringLiteral("1") : QStringLiteral("0")},
+        };
+        EXPECT_EQ(file.read(), expected) << "remember " << remember;
+    }
+}
+
+TEST(ConnectionParameters, TypedValuesCannotAddOrChangeKeys) {
+    const std::vector<ConnectionParameters> cases = {
+        {"MSDAORA.1", ";Data Source=elsewhere", "scott", "orcl"},
+        {"MSDAORA.1", "pw", "scott;Password=x", "orcl;Provider=MSDASQL"},
+        {"MSDAORA.1", "\"'{}}=;", "'quoted'", "\"double\""},
+        {"MSDAORA.1", "  blanks kept inside  ", "", ""},
+    };
+    for (const ConnectionParameters& parameters : cases) {
+        const auto values = provider::parseConnectionString(parameters.connectionString());
+        EXPECT_EQ(values.at("provider"), parameters.provider.toStdString());
+        EXPECT_EQ(values.at("password"), parameters.password.trimmed().toStdString());
+        EXPECT_EQ(values.at("user id"), parameters.user.toStdString());
+        EXPECT_EQ(values.at("data source"), parameters.dataSource.toStdString());
+    }
+}
+
+TEST(ConnectionParameters, FailureMessagesNeverCarryThePassword) {
+    const ConnectionParameters parameters{"MSDAORA.1", "  hunter2  ", "scott", "orcl"};
+    const ConnectionOpener echoing =
+        [](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+        throw upgrade::DatabaseError("cannot connect with " + connectionString + " (hunter2)");
+    };
+    try {
+        parameters.connect(echoing);
+        FAIL() << "the connection opened";
+    } catch (const upgrade::DatabaseError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+        EXPECT_NE(message.find("cannot connect with"), std::string::npos) << message;
+        EXPECT_NE(message.find("********"), std::string::npos) << message;
+    }
+}
+
+// A dialog stand-in: shows what the settings hold, saves on close as TFormPassword does.
+class ScriptedPrompt : public CredentialsPrompt {
+public:
+    ScriptedPrompt(const SettingsStore& store, std::vector<std::string>& trace)
+        : store_(store), trace_(trace) {}
+
+    std::optional<DialogCredentials> ask() override {
+        DialogCredentials shown = DialogCredentials::load(store_);
+        trace_.push_back("ask " + shown.dataSource.toStdString() + "/" + shown.user.toStdString() +
+                         "/" + shown.password.toStdString() +
+                         (shown.remember ? " remembered" : ""));
+        if (answers.empty())
+            ADD_FAILURE() << "asked once more than scripted";
+        std::optional<DialogCredentials> answer = answers.empty() ? std::nullopt : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        (answer ? *answer : shown).save(store_);
+        return answer;
+    }
+
+    std::deque<std::optional<DialogCredentials>> answers;
+
+private:
+    const SettingsStore& store_;
+    std::vector<std::string>& trace_;
+};
+
+class RecordingMessages : public SignInMessages {
+public:
+    explicit RecordingMessages(std::vector<std::string>& trace) : trace_(trace) {}
+    void showWrongCredentials() override { trace_.push_back("wrong credentials"); }
+
+private:
+    std::vector<std::string>& trace_;
+};
+
+DialogCredentials typed(const char* password, bool remember) {
+    return {QStringLiteral("orcl"), QStringLiteral("scott"), QString::fromUtf8(password), remember};
+}
+
+struct SignInCase {
+    const char* name;
+    SettingValues stored;
+    std::vector<std::optional<DialogCredentials>> answers;
+    std::vector<std::string> trace;
+    bool connected;
+};
+
+TEST(SignIn, AsksConnectsAndRetriesAsTheSettingsSay) {
+    const std::optional<DialogCredentials> cancel;
+    const SettingValues remembered = {{Setting::Remember, QStringLiteral("1")},
+                                      {Setting::Password, QStringLiteral("stale")},
+                                      {Setting::User, QStringLiteral("scott")},
+                                      {Setting::DataSource, QStringLiteral("orcl")}};
+    const SettingValues askFirst = {{Setting::Remember, QStringLiteral("0")},
+                                    {Setting::User, QStringLiteral("scott")},
+                                    {Setting::DataSource, QStringLiteral("orcl")}};
+    SettingValues otherProvider = remembered;
+    otherProvider[Setting::Provider] = QStringLiteral("OraOLEDB.Oracle");
+    otherProvider[Setting::Password] = QStringLiteral("good");
+    SettingValues neitherFlag = remembered;
+    neitherFlag[Setting::Remember] = QStringLiteral("yes");
+    neitherFlag[Setting::Password] = QStringLiteral("good");
+
+    const std::vector<SignInCase> cases = {
+        {"first start connects with defaults, then asks without a message",
+         {},
+         {cancel},
+         {"connect MSDAORA.1 ''@", "ask //"},
+         false},
+        {"a wrong remembered password gives the message, then the filled dialog",
+         remembered,
+         {typed("good", true)},
+         {"connect MSDAORA.1 'stale'scott@orcl", "wrong credentials",
+          "ask orcl/scott/stale remembered", "connect MSDAORA.1 'good'scott@orcl"},
+         true},
+        {"\"0\" asks first and connects with the typed password though it is not kept",
+         askFirst,
+         {typed("good", false)},
+         {"ask orcl/scott/", "connect MSDAORA.1 'good'scott@orcl"},
+         true},
+        {"after a failure with \"0\" the retry dialog is followed by the first one again",
+         askFirst,
+         {typed("bad", false), typed("lost", false), typed("good", false)},
+         {"ask orcl/scott/", "connect MSDAORA.1 'bad'scott@orcl", "ask orcl/scott/",
+          "ask orcl/scott/", "connect MSDAORA.1 'good'scott@orcl"},
+         true},
+        {"Cancel in the first dialog makes no attempt",
+         askFirst,
+         {cancel},
+         {"ask orcl/scott/"},
+         false},
+        {"the stored provider is used verbatim",
+         otherProvider,
+         {},
+         {"connect OraOLEDB.Oracle 'good'scott@orcl"},
+         true},
+        {"a flag other than \"0\" or \"1\" connects without asking",
+         neitherFlag,
+         {},
+         {"connect MSDAORA.1 'good'scott@orcl"},
+         true},
+        {"attempts go on until the password is right",
+         remembered,
+         {typed("bad1", true), typed("bad2", true), typed("good", true)},
+         {"connect MSDAORA.1 'stale'scott@orcl", "wrong credentials",
+          "ask orcl/scott/stale remembered", "connect MSDAORA.1 'bad1'scott@orcl",
+          "wrong credentials", "ask orcl/scott/bad1 remembered",
+          "connect MSDAORA.1 'bad2'scott@orcl", "wrong credentials",
+          "ask orcl/scott/bad2 remembered", "connect MSDAORA.1 'good'scott@orcl"},
+         true},
+    };
+
+    for (const SignInCase& signInCase : cases) {
+        SCOPED_TRACE(signInCase.name);
+        SettingsFile file;
+        file.write(signInCase.stored);
+        std::vector<std::string> trace;
+        ScriptedPrompt prompt(file.store(), trace);
+        prompt.answers.assign(signInCase.answers.begin(), signInCase.answers.end());
+        RecordingMessages messages(trace);
+        ScriptedOpener accepting("good");
+        const ConnectionOpener opener = [&](const std::string& connectionString) {
+            ConnectionValues values = provider::parseConnectionString(connectionString);
+            trace.push_back("connect " + values["provider"] + " '" + values["password"] + "'" +
+                            values["user id"] + "@" + values["data source"]);
+            return accepting.opener()(connectionString);
+        };
+
+        SignIn signIn(file.store(), prompt, messages, opener);
+        const bool connected = signIn.login() != nullptr;
+
+        EXPECT_EQ(trace, signInCase.trace);
+        EXPECT_EQ(connected, signInCase.connected);
+        EXPECT_TRUE(prompt.answers.empty());
+        if (connected) {
+            EXPECT_EQ(signIn.user(), QStringLiteral("scott"));
+        }
+    }
+}
+
+TEST(SignIn, TypedPasswordIsTrimmedToConnectAndStoredAsTyped) {
+    SettingsFile file;
+    file.write({{Setting::Remember, QStringLiteral("0")}});
+    std::vector<std::string> trace;
+    ScriptedPrompt prompt(file.store(), trace);
+    prompt.answers = {typed("  good  ", true)};
+    RecordingMessages messages(trace);
+    ScriptedOpener accepting("good");
+    ASSERT_NE(SignIn(file.store(), prompt, messages, accepting.opener()).login(), nullptr);
+    ASSERT_EQ(accepting.attempts.size(), 1u);
+    EXPECT_EQ(accepting.attempts[0]["password"], "good");
+    EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("  good  "));
+}
+
+} // namespace
+} // namespace dbupdate::connection

@@ -1,0 +1,20 @@
+// A connection that runs nothing: texts that start with "FAIL:" throw the rest as the server's
+// message, every other statement succeeds and every query has no rows.
+#pragma once
+
+#include "upgrade/Connection.h"
+
+#include <string>
+#include <vector>
+
+namespace dbupdate::testing {
+
+class ScriptedConnection : public upgrade::Connection {
+public:
+    void execute(const std::string& sql) override;
+    std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
+
+    std::vector<std::string> executed;
+};
+
+} // namespace dbupdate::testing

@@ -1,0 +1,28 @@
+// A settings store on a file in a temporary folder, as the current user's would be laid out.
+#pragma once
+
+#include "connection/SettingsStore.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace dbupdate::testing {
+
+class SettingsFile {
+public:
+    SettingsFile();
+
+    // The folder that stands for the user's configuration folder.
+    QString configFolder() const { return folder_.path(); }
+    const connection::SettingsStore& store() const { return store_; }
+
+    // Shorthands for arranging and checking what the store holds.
+    void write(const connection::SettingValues& values) const { store_.write(values); }
+    connection::SettingValues read() const { return store_.read(); }
+
+private:
+    QTemporaryDir folder_;
+    connection::SettingsStore store_;
+};
+
+} // namespace dbupdate::testing
