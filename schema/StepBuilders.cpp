@@ -13,9 +13,9 @@ Steps sequence(std::initializer_list<Steps> parts) {
     return steps;
 }
 
-Steps tables(std::initializer_list<TableCaption> tables) {
+Steps tables(std::initializer_list<TableCaption> entries) {
     Steps steps;
-    for (const TableCaption& entry : tables)
+    for (const TableCaption& entry : entries)
         steps.push_back(upgrade::TableProbe{entry.tableName, createTableSql(table(entry.tableName)),
                                             entry.captionName});
     return steps;

@@ -21,7 +21,7 @@ struct TableCaption {
 Steps sequence(std::initializer_list<Steps> parts);
 
 // Table probes, each with the CREATE TABLE of its definition.
-Steps tables(std::initializer_list<TableCaption> tables);
+Steps tables(std::initializer_list<TableCaption> entries);
 
 Steps column(std::string probeSql, std::string changeSql, std::string caption);
 
