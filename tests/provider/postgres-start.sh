@@ -12,6 +12,9 @@ bin=${DBUPDATE_PG_BIN:-/usr/lib/postgresql/15/bin}
 "$here/postgres-stop.sh" "$state"
 mkdir -p "$state"
 chmod 0700 "$state"
+state=$(cd "$state" && pwd)
+# The server's user may not be allowed into the caller's working folder.
+cd /tmp
 
 # PostgreSQL refuses to run as root; the system's postgres user runs it then.
 as_server=()
