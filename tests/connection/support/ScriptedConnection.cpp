@@ -7,7 +7,7 @@ namespace dbupdate::testing {
 
 namespace {
 
-constexpr std::string_view failure = "FAIL:";
+constexpr std::string_view failure = "FAIL ";
 
 void failWhenScripted(const std::string& sql) {
     if (sql.starts_with(failure))

@@ -1,4 +1,4 @@
-// A connection that runs nothing: texts that start with "FAIL:" throw the rest as the server's
+// A connection that runs nothing: texts that start with "FAIL " throw the rest as the server's
 // message, every other statement succeeds and every query has no rows.
 #pragma once
 

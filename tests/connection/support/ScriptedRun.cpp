@@ -14,14 +14,14 @@ connection::UpgradeRun ScriptedRun::upgradeRun() const {
             // A failing column probe makes the runner list the change.
             switch (step.outcome) {
             case StepOutcome::Succeeds:
-                upgrade.run(upgrade::ColumnProbe{"FAIL:probe", "ALTER", step.caption});
+                upgrade.run(upgrade::ColumnProbe{"FAIL probe", "ALTER", step.caption});
                 break;
             case StepOutcome::Fails:
                 upgrade.run(upgrade::ColumnProbe{
-                    "FAIL:probe", std::string("FAIL:") + scriptedFailure, step.caption});
+                    "FAIL probe", std::string("FAIL ") + scriptedFailure, step.caption});
                 break;
             case StepOutcome::StopsRun:
-                upgrade.run(upgrade::UnlistedStatement{"FAIL:" + step.caption});
+                upgrade.run(upgrade::UnlistedStatement{"FAIL " + step.caption});
                 break;
             }
         }

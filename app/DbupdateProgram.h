@@ -1,0 +1,31 @@
+// The program entry of dbupdate: the main window, the hidden credentials dialog, the loop.
+#pragma once
+
+#include "connection/ConnectionOpener.h"
+#include "connection/SettingsStore.h"
+#include "connection/UpgradeRun.h"
+
+#include <QStringList>
+
+namespace dbupdate::app {
+
+class DbupdateProgram {
+public:
+    // `arguments` are the command-line arguments after the program name.
+    DbupdateProgram(const connection::SettingsStore& store, connection::ConnectionOpener opener,
+                    connection::UpgradeRun run, QStringList arguments)
+        : store_(store), opener_(std::move(opener)), run_(std::move(run)),
+          arguments_(std::move(arguments)) {}
+
+    // Signs in, runs the message loop until the main window closes, and returns its status;
+    // returns at once when the sign-in was cancelled.
+    int exec() const;
+
+private:
+    const connection::SettingsStore& store_;
+    connection::ConnectionOpener opener_;
+    connection::UpgradeRun run_;
+    QStringList arguments_;
+};
+
+} // namespace dbupdate::app

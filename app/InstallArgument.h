@@ -1,0 +1,12 @@
+// Whether the command line asks for the installer's quiet end of a run.
+#pragma once
+
+#include <QStringList>
+
+namespace dbupdate::app {
+
+// True when one of `arguments` (without the program name) equals "install" in any mix of
+// ASCII letter cases; "/install" or "install=1" do not count.
+bool hasInstallArgument(const QStringList& arguments);
+
+} // namespace dbupdate::app

@@ -1,0 +1,21 @@
+// The main window's list of listed steps: caption and outcome, one line per change.
+#pragma once
+
+#include "upgrade/StepSink.h"
+
+#include <QTableWidget>
+
+namespace dbupdate::app {
+
+// Read-only, grid lines, whole-row selection, no headers; columns of 300 and 50 pixels.
+class StepList : public QTableWidget, public upgrade::StepSink {
+    Q_OBJECT
+
+public:
+    explicit StepList(QWidget* parent = nullptr);
+
+    void appendStep(std::string_view caption) override;
+    void setOutcome(std::string_view outcome) override;
+};
+
+} // namespace dbupdate::app

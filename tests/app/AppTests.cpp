@@ -1,0 +1,331 @@
+// dbupdate from start to end: sign-in, the run, and how it ends, through the real widgets.
+#include "ModalAnswerer.h"
+#include "QtPrinting.h"
+#include "ScriptedOpener.h"
+#include "ScriptedRun.h"
+#include "SettingsFile.h"
+#include "TestDatabase.h"
+#include "app/DbupdateProgram.h"
+#include "app/StepList.h"
+#include "app/TFormMain.h"
+#include "provider/ConnectionFactory.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace dbupdate::app {
+namespace {
+
+using connection::Setting;
+using connection::SettingValues;
+using testing::ModalAnswerer;
+using testing::ScriptedOpener;
+using testing::ScriptedRun;
+using testing::ScriptedStep;
+using testing::SettingsFile;
+using testing::StepOutcome;
+
+const QString credentialsTitle = QStringLiteral("Подключение к БД");
+const QString wrongCredentials =
+    QStringLiteral("Ошибка подключения к БД | Неверное имя пользователя или пароль!");
+
+QString summaryBox(const char* text) {
+    return QStringLiteral("Обновление БД | ") + QString::fromUtf8(text);
+}
+
+const SettingValues remembered = {{Setting::Remember, QStringLiteral("1")},
+                                  {Setting::Password, QStringLiteral("good")},
+                                  {Setting::User, QStringLiteral("scott")},
+                                  {Setting::DataSource, QStringLiteral("orcl")}};
+
+TFormMain* visibleMainWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TFormMain*>(window); form && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+QStringList linesOf(TFormMain& form) {
+    auto* list = form.findChild<StepList*>(QStringLiteral("ListStep"));
+    QStringList lines;
+    for (int row = 0; row < list->rowCount(); ++row)
+        lines << list->item(row, 0)->text() + QLatin1Char('\t') +
+                     (list->item(row, 1) ? list->item(row, 1)->text() : QString());
+    return lines;
+}
+
+// Checks a message box's icon, then clicks its OK.
+ModalAnswerer::Answer okWithIcon(QMessageBox::Icon icon) {
+    return [icon](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), icon);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        testing::clickOk()(modal);
+    };
+}
+
+struct Scenario {
+    SettingValues stored = remembered;
+    std::vector<ModalAnswerer::Answer> answers = {};
+    std::vector<ScriptedStep> steps = {};
+    QStringList arguments = {};
+    connection::ConnectionOpener opener = {}; // a ScriptedOpener accepting "good" when empty
+    std::optional<connection::UpgradeRun> run = {};
+};
+
+struct Ending {
+    QStringList seen;
+    bool windowStayedOpen = false;
+    QStringList lines; // of the window that stayed open
+    int runs = 0;
+    std::vector<testing::ConnectionValues> attempts;
+};
+
+Ending runProgram(const SettingsFile& file, Scenario scenario) {
+    file.write(scenario.stored);
+    ModalAnswerer answerer;
+    for (auto& answer : scenario.answers)
+        answerer.expect(std::move(answer));
+    Ending ending;
+    answerer.whenSettled([&ending] {
+        if (TFormMain* form = visibleMainWindow())
+            ending.lines = linesOf(*form);
+    });
+    ScriptedOpener accepting("good");
+    const ScriptedRun scripted(scenario.steps);
+    const DbupdateProgram program(
+        file.store(), scenario.opener ? scenario.opener : accepting.opener(),
+        scenario.run ? *scenario.run : scripted.upgradeRun(), scenario.arguments);
+    EXPECT_EQ(program.exec(), 0);
+
+    EXPECT_FALSE(answerer.timedOut);
+    EXPECT_EQ(answerer.unexpected, QStringList());
+    ending.seen = answerer.seen;
+    ending.windowStayedOpen = answerer.leftWindowsOpen;
+    ending.runs = scripted.runs();
+    ending.attempts = accepting.attempts;
+    return ending;
+}
+
+std::vector<ScriptedStep> successes(int count) {
+    std::vector<ScriptedStep> steps;
+    for (int i = 1; i <= count; ++i)
+        steps.push_back({StepOutcome::Succeeds, "Шаг " + std::to_string(i)});
+    return steps;
+}
+
+TEST(TFormMain, WindowAndListLayout) {
+    SettingsFile file;
+    file.write(remembered);
+    ScriptedOpener accepting("good");
+    const ScriptedRun nothing({});
+    TFormMain form(file.store(), accepting.opener(), nothing.upgradeRun(), {});
+    ASSERT_FALSE(form.terminated());
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Обновление БД"));
+    EXPECT_EQ(form.size(), QSize(378, 312));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(form.font().pixelSize(), 13);
+
+    form.show();
+    auto* list = form.findChild<StepList*>(QStringLiteral("ListStep"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->geometry(), QRect(0, 0, 378, 312));
+    EXPECT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->columnWidth(0), 300);
+    EXPECT_EQ(list->columnWidth(1), 50);
+    EXPECT_TRUE(list->horizontalHeader()->isHidden());
+    EXPECT_TRUE(list->verticalHeader()->isHidden());
+    EXPECT_TRUE(list->showGrid());
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    auto* timer = form.findChild<QTimer*>(QStringLiteral("TimerStart"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 10);
+    EXPECT_TRUE(timer->isActive()); // armed once the sign-in is done
+}
+
+TEST(Dbupdate, CancelInAnyDialogEndsTheProgramBeforeAnyStep) {
+    struct Case {
+        const char* name;
+        SettingValues stored;
+        std::vector<ModalAnswerer::Answer> answers;
+        QStringList seen;
+        std::size_t attempts;
+    };
+    SettingValues askFirst = remembered;
+    askFirst[Setting::Remember] = QStringLiteral("0");
+    SettingValues stale = remembered;
+    stale[Setting::Password] = QStringLiteral("stale");
+    const std::vector<Case> cases = {
+        {"first start: one attempt with nothing, then the dialog without a message",
+         {},
+         {testing::cancelDialog()},
+         {credentialsTitle},
+         1},
+        {"\"0\": the dialog before any attempt",
+         askFirst,
+         {testing::cancelDialog()},
+         {credentialsTitle},
+         0},
+        {"a stale remembered password: the message, then the dialog",
+         stale,
+         {okWithIcon(QMessageBox::Critical), testing::cancelDialog()},
+         {wrongCredentials, credentialsTitle},
+         1},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SettingsFile file;
+        const Ending ending = runProgram(
+            file, {.stored = testCase.stored, .answers = testCase.answers, .steps = successes(1)});
+        EXPECT_EQ(ending.seen, testCase.seen);
+        EXPECT_EQ(ending.attempts.size(), testCase.attempts);
+        EXPECT_EQ(ending.runs, 0);
+        EXPECT_FALSE(ending.windowStayedOpen);
+    }
+}
+
+TEST(Dbupdate, FirstStartTriesTheDefaultProviderWithEmptyCredentials) {
+    SettingsFile file;
+    const Ending ending = runProgram(file, {.stored = {}, .answers = {testing::cancelDialog()}});
+    ASSERT_EQ(ending.attempts.size(), 1u);
+    const testing::ConnectionValues expected = {
+        {"provider", "MSDAORA.1"}, {"password", ""}, {"user id", ""}, {"data source", ""}};
+    EXPECT_EQ(ending.attempts[0], expected);
+    // The dialog and the hidden one leave settings that ask for the password next time.
+    EXPECT_EQ(file.read().at(Setting::Remember), QStringLiteral("0"));
+}
+
+TEST(Dbupdate, StaleRememberedPasswordShowsTheFilledDialogThenRuns) {
+    SettingsFile file;
+    SettingValues stale = remembered;
+    stale[Setting::Password] = QStringLiteral("stale");
+    auto checkFilledThenType = [](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("EditDb"))->text(), "orcl");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("EditUser"))->text(), "scott");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"))->text(), "stale");
+        EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("CheckMemory"))->isChecked());
+        testing::typeCredentials("orcl", "scott", "good", true)(dialog);
+    };
+    const Ending ending =
+        runProgram(file, {.stored = stale,
+                          .answers = {okWithIcon(QMessageBox::Critical), checkFilledThenType,
+                                      okWithIcon(QMessageBox::Information)},
+                          .steps = successes(1)});
+    EXPECT_EQ(ending.seen, (QStringList{wrongCredentials, credentialsTitle,
+                                        summaryBox("Обновление завершено. Успешно: 1. ")}));
+    EXPECT_EQ(ending.attempts.size(), 2u);
+    EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("good"));
+}
+
+TEST(Dbupdate, TypedPasswordIsTrimmedToConnectAndRememberedAsTyped) {
+    SettingsFile file;
+    SettingValues askFirst = remembered;
+    askFirst[Setting::Remember] = QStringLiteral("0");
+    const Ending ending = runProgram(
+        file, {.stored = askFirst,
+               .answers = {testing::typeCredentials("orcl", "scott", "  good  ", true)}});
+    ASSERT_EQ(ending.attempts.size(), 1u);
+    EXPECT_EQ(ending.attempts[0].at("password"), "good");
+    EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("  good  "));
+    EXPECT_EQ(file.read().at(Setting::Remember), QStringLiteral("1"));
+}
+
+TEST(Dbupdate, EndOfTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<ScriptedStep> steps;
+        QStringList arguments;
+        QStringList seen; // empty: the window closes by itself, silently
+    };
+    const std::vector<ScriptedStep> mixed = {{StepOutcome::Succeeds, "Первый"},
+                                             {StepOutcome::Fails, "Второй"},
+                                             {StepOutcome::Succeeds, "Третий"},
+                                             {StepOutcome::Succeeds, "Четвёртый"}};
+    const std::vector<ScriptedStep> failures = {{StepOutcome::Fails, "Первый"},
+                                                {StepOutcome::Fails, "Второй"}};
+    const QString five = summaryBox("Обновление завершено. Успешно: 5. ");
+    const std::vector<Case> cases = {
+        {"nothing listed", {}, {}, {}},
+        {"nothing listed, whatever the arguments", {}, {"/install", "x"}, {}},
+        {"only successes", successes(5), {}, {five}},
+        {"only failures", failures, {}, {summaryBox("Обновление завершено. Ошибок: 2. ")}},
+        {"both, successes first",
+         mixed,
+         {},
+         {summaryBox("Обновление завершено. Успешно: 3. Ошибок: 1. ")}},
+        {"install", successes(5), {"install"}, {}},
+        {"INSTALL", successes(5), {"INSTALL"}, {}},
+        {"Install among others", successes(5), {"-x", "Install"}, {}},
+        {"/install is not install", successes(5), {"/install"}, {five}},
+        {"install=1 is not install", successes(5), {"install=1"}, {five}},
+        {"dotted capital I is not install", successes(5), {QStringLiteral("İNSTALL")}, {five}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SettingsFile file;
+        std::vector<ModalAnswerer::Answer> answers;
+        if (!testCase.seen.isEmpty())
+            answers.push_back(okWithIcon(QMessageBox::Information));
+        const Ending ending = runProgram(
+            file, {.answers = answers, .steps = testCase.steps, .arguments = testCase.arguments});
+        EXPECT_EQ(ending.seen, testCase.seen);
+        EXPECT_EQ(ending.windowStayedOpen, !testCase.seen.isEmpty());
+        EXPECT_EQ(ending.runs, 1);
+        if (testCase.steps.size() == mixed.size()) {
+            const QString failed = QStringLiteral("ошибка: ") + testing::scriptedFailure;
+            EXPECT_EQ(ending.lines, (QStringList{"Первый\tOk", "Второй\t" + failed, "Третий\tOk",
+                                                 "Четвёртый\tOk"}));
+        }
+    }
+}
+
+TEST(Dbupdate, RunStoppedByAnErrorKeepsItsLinesAndShowsNoSummary) {
+    SettingsFile file;
+    const Ending ending = runProgram(
+        file, {.answers = {okWithIcon(QMessageBox::Critical)},
+               .steps = {{StepOutcome::Succeeds, "Первый"},
+                         {StepOutcome::Fails, "Второй"},
+                         {StepOutcome::StopsRun, "ORA-00942: table or view does not exist"},
+                         {StepOutcome::Succeeds, "Не дошли"}}});
+    EXPECT_EQ(ending.seen, QStringList{summaryBox("ORA-00942: table or view does not exist")});
+    EXPECT_TRUE(ending.windowStayedOpen);
+    EXPECT_EQ(ending.lines, (QStringList{"Первый\tOk", QStringLiteral("Второй\tошибка: ") +
+                                                           testing::scriptedFailure}));
+}
+
+TEST(Dbupdate, PasswordWithConnectionStringSyntaxReachesTheIntendedDatabase) {
+    const std::string password = ";Data Source=elsewhere";
+    testing::TestDatabase database("APP", password);
+    const QString path = QString::fromStdString(database.path().string());
+    SettingsFile file;
+    const connection::UpgradeRun createOneTable([](upgrade::Upgrade& upgrade) {
+        upgrade.run(
+            upgrade::TableProbe{"T_PROBE", "CREATE TABLE T_PROBE (ID NUMBER(10))", "T_Probe"});
+    });
+    const Ending ending = runProgram(
+        file,
+        {.stored = {{Setting::Remember, QStringLiteral("0")}},
+         .answers = {testing::typeCredentials(path, "APP", QString::fromStdString(password), false),
+                     okWithIcon(QMessageBox::Information)},
+         .opener = provider::openConnection,
+         .run = createOneTable});
+    EXPECT_EQ(ending.seen.size(), 2);
+    EXPECT_EQ(ending.lines, QStringList{"Создание таблицы \"T_Probe\"\tOk"});
+    EXPECT_EQ(database.rows("SELECT COUNT(*) FROM user_tables WHERE table_name = 'T_PROBE'"),
+              std::vector<std::string>{"1"});
+}
+
+} // namespace
+} // namespace dbupdate::app
