@@ -1,0 +1,44 @@
+// dbupdate-cli: the same sign-in settings and run as the window, for terminals and scripts.
+#pragma once
+
+#include "connection/ConnectionOpener.h"
+#include "connection/SettingsStore.h"
+#include "connection/UpgradeRun.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+namespace dbupdate::cli {
+
+enum ExitStatus : int {
+    NoStepFailed = 0,
+    SomeStepFailed = 1,
+    RunStopped = 2, // also a command line that cannot be understood
+    SignInFailed = 3,
+};
+
+struct ConsoleParts {
+    const connection::SettingsStore& store; // read only, never written
+    connection::ConnectionOpener opener;
+    connection::UpgradeRun run;
+    std::optional<QString> environmentPassword; // DBUPDATE_PASSWORD when it is set
+    std::function<std::optional<QString>()> terminalPassword;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+class ConsoleUpgrade {
+public:
+    explicit ConsoleUpgrade(ConsoleParts parts) : parts_(std::move(parts)) {}
+
+    // `arguments` include the program name first. Returns the exit status.
+    int run(const QStringList& arguments) const;
+
+private:
+    ConsoleParts parts_;
+};
+
+} // namespace dbupdate::cli

@@ -1,0 +1,26 @@
+// dbupdate-cli: brings the database up to the current schema version from a terminal or script.
+#include "ConsoleUpgrade.h"
+#include "TerminalPassword.h"
+#include "provider/ConnectionFactory.h"
+
+#include <QCoreApplication>
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dbupdate-cli"));
+    const auto store = dbupdate::connection::SettingsStore::forCurrentUser();
+    std::optional<QString> environmentPassword;
+    if (qEnvironmentVariableIsSet("DBUPDATE_PASSWORD"))
+        environmentPassword = qEnvironmentVariable("DBUPDATE_PASSWORD");
+    const dbupdate::cli::ConsoleUpgrade program({
+        .store = store,
+        .opener = dbupdate::provider::openConnection,
+        .run = dbupdate::connection::UpgradeRun::full(),
+        .environmentPassword = environmentPassword,
+        .terminalPassword = [] { return dbupdate::cli::readTerminalPassword(std::cerr); },
+        .out = std::cout,
+        .err = std::cerr,
+    });
+    return program.run(QCoreApplication::arguments());
+}
