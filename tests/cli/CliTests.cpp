@@ -244,7 +244,8 @@ protected:
     SettingsFile settings;
 };
 
-TEST_F(ConsoleProgram, UpgradesOnceThenFindsNothingToDo) {
+TEST_F(ConsoleProgram, UpgradesAnOldLayoutOnceThenFindsNothingToDo) {
+    database.executeScript(DBUPDATE_DEMO_SCRIPT);
     const QByteArray before = settingsFileContent();
     const Run first = run(QStringLiteral("s3cret;pw"));
     EXPECT_EQ(first.status, 0) << first.err.toStdString();
@@ -258,6 +259,26 @@ TEST_F(ConsoleProgram, UpgradesOnceThenFindsNothingToDo) {
     EXPECT_EQ(second.status, 0) << second.err.toStdString();
     EXPECT_EQ(second.out, QString());
     EXPECT_EQ(settingsFileContent(), before);
+}
+
+TEST_F(ConsoleProgram, FailedStepExitsWithOne) {
+    database.executeScript(DBUPDATE_DEMO_SCRIPT);
+    // The name of a table the upgrade creates, taken by an object of another kind.
+    database.execute({"CREATE SEQUENCE JOURNAL_CORRECT"});
+    const Run result = run(QStringLiteral("s3cret;pw"));
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(
+        QStringLiteral("Создание таблицы \"Journal_Correct\"\tошибка: ORA-00955")))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Ошибок: 1. ")));
+}
+
+TEST_F(ConsoleProgram, RunStoppedByAnErrorExitsWithTwo) {
+    // Without the system's own tables the very first probe cannot run.
+    const Run result = run(QStringLiteral("s3cret;pw"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("ORA-00942"))) << result.err.toStdString();
+    EXPECT_FALSE(result.out.contains(QStringLiteral("Обновление завершено")));
 }
 
 TEST_F(ConsoleProgram, SignInFailuresExitWithThreeAndNeverShowThePassword) {
