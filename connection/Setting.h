@@ -26,6 +26,14 @@ constexpr const SettingDefinition& definitionOf(Setting setting) {
     return settingDefinitions[static_cast<std::size_t>(setting)];
 }
 
+// definitionOf looks a setting up by its position in the table.
+static_assert([] {
+    for (std::size_t i = 0; i < settingDefinitions.size(); ++i)
+        if (static_cast<std::size_t>(settingDefinitions[i].setting) != i)
+            return false;
+    return true;
+}());
+
 // "Key" holding this means the stored password is used without asking.
 inline constexpr QLatin1StringView rememberedPassword("1");
 // "Key" holding this means the operator is asked before every connection attempt.
