@@ -27,8 +27,8 @@ public:
                            std::string_view password);
 
     // Logs in; refuses with ORA-01017 / ORA-01005 as Oracle does.
-    static std::unique_ptr<Session> logon(const std::filesystem::path& file,
-                                          std::string_view user, std::string_view password);
+    static std::unique_ptr<Session> logon(const std::filesystem::path& file, std::string_view user,
+                                          std::string_view password);
 };
 
 // One logged-in schema. Each statement is atomic and durable once it returns.

@@ -1,0 +1,41 @@
+// An Oracle column datatype and the values the dictionary shows for it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dbupdate::embedded {
+
+struct ColumnType {
+    enum class Kind { Number, Float, Date, NVarchar2, Varchar2, LongRaw, Long };
+
+    Kind kind = Kind::Number;
+    std::optional<int> precision; // decimal digits for NUMBER, binary bits for FLOAT
+    std::optional<int> scale;
+    int length = 0; // characters for NVARCHAR2 and VARCHAR2 CHAR, bytes for VARCHAR2 BYTE
+    bool charSemantics = false;
+
+    bool operator==(const ColumnType&) const = default;
+
+    // Dictionary values (USER_TAB_COLUMNS).
+    std::string dataType() const;
+    int dataLength() const;
+    std::optional<int> dataPrecision() const;
+    std::optional<int> dataScale() const;
+    int charLength() const;
+    std::optional<std::string> charUsed() const;
+
+    bool isText() const { return kind == Kind::NVarchar2 || kind == Kind::Varchar2; }
+    bool isNumeric() const { return kind == Kind::Number || kind == Kind::Float; }
+    bool isLong() const { return kind == Kind::LongRaw || kind == Kind::Long; }
+
+    // The type back from its dictionary values, as Catalog stores them.
+    static ColumnType fromDictionary(const std::string& dataType, int dataLength,
+                                     std::optional<int> precision, std::optional<int> scale,
+                                     int charLength, const std::optional<std::string>& charUsed);
+
+    // The arguments of ora_put() after the value: code, first and second size argument.
+    std::string conversionArguments() const;
+};
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,149 @@
+// Creating embedded databases and their users, and logging on to them.
+#include "Database.h"
+
+#include "Catalog.h"
+#include "EngineError.h"
+#include "EngineSession.h"
+#include "PasswordHash.h"
+#include "SqliteError.h"
+#include "parse/TokenStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+constexpr std::size_t maxUserNameBytes = 30;
+
+// A user name is a plain identifier, stored upper case; nullopt for anything else.
+std::optional<std::string> userName(std::string_view name) {
+    if (name.empty() || name.size() > maxUserNameBytes)
+        return std::nullopt;
+    std::string upper;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && (i == 0 || (!digit && c != '_' && c != '$' && c != '#')))
+            return std::nullopt;
+        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (TokenStream::isReserved(upper))
+        return std::nullopt;
+    return upper;
+}
+
+bool hasSqliteHeader(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char header[16] = {};
+    in.read(header, sizeof header);
+    return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+// Opens an existing engine database; ORA-27041 when it cannot be opened, ORA-27048 when it
+// is not one.
+std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        throw EngineError(ErrorKind::FileOpen);
+    if (!hasSqliteHeader(file))
+        throw EngineError(ErrorKind::NotADatabase);
+    std::unique_ptr<SqliteDatabase> db;
+    try {
+        db = std::make_unique<SqliteDatabase>(file, false);
+        EngineSession::configure(*db);
+        if (!Catalog::hasSchema(*db))
+            throw EngineError(ErrorKind::NotADatabase);
+    } catch (const SqliteError&) {
+        throw EngineError(ErrorKind::NotADatabase);
+    }
+    return db;
+}
+
+} // namespace
+
+void Database::create(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw EngineError(errno == EEXIST ? ErrorKind::FileExists : ErrorKind::FileOpen);
+    // The file holds password hashes: owner only, whatever the umask. SQLite gives its
+    // journal and WAL files the mode of the database file.
+    const bool restricted = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    try {
+        if (!restricted)
+            throw EngineError(ErrorKind::FileOpen);
+        SqliteDatabase db(file, false);
+        EngineSession::configure(db);
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("BEGIN IMMEDIATE");
+        Catalog::createSchema(db);
+        db.exec("COMMIT");
+    } catch (...) {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(file.string() + suffix, ignored);
+        throw EngineError(ErrorKind::FileOpen);
+    }
+}
+
+bool Database::isDatabase(const std::filesystem::path& file) {
+    try {
+        openDatabase(file);
+        return true;
+    } catch (const OracleError&) {
+        return false;
+    }
+}
+
+void Database::createUser(const std::filesystem::path& file, std::string_view user,
+                          std::string_view password) {
+    const auto name = userName(user);
+    if (!name)
+        throw EngineError(ErrorKind::MissingUserName);
+    if (password.empty())
+        throw EngineError(ErrorKind::NullPassword);
+    const std::string hash = PasswordHash::create(password);
+    auto db = openDatabase(file);
+    Catalog catalog(*db);
+    try {
+        db->exec("BEGIN IMMEDIATE");
+        if (catalog.userExists(*name)) {
+            db->rollback();
+            throw EngineError(ErrorKind::UserExists, {*name});
+        }
+        catalog.addUser(*name, hash);
+        db->exec("COMMIT");
+    } catch (const SqliteError& error) {
+        db->rollback();
+        throw EngineError(ErrorKind::Internal, {"sqlite", error.what()});
+    }
+}
+
+std::unique_ptr<Session> Database::logon(const std::filesystem::path& file, std::string_view user,
+                                         std::string_view password) {
+    if (password.empty())
+        throw EngineError(ErrorKind::NullPassword);
+    auto db = openDatabase(file);
+    const auto name = userName(user);
+    std::optional<std::string> hash;
+    try {
+        if (name)
+            hash = Catalog(*db).passwordHash(*name);
+    } catch (const SqliteError&) {
+        throw EngineError(ErrorKind::ResourceBusy);
+    }
+    // An unknown user costs the same time as a wrong password.
+    const bool valid = PasswordHash::verify(hash.value_or(PasswordHash::decoy()), password);
+    if (!hash || !valid)
+        throw EngineError(ErrorKind::InvalidLogon);
+    return std::make_unique<EngineSession>(std::move(db), *name);
+}
+
+} // namespace dbupdate::embedded

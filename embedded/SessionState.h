@@ -1,0 +1,28 @@
+// What the SQL functions of one connection read and change while a statement runs.
+#pragma once
+
+#include "CatalogObjects.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace dbupdate::embedded {
+
+struct SessionState {
+    using SequenceKey = std::pair<std::string, std::string>; // owner, name
+
+    std::string user;
+    std::string timeZone;      // SESSIONTIMEZONE
+    std::string statementTime; // SYSDATE, fixed for the running statement
+
+    // The sequences the running statement may advance, loaded before it runs; written back
+    // after it, also when it fails, because NEXTVAL is never rolled back.
+    std::map<SequenceKey, SequenceInfo> activeSequences;
+    std::map<SequenceKey, std::int64_t> advancedSequences; // NEXTVAL calls
+    // CURRVAL: the last NEXTVAL of this session per sequence.
+    std::map<SequenceKey, std::int64_t> currentValues;
+};
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,61 @@
+// One SQLite connection with a cache of prepared statements; owns the sqlite3 handle.
+#pragma once
+
+#include "SqliteStatement.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct sqlite3;
+
+namespace dbupdate::embedded {
+
+class SqliteDatabase {
+public:
+    // Opens an existing file read-write (create=false) or creates it. Throws SqliteError.
+    SqliteDatabase(const std::filesystem::path& file, bool create);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Runs one or more statements without results.
+    void exec(std::string_view sql);
+
+    // A cached prepared statement, reset and ready to bind. Stays owned by the cache.
+    SqliteStatement& prepare(const std::string& sql);
+
+    // Rolls back the open transaction, if any; never throws.
+    void rollback() noexcept;
+
+    // Empties an overgrown cache; only call when no cached statement is in use.
+    void trimCache();
+
+    std::int64_t changes() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
+};
+
+// Resets a cached statement when the scope ends, so it never holds a read open.
+class StatementReset {
+public:
+    explicit StatementReset(SqliteStatement& statement) : statement_(statement) {}
+    ~StatementReset() { statement_.reset(); }
+    StatementReset(const StatementReset&) = delete;
+    StatementReset& operator=(const StatementReset&) = delete;
+
+private:
+    SqliteStatement& statement_;
+};
+
+// Double-quotes an SQLite identifier.
+std::string quoteSqlName(std::string_view name);
+// Single-quotes an SQLite text literal.
+std::string quoteSqlText(std::string_view text);
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,56 @@
+// One prepared SQLite statement; owns the sqlite3_stmt.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dbupdate::embedded {
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, std::string_view sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Resets the statement and clears its bindings, releasing any read it holds.
+    void reset();
+
+    SqliteStatement& bind(int index, std::string_view text);
+    SqliteStatement& bind(int index, const std::string& text) {
+        return bind(index, std::string_view{text});
+    }
+    SqliteStatement& bind(int index, std::int64_t value);
+    SqliteStatement& bind(int index, const std::optional<std::string>& text);
+    SqliteStatement& bindReal(int index, double value);
+    SqliteStatement& bindNull(int index);
+
+    // True when a row is ready; throws SqliteError on failure.
+    bool step();
+    // Steps to the end, discarding rows.
+    void run();
+
+    int columnCount() const;
+    std::string columnName(int column) const;
+    // The SQLite storage class (SQLITE_INTEGER, ...).
+    int columnType(int column) const;
+    std::int64_t columnInt(int column) const;
+    double columnDouble(int column) const;
+    std::string columnText(int column) const;
+    std::optional<std::string> columnOptionalText(int column) const;
+    std::optional<std::int64_t> columnOptionalInt(int column) const;
+    std::string columnBlob(int column) const;
+
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,39 @@
+// Runs CREATE SEQUENCE.
+#include "../EngineError.h"
+#include "Executors.h"
+
+namespace dbupdate::embedded {
+
+namespace {
+
+constexpr std::int64_t smallestDescending = -999999999999999999;
+
+} // namespace
+
+void runCreateSequence(ExecutionContext& context, const CreateSequence& create) {
+    SequenceInfo sequence;
+    sequence.owner = context.owner(create.name);
+    sequence.name = create.name.name.name;
+    if (context.catalog.objectNameUsed(sequence.owner, sequence.name))
+        throw EngineError(ErrorKind::NameInUse);
+    sequence.incrementBy = create.incrementBy;
+    const bool ascending = create.incrementBy > 0;
+    sequence.minValue = create.minValue.value_or(ascending ? 1 : smallestDescending);
+    sequence.maxValue = create.maxValue;
+    if (!ascending && !sequence.maxValue)
+        sequence.maxValue = -1;
+    sequence.nextValue =
+        create.startWith.value_or(ascending ? sequence.minValue : sequence.maxValue.value_or(-1));
+    if (sequence.maxValue && sequence.minValue >= *sequence.maxValue)
+        throw EngineError(ErrorKind::SequenceLimits);
+    if (sequence.nextValue < sequence.minValue ||
+        (sequence.maxValue && sequence.nextValue > *sequence.maxValue))
+        throw EngineError(ErrorKind::SequenceStart);
+    sequence.lastNumber = sequence.nextValue;
+    sequence.cache = create.cache;
+    sequence.cycle = create.cycle;
+    sequence.order = create.order;
+    context.catalog.addSequence(sequence);
+}
+
+} // namespace dbupdate::embedded

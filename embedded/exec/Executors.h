@@ -1,0 +1,29 @@
+// The executor of each statement kind; each runs inside the statement's transaction.
+#pragma once
+
+#include "ExecutionContext.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+struct QueryResult {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+QueryResult runSelect(ExecutionContext& context, const Select& select);
+void runInsert(ExecutionContext& context, const Insert& insert);
+void runUpdate(ExecutionContext& context, const Update& update);
+void runDelete(ExecutionContext& context, const Delete& remove);
+void runCreateTable(ExecutionContext& context, const CreateTable& create);
+void runAlterTable(ExecutionContext& context, const AlterTable& alter);
+void runDrop(ExecutionContext& context, const DropObject& drop);
+void runCreateIndex(ExecutionContext& context, const CreateIndex& create);
+void runCreateSequence(ExecutionContext& context, const CreateSequence& create);
+// False when the trigger was stored INVALID (its body refers to something missing).
+bool runCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,356 @@
+// Turns an Oracle expression into SQLite SQL against one source, with Oracle's conversions.
+#include "ExpressionTranslator.h"
+
+#include "../EngineError.h"
+#include "../ValueText.h"
+#include "SelectPlan.h"
+
+#include <algorithm>
+#include <array>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// Oracle functions the engine does not provide; other unknown names are invalid identifiers.
+constexpr std::array unsupportedFunctions{
+    "TO_CHAR",  "TO_DATE",  "TO_NUMBER", "UPPER", "LOWER", "SUBSTR",     "INSTR",
+    "LENGTH",   "TRIM",     "LTRIM",     "RTRIM", "TRUNC", "ROUND",      "MOD",
+    "DECODE",   "NVL2",     "REPLACE",   "LPAD",  "RPAD",  "ADD_MONTHS", "MONTHS_BETWEEN",
+    "LAST_DAY", "GREATEST", "LEAST",     "CAST"};
+
+std::string quotedName(const std::vector<Identifier>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        if (!text.empty())
+            text += ".";
+        text += "\"" + name.name + "\"";
+    }
+    return text;
+}
+
+Translated plain(std::string sql, ValueKind kind) {
+    Translated result;
+    result.sql = std::move(sql);
+    result.kind = kind;
+    return result;
+}
+
+bool isAggregateName(const std::string& name) {
+    return name == "COUNT" || name == "MAX" || name == "MIN" || name == "SUM" || name == "AVG";
+}
+
+} // namespace
+
+ValueKind valueKindOf(const ColumnType& type) {
+    switch (type.kind) {
+    case ColumnType::Kind::Number:
+    case ColumnType::Kind::Float:
+        return ValueKind::Number;
+    case ColumnType::Kind::Date:
+        return ValueKind::Date;
+    case ColumnType::Kind::LongRaw:
+        return ValueKind::Raw;
+    default:
+        return ValueKind::Text;
+    }
+}
+
+ExpressionTranslator::ExpressionTranslator(ExecutionContext& context, const Source* source,
+                                           std::vector<Binding>& bindings)
+    : context_(context), source_(source), bindings_(bindings) {}
+
+std::size_t ExpressionTranslator::bind(Binding value) {
+    bindings_.push_back(std::move(value));
+    return bindings_.size() - 1;
+}
+
+Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRules& rules) {
+    using Kind = Expr::Kind;
+    switch (expr.kind) {
+    case Kind::Number:
+    case Kind::String:
+    case Kind::Date:
+    case Kind::Null:
+        return literal(expr);
+    case Kind::Column:
+        return column(expr, rules);
+    case Kind::Pseudo:
+        if (expr.text == "USER")
+            return plain("ora_user()", ValueKind::Text);
+        return plain("ora_sysdate()", ValueKind::Date);
+    case Kind::Sequence:
+        return sequence(expr, rules);
+    case Kind::Function:
+        return function(expr, rules);
+    case Kind::Unary: {
+        Translated operand = translate(*expr.args[0], rules);
+        if (expr.text == "NOT") {
+            operand.sql = "(NOT " + operand.sql + ")";
+        } else {
+            coerce(operand, ValueKind::Number);
+            if (expr.text == "-")
+                operand.sql = "(- " + operand.sql + ")";
+            operand.kind = ValueKind::Number;
+        }
+        operand.column = nullptr;
+        operand.literalBinding.reset();
+        return operand;
+    }
+    case Kind::Binary:
+        return binary(expr, rules);
+    case Kind::IsNull: {
+        Translated operand = translate(*expr.args[0], rules);
+        operand.sql = "(" + operand.sql + (expr.negated ? " IS NOT NULL)" : " IS NULL)");
+        operand.kind = ValueKind::Unknown;
+        operand.column = nullptr;
+        operand.literalBinding.reset();
+        return operand;
+    }
+    case Kind::Subquery:
+        return subquery(expr);
+    }
+    throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);
+}
+
+Translated ExpressionTranslator::literal(const Expr& expr) {
+    Translated result;
+    switch (expr.kind) {
+    case Expr::Kind::Number: {
+        const auto number = parseNumber(expr.text);
+        if (!number)
+            throw EngineError(ErrorKind::InvalidNumber, {}, expr.begin);
+        result.literalBinding = number->isInteger ? bind(number->integer) : bind(number->real);
+        result.kind = ValueKind::Number;
+        break;
+    }
+    case Expr::Kind::String:
+        result.literalBinding = bind(expr.text);
+        result.kind = ValueKind::Text;
+        break;
+    case Expr::Kind::Date:
+        result.literalBinding = bind(expr.text + " 00:00:00");
+        result.kind = ValueKind::Date;
+        break;
+    default:
+        result.sql = "NULL";
+        return result;
+    }
+    result.sql = "?" + std::to_string(*result.literalBinding + 1);
+    return result;
+}
+
+Translated ExpressionTranslator::column(const Expr& expr, const TranslationRules& rules) {
+    if (!source_)
+        throw EngineError(ErrorKind::ColumnNotAllowed, {}, expr.begin);
+    const SourceColumn* found = nullptr;
+    if (expr.names.size() == 1) {
+        found = source_->find(expr.names[0].name);
+        if (!found && !expr.names[0].quoted) {
+            if (expr.names[0].name == "SESSIONTIMEZONE")
+                return plain("ora_timezone()", ValueKind::Text);
+            if (expr.names[0].name == "DBTIMEZONE")
+                return plain("'+00:00'", ValueKind::Text);
+        }
+    } else if (source_->answersTo(expr.names[0].name)) {
+        found = source_->find(expr.names[1].name);
+    }
+    if (!found)
+        throw EngineError(ErrorKind::InvalidIdentifier, {quotedName(expr.names)}, expr.begin);
+    if (found->type && found->type->isLong() && !rules.longAllowed)
+        throw EngineError(ErrorKind::IllegalLongUse, {}, expr.begin);
+    Translated result;
+    result.sql = found->sql;
+    result.kind = found->type ? valueKindOf(*found->type)
+                              : (found->numeric ? ValueKind::Number : ValueKind::Text);
+    result.column = found;
+    result.columnOutsideAggregate = true;
+    return result;
+}
+
+Translated ExpressionTranslator::sequence(const Expr& expr, const TranslationRules& rules) {
+    const std::string owner = expr.names.size() == 2 ? expr.names[0].name : context_.state.user;
+    const std::string name = expr.names.back().name;
+    const SessionState::SequenceKey key{owner, name};
+    if (!context_.state.activeSequences.count(key)) {
+        auto found = context_.catalog.findSequence(owner, name);
+        if (!found)
+            throw EngineError(ErrorKind::SequenceNotFound, {}, expr.begin);
+        context_.state.activeSequences.emplace(key, *found);
+    }
+    if (!rules.sequencesAllowed)
+        throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
+    const std::string function = expr.text == "NEXTVAL" ? "ora_nextval(" : "ora_currval(";
+    return plain(function + quoteSqlText(owner) + ", " + quoteSqlText(name) + ")",
+                 ValueKind::Number);
+}
+
+Translated ExpressionTranslator::function(const Expr& expr, const TranslationRules& rules) {
+    const std::string& name = expr.text;
+    if (name == "BETWEEN" || name == "IN") {
+        Translated subject = translate(*expr.args[0], rules);
+        std::vector<Translated> operands;
+        for (std::size_t i = 1; i < expr.args.size(); ++i) {
+            operands.push_back(translate(*expr.args[i], rules));
+            coerce(operands.back(), subject.kind);
+        }
+        Translated result;
+        result.aggregate = subject.aggregate;
+        result.columnOutsideAggregate = subject.columnOutsideAggregate;
+        if (name == "BETWEEN") {
+            result.sql =
+                "(" + subject.sql + " BETWEEN " + operands[0].sql + " AND " + operands[1].sql + ")";
+        } else {
+            result.sql = "(" + subject.sql + " IN (";
+            for (std::size_t i = 0; i < operands.size(); ++i)
+                result.sql += (i ? ", " : "") + operands[i].sql;
+            result.sql += "))";
+        }
+        for (const auto& operand : operands) {
+            result.aggregate |= operand.aggregate;
+            result.columnOutsideAggregate |= operand.columnOutsideAggregate;
+        }
+        return result;
+    }
+    if (isAggregateName(name)) {
+        if (!rules.aggregatesAllowed)
+            throw EngineError(ErrorKind::GroupFunctionNotAllowed, {}, expr.begin);
+        Translated result;
+        result.aggregate = true;
+        result.kind = ValueKind::Number;
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+        if (expr.star) {
+            if (name != "COUNT")
+                throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);
+            result.sql = "count(*)";
+            return result;
+        }
+        if (expr.args.size() != 1)
+            throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
+        TranslationRules inner = rules;
+        inner.aggregatesAllowed = false;
+        Translated argument = translate(*expr.args[0], inner);
+        if (name == "SUM" || name == "AVG")
+            coerce(argument, ValueKind::Number);
+        if (name == "MAX" || name == "MIN")
+            result.kind = argument.kind;
+        result.sql = lower + "(" + (expr.distinct ? "DISTINCT " : "") + argument.sql + ")";
+        return result;
+    }
+    if (name == "NVL" || name == "COALESCE" || name == "ABS") {
+        const std::size_t wanted = name == "NVL" ? 2 : (name == "ABS" ? 1 : 0);
+        if ((wanted && expr.args.size() != wanted) || expr.args.empty() || expr.star)
+            throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
+        Translated result;
+        std::string arguments;
+        for (const auto& argument : expr.args) {
+            Translated operand = translate(*argument, rules);
+            if (result.kind == ValueKind::Unknown)
+                result.kind = operand.kind;
+            else
+                coerce(operand, result.kind);
+            if (name == "ABS")
+                coerce(operand, ValueKind::Number);
+            result.aggregate |= operand.aggregate;
+            result.columnOutsideAggregate |= operand.columnOutsideAggregate;
+            arguments += (arguments.empty() ? "" : ", ") + operand.sql;
+        }
+        result.sql = (name == "ABS" ? "abs(" : "coalesce(") + arguments + ")";
+        if (name == "ABS")
+            result.kind = ValueKind::Number;
+        return result;
+    }
+    if (std::find(unsupportedFunctions.begin(), unsupportedFunctions.end(), name) !=
+        unsupportedFunctions.end())
+        throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+    throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name + "\""}, expr.begin);
+}
+
+Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules& rules) {
+    const std::string& op = expr.text;
+    Translated left = translate(*expr.args[0], rules);
+    Translated right = translate(*expr.args[1], rules);
+    Translated result;
+    result.aggregate = left.aggregate || right.aggregate;
+    result.columnOutsideAggregate = left.columnOutsideAggregate || right.columnOutsideAggregate;
+    if (op == "AND" || op == "OR") {
+        result.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
+        return result;
+    }
+    if (op == "||") {
+        result.sql = "ora_concat(" + left.sql + ", " + right.sql + ")";
+        result.kind = ValueKind::Text;
+        return result;
+    }
+    if (op == "+" || op == "-" || op == "*" || op == "/") {
+        if (left.kind == ValueKind::Date || right.kind == ValueKind::Date)
+            throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+        coerce(left, ValueKind::Number);
+        coerce(right, ValueKind::Number);
+        result.kind = ValueKind::Number;
+        result.sql = op == "/" ? "ora_divide(" + left.sql + ", " + right.sql + ")"
+                               : "(" + left.sql + " " + op + " " + right.sql + ")";
+        return result;
+    }
+    // A comparison: a text side is read as the number or date it is compared with, as in Oracle.
+    for (ValueKind stronger : {ValueKind::Number, ValueKind::Date}) {
+        if (left.kind == stronger && right.kind == ValueKind::Text)
+            coerce(right, stronger);
+        else if (right.kind == stronger && left.kind == ValueKind::Text)
+            coerce(left, stronger);
+    }
+    result.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
+    return result;
+}
+
+void ExpressionTranslator::coerce(Translated& value, ValueKind target) {
+    if (value.kind == target || target == ValueKind::Unknown || value.kind == ValueKind::Unknown)
+        return;
+    if (value.literalBinding) {
+        Binding& binding = bindings_[*value.literalBinding];
+        if (target == ValueKind::Number) {
+            const std::string* text = std::get_if<std::string>(&binding);
+            if (!text)
+                return;
+            const auto number = parseNumber(*text);
+            if (!number)
+                throw EngineError(ErrorKind::InvalidNumber);
+            binding = number->isInteger ? Binding{number->integer} : Binding{number->real};
+            value.kind = ValueKind::Number;
+        } else if (target == ValueKind::Date) {
+            const std::string* text = std::get_if<std::string>(&binding);
+            if (!text)
+                throw EngineError(ErrorKind::InconsistentTypes, {"DATE", "NUMBER"});
+            const auto date = normalizeDate(*text);
+            if (!date)
+                throw EngineError(ErrorKind::LiteralFormat);
+            binding = *date;
+            value.kind = ValueKind::Date;
+        } else if (target == ValueKind::Text) {
+            if (const auto* integer = std::get_if<std::int64_t>(&binding))
+                binding = std::to_string(*integer);
+            else if (const auto* real = std::get_if<double>(&binding))
+                binding = formatReal(*real);
+            value.kind = ValueKind::Text;
+        }
+        return;
+    }
+    if (target == ValueKind::Number && value.kind == ValueKind::Text) {
+        value.sql = "ora_number(" + value.sql + ")";
+        value.kind = ValueKind::Number;
+    }
+}
+
+Translated ExpressionTranslator::subquery(const Expr& expr) {
+    SelectPlan plan = planSelect(context_, *expr.subquery, bindings_, false);
+    if (plan.columns.size() != 1)
+        throw EngineError(ErrorKind::TooManyValues, {}, expr.begin);
+    Translated result;
+    result.sql = "(" + plan.sql + ")";
+    result.kind = plan.columns[0].kind;
+    return result;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,123 @@
+// Runs INSERT … VALUES and INSERT … SELECT, with defaults, row triggers and column checks.
+#include "../DictionaryViews.h"
+#include "../EngineError.h"
+#include "Executors.h"
+#include "SelectPlan.h"
+#include "TableColumns.h"
+
+namespace dbupdate::embedded {
+
+namespace {
+
+std::shared_ptr<const TableInfo> targetTable(ExecutionContext& context, const ObjectName& name) {
+    if (auto table = context.catalog.findTable(context.owner(name), name.name.name))
+        return table;
+    if (!name.schema && DictionaryViews::find(name.name.name))
+        throw EngineError(ErrorKind::InsufficientPrivileges);
+    throw EngineError(ErrorKind::TableNotFound);
+}
+
+// The column a valid BEFORE INSERT trigger numbers, with the NEXTVAL that does it; an invalid
+// trigger that still cannot compile makes every row fail with ORA-04098.
+struct RowTrigger {
+    std::string column;
+    std::string value;
+};
+
+std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& table,
+                                    std::string& failure) {
+    std::vector<RowTrigger> triggers;
+    for (const auto& trigger : table.triggers) {
+        const SessionState::SequenceKey key{trigger.sequenceOwner, trigger.sequenceName};
+        auto sequence = context.catalog.findSequence(key.first, key.second);
+        if (!sequence || !table.column(trigger.column)) {
+            if (trigger.valid)
+                context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
+            failure =
+                oracleMessage(ErrorKind::TriggerInvalid, {trigger.owner + "." + trigger.name});
+            continue;
+        }
+        if (!trigger.valid)
+            context.catalog.setTriggerValid(trigger.owner, trigger.name, true);
+        context.state.activeSequences.try_emplace(key, *sequence);
+        triggers.push_back(RowTrigger{trigger.column, "ora_nextval(" + quoteSqlText(key.first) +
+                                                          ", " + quoteSqlText(key.second) + ")"});
+    }
+    return triggers;
+}
+
+} // namespace
+
+void runInsert(ExecutionContext& context, const Insert& insert) {
+    auto table = targetTable(context, insert.table.table);
+    std::vector<const ColumnInfo*> targets;
+    if (insert.columns.empty()) {
+        for (const auto& column : table->columns)
+            targets.push_back(&column);
+    } else {
+        for (const auto& name : insert.columns) {
+            const ColumnInfo* column = table->column(name.name);
+            if (!column)
+                throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""},
+                                  name.position);
+            for (const auto* earlier : targets)
+                if (earlier == column)
+                    throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
+            targets.push_back(column);
+        }
+    }
+
+    std::vector<Binding> bindings;
+    std::vector<std::string> given(table->columns.size());
+    std::optional<SelectPlan> plan;
+    if (insert.select) {
+        plan = planSelect(context, *insert.select, bindings, true, true);
+        if (plan->columns.size() < targets.size())
+            throw EngineError(ErrorKind::NotEnoughValues);
+        if (plan->columns.size() > targets.size())
+            throw EngineError(ErrorKind::TooManyValues);
+    } else {
+        if (insert.values.size() < targets.size())
+            throw EngineError(ErrorKind::NotEnoughValues);
+        if (insert.values.size() > targets.size())
+            throw EngineError(ErrorKind::TooManyValues);
+    }
+    ExpressionTranslator translator(context, nullptr, bindings);
+    TranslationRules rules;
+    rules.sequencesAllowed = true;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto index = static_cast<std::size_t>(targets[i] - table->columns.data());
+        given[index] =
+            plan ? "c" + std::to_string(i + 1) : translator.translate(*insert.values[i], rules).sql;
+    }
+
+    std::string failure;
+    const auto triggers = rowTriggers(context, *table, failure);
+    std::string columns, values;
+    for (std::size_t i = 0; i < table->columns.size(); ++i) {
+        const ColumnInfo& column = table->columns[i];
+        std::string value = given[i];
+        for (const auto& trigger : triggers)
+            if (trigger.column == column.name)
+                value = trigger.value;
+        if (value.empty())
+            value = column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
+                                       : "NULL";
+        value = storedValue(*table, column, value, 1);
+        if (i == 0 && !failure.empty())
+            value = "ora_fail(" + quoteSqlText(failure) + ")";
+        columns += (i ? ", " : "") + quoteSqlName(column.physical);
+        values += (i ? ", " : "") + value;
+    }
+    std::string sql = "INSERT INTO " + quoteSqlName(table->physical) + "(" + columns + ") ";
+    if (plan)
+        sql += "SELECT " + values + " FROM (" + plan->sql + ")";
+    else
+        sql += "VALUES (" + values + ")";
+    auto& statement = context.db.prepare(sql);
+    StatementReset reset(statement);
+    bindAll(statement, bindings);
+    statement.run();
+}
+
+} // namespace dbupdate::embedded

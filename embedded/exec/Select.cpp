@@ -1,0 +1,156 @@
+// Plans and runs a query: one source, select list, WHERE, GROUP BY, ORDER BY.
+#include "../EngineError.h"
+#include "../ValueText.h"
+#include "Executors.h"
+#include "SelectPlan.h"
+
+#include <sqlite3.h>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// ORDER BY 2 or ORDER BY alias: the position of a select list column, else nullopt.
+std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
+                                         const std::vector<SelectColumn>& columns) {
+    if (expr.kind == Expr::Kind::Number &&
+        expr.text.find_first_not_of("0123456789") == std::string::npos) {
+        const std::size_t position = std::stoul(expr.text);
+        if (position < 1 || position > columns.size())
+            throw EngineError(ErrorKind::NotSelectedExpression, {}, expr.begin);
+        return position;
+    }
+    if (expr.kind == Expr::Kind::Column && expr.names.size() == 1) {
+        for (std::size_t i = 0; i < select.items.size(); ++i)
+            if (select.items[i].alias && select.items[i].alias->name == expr.names[0].name)
+                return i + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
+    switch (statement.columnType(column)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return std::to_string(statement.columnInt(column));
+    case SQLITE_FLOAT:
+        return formatReal(statement.columnDouble(column));
+    case SQLITE_BLOB:
+        return toHex(statement.columnBlob(column));
+    default:
+        return statement.columnText(column);
+    }
+}
+
+} // namespace
+
+SelectPlan planSelect(ExecutionContext& context, const Select& select,
+                      std::vector<Binding>& bindings, bool sequencesAllowed, bool aliasColumns) {
+    SelectPlan plan;
+    plan.source = resolveSource(context, select.from);
+    ExpressionTranslator translator(context, &plan.source, bindings);
+    TranslationRules itemRules;
+    itemRules.sequencesAllowed = sequencesAllowed;
+    itemRules.aggregatesAllowed = true;
+    itemRules.longAllowed = true;
+
+    std::vector<Translated> groupBy;
+    TranslationRules groupRules;
+    for (const auto& expr : select.groupBy)
+        groupBy.push_back(translator.translate(*expr, groupRules));
+
+    std::vector<std::string> items;
+    bool anyAggregate = false;
+    std::vector<bool> loose; // refers to columns outside aggregates and GROUP BY
+    for (const auto& item : select.items) {
+        if (item.star) {
+            if (!item.star->name.empty() && !plan.source.answersTo(item.star->name))
+                throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + item.star->name + "\""},
+                                  item.star->position);
+            for (const auto& column : plan.source.columns) {
+                items.push_back(column.sql);
+                plan.columns.push_back(SelectColumn{
+                    column.name,
+                    column.type ? valueKindOf(*column.type)
+                                : (column.numeric ? ValueKind::Number : ValueKind::Text),
+                    &column});
+                loose.push_back(true);
+            }
+            continue;
+        }
+        Translated translated = translator.translate(*item.expr, itemRules);
+        anyAggregate |= translated.aggregate;
+        bool isGrouped = false;
+        for (const auto& group : groupBy)
+            isGrouped |= group.sql == translated.sql;
+        loose.push_back(translated.columnOutsideAggregate && !isGrouped);
+        SelectColumn column;
+        column.heading = item.alias ? item.alias->name
+                                    : (translated.column ? translated.column->name : item.heading);
+        column.kind = translated.kind;
+        column.column = translated.column;
+        plan.columns.push_back(column);
+        items.push_back(translated.sql);
+    }
+    if (anyAggregate || !groupBy.empty()) {
+        for (bool isLoose : loose)
+            if (isLoose)
+                throw EngineError(groupBy.empty() ? ErrorKind::NotSingleGroup
+                                                  : ErrorKind::NotGroupByExpression);
+    }
+
+    plan.sql = select.distinct ? "SELECT DISTINCT " : "SELECT ";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        plan.sql += (i ? ", " : "") + items[i];
+        if (aliasColumns)
+            plan.sql += " AS c" + std::to_string(i + 1);
+    }
+    plan.sql += " FROM " + plan.source.from;
+    if (select.where) {
+        TranslationRules whereRules;
+        plan.sql += " WHERE " + translator.translate(*select.where, whereRules).sql;
+    }
+    if (!groupBy.empty()) {
+        plan.sql += " GROUP BY ";
+        for (std::size_t i = 0; i < groupBy.size(); ++i)
+            plan.sql += (i ? ", " : "") + groupBy[i].sql;
+    }
+    if (!select.orderBy.empty()) {
+        plan.sql += " ORDER BY ";
+        for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
+            const auto& order = select.orderBy[i];
+            std::string key;
+            if (auto position = orderPosition(*order.expr, select, plan.columns))
+                key = std::to_string(*position);
+            else
+                key = translator.translate(*order.expr, itemRules).sql;
+            // Oracle sorts NULL after every value ascending and before them descending.
+            plan.sql +=
+                (i ? ", " : "") + key + (order.descending ? " DESC NULLS FIRST" : " NULLS LAST");
+        }
+    }
+    return plan;
+}
+
+QueryResult runSelect(ExecutionContext& context, const Select& select) {
+    std::vector<Binding> bindings;
+    SelectPlan plan = planSelect(context, select, bindings, true);
+    QueryResult result;
+    for (const auto& column : plan.columns)
+        result.columns.push_back(column.heading);
+    auto& statement = context.db.prepare(plan.sql);
+    StatementReset reset(statement);
+    bindAll(statement, bindings);
+    const int count = statement.columnCount();
+    while (statement.step()) {
+        std::vector<std::optional<std::string>> row;
+        row.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            row.push_back(fieldText(statement, i));
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+} // namespace dbupdate::embedded

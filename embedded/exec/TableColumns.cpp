@@ -1,0 +1,63 @@
+// Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
+#include "TableColumns.h"
+
+#include "../EngineError.h"
+#include "../Tokenizer.h"
+#include "../parse/Parsers.h"
+#include "ExpressionTranslator.h"
+
+#include <algorithm>
+
+namespace dbupdate::embedded {
+
+ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& existing,
+                      const ColumnDefinition& definition, int id) {
+    ColumnInfo column;
+    column.name = definition.name.name;
+    column.physical = Catalog::physicalColumnName(existing, column.name);
+    column.id = id;
+    column.type = definition.type;
+    if (definition.defaultValue) {
+        std::vector<Binding> bindings;
+        ExpressionTranslator translator(context, nullptr, bindings);
+        translator.translate(*definition.defaultValue, TranslationRules{});
+        column.defaultText = definition.defaultText;
+    }
+    return column;
+}
+
+void checkNewColumns(const std::vector<ColumnInfo>& existing,
+                     const std::vector<ColumnDefinition>& definitions) {
+    int longColumns = static_cast<int>(std::count_if(
+        existing.begin(), existing.end(), [](const ColumnInfo& c) { return c.type.isLong(); }));
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (definitions[j].name.name == definitions[i].name.name)
+                throw EngineError(ErrorKind::DuplicateColumn, {}, definitions[i].name.position);
+        if (definitions[i].type.isLong() && ++longColumns > 1)
+            throw EngineError(ErrorKind::SecondLongColumn);
+    }
+}
+
+std::string physicalDeclaration(const ColumnInfo& column) {
+    return quoteSqlName(column.physical);
+}
+
+std::string storedValue(const TableInfo& table, const ColumnInfo& column,
+                        const std::string& valueSql, int nullMode) {
+    return "ora_put(" + valueSql + ", " + column.type.conversionArguments() + ", " +
+           std::to_string(column.notNull ? nullMode : 0) + ", " +
+           quoteSqlText(table.quotedColumn(column.name)) + ")";
+}
+
+std::string defaultValueSql(ExecutionContext& context, const std::string& defaultText,
+                            std::vector<Binding>& bindings) {
+    TokenStream tokens(defaultText, Tokenizer::tokenize(defaultText));
+    ExprPtr expr = parseExpression(tokens);
+    ExpressionTranslator translator(context, nullptr, bindings);
+    TranslationRules rules;
+    rules.sequencesAllowed = true;
+    return translator.translate(*expr, rules).sql;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,30 @@
+// Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
+#pragma once
+
+#include "ExecutionContext.h"
+
+#include <vector>
+
+namespace dbupdate::embedded {
+
+// A new column placed after `existing`: checks its default (no column may appear in it).
+ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& existing,
+                      const ColumnDefinition& definition, int id);
+
+// ORA-00957 for a name twice in `definitions`, ORA-01754 for a second LONG column.
+void checkNewColumns(const std::vector<ColumnInfo>& existing,
+                     const std::vector<ColumnDefinition>& definitions);
+
+// The SQLite column declaration; no type, so SQLite keeps each value as the engine stored it.
+std::string physicalDeclaration(const ColumnInfo& column);
+
+// The SQL that stores `valueSql` into `column`: conversion, length and NOT NULL checks.
+// nullMode: 1 for INSERT, 2 for UPDATE (ORA-01400 / ORA-01407).
+std::string storedValue(const TableInfo& table, const ColumnInfo& column,
+                        const std::string& valueSql, int nullMode);
+
+// Translates a column's DEFAULT text for one inserted row.
+std::string defaultValueSql(ExecutionContext& context, const std::string& defaultText,
+                            std::vector<Binding>& bindings);
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,46 @@
+// Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type.
+#include "../EngineError.h"
+#include "Executors.h"
+#include "ExpressionTranslator.h"
+#include "Source.h"
+#include "TableColumns.h"
+
+namespace dbupdate::embedded {
+
+void runUpdate(ExecutionContext& context, const Update& update) {
+    auto table = resolveTable(context, update.table.table);
+    std::optional<std::string> alias;
+    if (update.table.alias)
+        alias = update.table.alias->name;
+    Source source = tableSource(table, alias);
+    std::vector<Binding> bindings;
+    ExpressionTranslator translator(context, &source, bindings);
+    TranslationRules valueRules;
+    valueRules.sequencesAllowed = true;
+    valueRules.longAllowed = true;
+
+    std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET ";
+    std::vector<const ColumnInfo*> assigned;
+    for (std::size_t i = 0; i < update.assignments.size(); ++i) {
+        const Assignment& assignment = update.assignments[i];
+        const ColumnInfo* column = table->column(assignment.column.name);
+        if (!column)
+            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + assignment.column.name + "\""},
+                              assignment.column.position);
+        for (const auto* earlier : assigned)
+            if (earlier == column)
+                throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
+        assigned.push_back(column);
+        const std::string value = translator.translate(*assignment.value, valueRules).sql;
+        sql += (i ? ", " : "") + quoteSqlName(column->physical) + " = " +
+               storedValue(*table, *column, value, 2);
+    }
+    if (update.where)
+        sql += " WHERE " + translator.translate(*update.where, TranslationRules{}).sql;
+    auto& statement = context.db.prepare(sql);
+    StatementReset reset(statement);
+    bindAll(statement, bindings);
+    statement.run();
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,124 @@
+// Parses ALTER TABLE name ADD / DROP / MODIFY / RENAME COLUMN.
+#include "../EngineError.h"
+#include "Parsers.h"
+
+namespace dbupdate::embedded {
+
+namespace {
+
+using Action = AlterTable::Action;
+
+void parseAdd(TokenStream& tokens, AlterTable& alter) {
+    if (startsConstraint(tokens)) {
+        alter.action = Action::AddConstraint;
+        alter.constraint = parseConstraint(tokens);
+        return;
+    }
+    alter.action = Action::AddColumns;
+    if (!tokens.acceptSymbol("(")) {
+        alter.columns.push_back(parseColumnDefinition(tokens));
+        return;
+    }
+    if (startsConstraint(tokens)) {
+        alter.action = Action::AddConstraint;
+        alter.constraint = parseConstraint(tokens);
+        tokens.expectSymbol(")");
+        return;
+    }
+    do {
+        alter.columns.push_back(parseColumnDefinition(tokens));
+    } while (tokens.acceptSymbol(","));
+    tokens.expectSymbol(")");
+}
+
+void parseDrop(TokenStream& tokens, AlterTable& alter) {
+    if (tokens.acceptKeyword("CONSTRAINT")) {
+        alter.action = Action::DropConstraint;
+        alter.names.push_back(tokens.name(NameRole::Constraint));
+    } else if (tokens.acceptKeyword("PRIMARY")) {
+        tokens.expectKeyword("KEY");
+        alter.action = Action::DropPrimaryKey;
+    } else if (tokens.acceptKeyword("COLUMN")) {
+        alter.action = Action::DropColumns;
+        alter.names.push_back(tokens.name(NameRole::Column));
+    } else if (tokens.isSymbol("(")) {
+        alter.action = Action::DropColumns;
+        alter.names = parseNameList(tokens, NameRole::Column);
+    } else {
+        tokens.fail(ErrorKind::InvalidAlterOption);
+    }
+    if (tokens.isKeyword("CASCADE") || tokens.isKeyword("KEEP"))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+}
+
+ColumnModification parseModification(TokenStream& tokens) {
+    ColumnModification modification;
+    modification.name = tokens.name(NameRole::Column);
+    const Token& next = tokens.peek();
+    if (next.type == TokenType::Word && next.text != "DEFAULT" && next.text != "NOT" &&
+        next.text != "NULL" && next.text != "CONSTRAINT")
+        modification.type = parseColumnType(tokens);
+    if (tokens.acceptKeyword("DEFAULT")) {
+        const std::size_t begin = tokens.position();
+        modification.defaultValue = parseExpression(tokens);
+        modification.defaultText = tokens.sourceUntilNext(begin);
+    }
+    if (tokens.acceptKeyword("CONSTRAINT")) {
+        modification.constraintName = tokens.name(NameRole::Constraint);
+        if (!tokens.isKeyword("NOT"))
+            tokens.fail(ErrorKind::MissingKeyword);
+    }
+    if (tokens.acceptKeyword("NOT")) {
+        tokens.expectKeyword("NULL");
+        modification.notNull = true;
+    } else if (tokens.acceptKeyword("NULL")) {
+        modification.notNull = false;
+    }
+    if (!modification.type && !modification.defaultValue && !modification.notNull)
+        tokens.fail(ErrorKind::MissingKeyword);
+    return modification;
+}
+
+void parseModify(TokenStream& tokens, AlterTable& alter) {
+    alter.action = Action::ModifyColumns;
+    if (tokens.isKeyword("CONSTRAINT") || tokens.isKeyword("PRIMARY"))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    if (!tokens.acceptSymbol("(")) {
+        alter.modifications.push_back(parseModification(tokens));
+        return;
+    }
+    do {
+        alter.modifications.push_back(parseModification(tokens));
+    } while (tokens.acceptSymbol(","));
+    tokens.expectSymbol(")");
+}
+
+} // namespace
+
+Statement parseAlterTable(TokenStream& tokens) {
+    AlterTable alter;
+    alter.table = tokens.objectName(NameRole::Table);
+    if (tokens.acceptKeyword("ADD")) {
+        parseAdd(tokens, alter);
+    } else if (tokens.acceptKeyword("DROP")) {
+        parseDrop(tokens, alter);
+    } else if (tokens.acceptKeyword("MODIFY")) {
+        parseModify(tokens, alter);
+    } else if (tokens.isKeyword("RENAME") && tokens.isKeyword("COLUMN", 1)) {
+        tokens.next();
+        tokens.next();
+        alter.action = Action::RenameColumn;
+        alter.names.push_back(tokens.name(NameRole::Column));
+        tokens.expectKeyword("TO");
+        alter.names.push_back(tokens.name(NameRole::Column));
+    } else if (tokens.isKeyword("RENAME") || tokens.isKeyword("MOVE") ||
+               tokens.isKeyword("ENABLE") || tokens.isKeyword("DISABLE")) {
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    } else {
+        tokens.fail(ErrorKind::InvalidAlterOption);
+    }
+    tokens.expectEnd();
+    return alter;
+}
+
+} // namespace dbupdate::embedded

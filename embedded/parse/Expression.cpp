@@ -1,0 +1,285 @@
+// Parses expressions and conditions with Oracle's operator precedence.
+#include "../EngineError.h"
+#include "Parsers.h"
+
+namespace dbupdate::embedded {
+
+namespace {
+
+ExprPtr make(Expr::Kind kind, std::size_t begin) {
+    auto expr = std::make_unique<Expr>();
+    expr->kind = kind;
+    expr->begin = begin;
+    return expr;
+}
+
+ExprPtr binary(std::string op, ExprPtr left, ExprPtr right, std::size_t end) {
+    auto expr = make(Expr::Kind::Binary, left->begin);
+    expr->text = std::move(op);
+    expr->args.push_back(std::move(left));
+    expr->args.push_back(std::move(right));
+    expr->end = end;
+    return expr;
+}
+
+bool isValidDateLiteral(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+class ExpressionParser {
+public:
+    explicit ExpressionParser(TokenStream& tokens) : tokens_(tokens) {}
+
+    ExprPtr orCondition() {
+        auto left = andCondition();
+        while (tokens_.acceptKeyword("OR"))
+            left = binary("OR", std::move(left), andCondition(), tokens_.lastEnd());
+        return left;
+    }
+
+private:
+    ExprPtr andCondition() {
+        auto left = notCondition();
+        while (tokens_.acceptKeyword("AND"))
+            left = binary("AND", std::move(left), notCondition(), tokens_.lastEnd());
+        return left;
+    }
+
+    ExprPtr notCondition() {
+        if (tokens_.isKeyword("NOT")) {
+            auto expr = make(Expr::Kind::Unary, tokens_.position());
+            tokens_.next();
+            expr->text = "NOT";
+            expr->args.push_back(notCondition());
+            expr->end = tokens_.lastEnd();
+            return expr;
+        }
+        return comparison();
+    }
+
+    ExprPtr comparison() {
+        auto left = additive();
+        static constexpr std::string_view operators[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+        for (auto op : operators) {
+            if (tokens_.acceptSymbol(op)) {
+                const std::string normalized = op == "!=" ? "<>" : std::string{op};
+                return binary(normalized, std::move(left), additive(), tokens_.lastEnd());
+            }
+        }
+        if (tokens_.isKeyword("IS")) {
+            tokens_.next();
+            auto expr = make(Expr::Kind::IsNull, left->begin);
+            expr->negated = tokens_.acceptKeyword("NOT");
+            tokens_.expectKeyword("NULL");
+            expr->args.push_back(std::move(left));
+            expr->end = tokens_.lastEnd();
+            return expr;
+        }
+        const bool negated = tokens_.isKeyword("NOT") &&
+                             (tokens_.isKeyword("LIKE", 1) || tokens_.isKeyword("IN", 1) ||
+                              tokens_.isKeyword("BETWEEN", 1));
+        if (negated)
+            tokens_.next();
+        if (tokens_.acceptKeyword("LIKE"))
+            return negate(binary("LIKE", std::move(left), additive(), tokens_.lastEnd()), negated);
+        if (tokens_.acceptKeyword("BETWEEN")) {
+            auto low = additive();
+            tokens_.expectKeyword("AND");
+            auto high = additive();
+            auto expr = make(Expr::Kind::Function, left->begin);
+            expr->text = "BETWEEN";
+            expr->args.push_back(std::move(left));
+            expr->args.push_back(std::move(low));
+            expr->args.push_back(std::move(high));
+            expr->end = tokens_.lastEnd();
+            return negate(std::move(expr), negated);
+        }
+        if (tokens_.acceptKeyword("IN")) {
+            auto expr = make(Expr::Kind::Function, left->begin);
+            expr->text = "IN";
+            expr->args.push_back(std::move(left));
+            tokens_.expectSymbol("(");
+            if (tokens_.isKeyword("SELECT"))
+                throw EngineError(ErrorKind::Unimplemented, {}, tokens_.position());
+            do {
+                expr->args.push_back(additive());
+            } while (tokens_.acceptSymbol(","));
+            tokens_.expectSymbol(")");
+            expr->end = tokens_.lastEnd();
+            return negate(std::move(expr), negated);
+        }
+        return left;
+    }
+
+    ExprPtr negate(ExprPtr expr, bool negated) {
+        if (!negated)
+            return expr;
+        auto result = make(Expr::Kind::Unary, expr->begin);
+        result->text = "NOT";
+        result->end = expr->end;
+        result->args.push_back(std::move(expr));
+        return result;
+    }
+
+    ExprPtr additive() {
+        auto left = multiplicative();
+        while (true) {
+            std::string op;
+            for (auto candidate : {"+", "-", "||"})
+                if (tokens_.isSymbol(candidate))
+                    op = candidate;
+            if (op.empty())
+                return left;
+            tokens_.next();
+            left = binary(op, std::move(left), multiplicative(), tokens_.lastEnd());
+        }
+    }
+
+    ExprPtr multiplicative() {
+        auto left = unary();
+        while (tokens_.isSymbol("*") || tokens_.isSymbol("/")) {
+            const std::string op = tokens_.next().text;
+            left = binary(op, std::move(left), unary(), tokens_.lastEnd());
+        }
+        return left;
+    }
+
+    ExprPtr unary() {
+        if (tokens_.isSymbol("-") || tokens_.isSymbol("+")) {
+            const Token& sign = tokens_.next();
+            auto operand = unary();
+            if (operand->kind == Expr::Kind::Number && sign.text == "-" &&
+                operand->text.front() != '-') {
+                operand->text = "-" + operand->text;
+                operand->begin = sign.position;
+                return operand;
+            }
+            auto expr = make(Expr::Kind::Unary, sign.position);
+            expr->text = sign.text;
+            expr->args.push_back(std::move(operand));
+            expr->end = tokens_.lastEnd();
+            return expr;
+        }
+        return primary();
+    }
+
+    ExprPtr primary() {
+        const Token& token = tokens_.peek();
+        const std::size_t begin = token.position;
+        ExprPtr expr;
+        switch (token.type) {
+        case TokenType::Number:
+            expr = make(Expr::Kind::Number, begin);
+            expr->text = tokens_.next().text;
+            break;
+        case TokenType::String:
+        case TokenType::NationalString:
+            expr = make(token.text.empty() ? Expr::Kind::Null : Expr::Kind::String, begin);
+            expr->national = token.type == TokenType::NationalString;
+            expr->text = tokens_.next().text;
+            break;
+        case TokenType::Symbol:
+            if (!tokens_.isSymbol("("))
+                tokens_.fail(ErrorKind::MissingExpression);
+            tokens_.next();
+            if (tokens_.isKeyword("SELECT")) {
+                expr = make(Expr::Kind::Subquery, begin);
+                expr->subquery = parseSelect(tokens_);
+            } else {
+                expr = orCondition();
+                expr->begin = begin;
+            }
+            tokens_.expectSymbol(")");
+            break;
+        case TokenType::Word:
+        case TokenType::QuotedName:
+            expr = word();
+            break;
+        case TokenType::End:
+            tokens_.fail(ErrorKind::MissingExpression);
+        }
+        expr->end = tokens_.lastEnd();
+        return expr;
+    }
+
+    ExprPtr word() {
+        const Token& token = tokens_.peek();
+        const std::size_t begin = token.position;
+        const bool quoted = token.type == TokenType::QuotedName;
+        if (!quoted) {
+            if (token.text == "NULL") {
+                tokens_.next();
+                return make(Expr::Kind::Null, begin);
+            }
+            if (token.text == "DATE" && tokens_.peek(1).type == TokenType::String) {
+                tokens_.next();
+                const Token& literal = tokens_.next();
+                if (!isValidDateLiteral(literal.text))
+                    throw EngineError(ErrorKind::LiteralFormat, {}, literal.position);
+                auto expr = make(Expr::Kind::Date, begin);
+                expr->text = literal.text;
+                return expr;
+            }
+            if (token.text == "USER" || token.text == "SYSDATE") {
+                auto expr = make(Expr::Kind::Pseudo, begin);
+                expr->text = tokens_.next().text;
+                return expr;
+            }
+            if (tokens_.isSymbol("(", 1) && !TokenStream::isReserved(token.text))
+                return function();
+            if (TokenStream::isReserved(token.text))
+                tokens_.fail(ErrorKind::MissingExpression);
+        }
+        std::vector<Identifier> names{tokens_.name(NameRole::Column)};
+        while (tokens_.isSymbol(".")) {
+            tokens_.next();
+            if (tokens_.isKeyword("NEXTVAL") || tokens_.isKeyword("CURRVAL")) {
+                auto expr = make(Expr::Kind::Sequence, begin);
+                expr->text = tokens_.next().text;
+                expr->names = std::move(names);
+                return expr;
+            }
+            names.push_back(tokens_.name(NameRole::Column));
+        }
+        if (names.size() > 2)
+            throw EngineError(ErrorKind::Unimplemented, {}, begin);
+        auto expr = make(Expr::Kind::Column, begin);
+        expr->names = std::move(names);
+        return expr;
+    }
+
+    ExprPtr function() {
+        auto expr = make(Expr::Kind::Function, tokens_.position());
+        expr->text = tokens_.next().text;
+        tokens_.expectSymbol("(");
+        if (tokens_.acceptSymbol("*")) {
+            expr->star = true;
+        } else if (!tokens_.isSymbol(")")) {
+            expr->distinct = tokens_.acceptKeyword("DISTINCT");
+            if (!expr->distinct)
+                tokens_.acceptKeyword("ALL");
+            do {
+                expr->args.push_back(orCondition());
+            } while (tokens_.acceptSymbol(","));
+        }
+        tokens_.expectSymbol(")");
+        return expr;
+    }
+
+    TokenStream& tokens_;
+};
+
+} // namespace
+
+ExprPtr parseExpression(TokenStream& tokens) {
+    return ExpressionParser(tokens).orCondition();
+}
+
+} // namespace dbupdate::embedded

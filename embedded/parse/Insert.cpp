@@ -1,0 +1,28 @@
+// Parses INSERT INTO table [(columns)] VALUES (…) and INSERT INTO table [(columns)] SELECT ….
+#include "Parsers.h"
+
+namespace dbupdate::embedded {
+
+Statement parseInsert(TokenStream& tokens) {
+    Insert insert;
+    if (!tokens.acceptKeyword("INTO"))
+        tokens.fail(ErrorKind::MissingIntoKeyword);
+    insert.table = parseTableReference(tokens);
+    if (tokens.isSymbol("(") && !tokens.isKeyword("SELECT", 1))
+        insert.columns = parseNameList(tokens, NameRole::Column);
+    if (tokens.acceptKeyword("VALUES")) {
+        tokens.expectSymbol("(");
+        do {
+            insert.values.push_back(parseExpression(tokens));
+        } while (tokens.acceptSymbol(","));
+        tokens.expectSymbol(")");
+    } else if (tokens.isKeyword("SELECT")) {
+        insert.select = parseSelect(tokens);
+    } else {
+        tokens.fail(ErrorKind::MissingValuesKeyword);
+    }
+    tokens.expectEnd();
+    return insert;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,40 @@
+// The parser of each statement kind and of the clauses they share.
+#pragma once
+
+#include "TokenStream.h"
+
+#include <memory>
+#include <string_view>
+
+namespace dbupdate::embedded {
+
+// Statement.cpp: the whole text to one statement tree. Throws EngineError.
+Statement parseStatement(std::string_view sql);
+
+// Expression.cpp
+ExprPtr parseExpression(TokenStream& tokens);
+// Select.cpp: from the SELECT keyword.
+std::unique_ptr<Select> parseSelect(TokenStream& tokens);
+TableReference parseTableReference(TokenStream& tokens);
+
+// ColumnDefinition.cpp
+ColumnType parseColumnType(TokenStream& tokens);
+ColumnDefinition parseColumnDefinition(TokenStream& tokens);
+bool startsConstraint(const TokenStream& tokens);
+ConstraintDefinition parseConstraint(TokenStream& tokens);
+std::vector<Identifier> parseNameList(TokenStream& tokens, NameRole role);
+PhysicalAttributes parsePhysicalAttributes(TokenStream& tokens);
+
+// One per statement kind, each called after the words that chose it.
+Statement parseCreateTable(TokenStream& tokens);
+Statement parseAlterTable(TokenStream& tokens);
+Statement parseAlterSession(TokenStream& tokens);
+Statement parseDrop(TokenStream& tokens);
+Statement parseCreateIndex(TokenStream& tokens, bool unique);
+Statement parseCreateSequence(TokenStream& tokens);
+Statement parseCreateTrigger(TokenStream& tokens, bool orReplace);
+Statement parseInsert(TokenStream& tokens);
+Statement parseUpdate(TokenStream& tokens);
+Statement parseDelete(TokenStream& tokens);
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,111 @@
+// Parses a query: SELECT list FROM one table [WHERE] [GROUP BY] [ORDER BY].
+#include "../EngineError.h"
+#include "Parsers.h"
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// Oracle's heading for an unaliased expression: its text upper-cased, blanks removed.
+std::string headingOf(const std::string& text) {
+    std::string heading;
+    bool inString = false;
+    for (char c : text) {
+        if (c == '\'')
+            inString = !inString;
+        if (!inString && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+            continue;
+        heading += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return heading;
+}
+
+bool isJoinWord(const TokenStream& tokens) {
+    for (auto word : {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL"})
+        if (tokens.isKeyword(word))
+            return true;
+    return false;
+}
+
+SelectItem parseSelectItem(TokenStream& tokens) {
+    SelectItem item;
+    if (tokens.isSymbol("*")) {
+        item.star = Identifier{"", false, tokens.next().position};
+        return item;
+    }
+    if (tokens.isName() && tokens.isSymbol(".", 1) && tokens.isSymbol("*", 2)) {
+        item.star = tokens.name(NameRole::Table);
+        tokens.next();
+        tokens.next();
+        return item;
+    }
+    item.expr = parseExpression(tokens);
+    if (tokens.acceptKeyword("AS"))
+        item.alias = tokens.name(NameRole::Column);
+    else if (tokens.isName() && !tokens.isKeyword("FROM"))
+        item.alias = tokens.name(NameRole::Column);
+    if (item.expr->kind == Expr::Kind::Column)
+        item.heading = item.expr->names.back().name;
+    else
+        item.heading = headingOf(tokens.source(item.expr->begin, item.expr->end));
+    return item;
+}
+
+} // namespace
+
+TableReference parseTableReference(TokenStream& tokens) {
+    TableReference reference;
+    if (tokens.isSymbol("("))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    reference.table = tokens.objectName(NameRole::Table);
+    if (isJoinWord(tokens))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    if (tokens.isName())
+        reference.alias = tokens.name(NameRole::Table);
+    return reference;
+}
+
+std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
+    auto select = std::make_unique<Select>();
+    tokens.expectKeyword("SELECT");
+    if (tokens.acceptKeyword("DISTINCT") || tokens.acceptKeyword("UNIQUE"))
+        select->distinct = true;
+    else
+        tokens.acceptKeyword("ALL");
+    do {
+        select->items.push_back(parseSelectItem(tokens));
+    } while (tokens.acceptSymbol(","));
+    if (!tokens.acceptKeyword("FROM"))
+        tokens.fail(ErrorKind::FromNotFound);
+    select->from = parseTableReference(tokens);
+    if (tokens.isSymbol(",") || isJoinWord(tokens))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    if (tokens.acceptKeyword("WHERE"))
+        select->where = parseExpression(tokens);
+    if (tokens.acceptKeyword("GROUP")) {
+        if (!tokens.acceptKeyword("BY"))
+            tokens.fail(ErrorKind::MissingByKeyword);
+        do {
+            select->groupBy.push_back(parseExpression(tokens));
+        } while (tokens.acceptSymbol(","));
+    }
+    if (tokens.isKeyword("HAVING") || tokens.isKeyword("UNION") || tokens.isKeyword("MINUS") ||
+        tokens.isKeyword("INTERSECT") || tokens.isKeyword("CONNECT") || tokens.isKeyword("FOR"))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    if (tokens.acceptKeyword("ORDER")) {
+        if (!tokens.acceptKeyword("BY"))
+            tokens.fail(ErrorKind::MissingByKeyword);
+        do {
+            OrderItem item;
+            item.expr = parseExpression(tokens);
+            if (tokens.acceptKeyword("DESC"))
+                item.descending = true;
+            else
+                tokens.acceptKeyword("ASC");
+            select->orderBy.push_back(std::move(item));
+        } while (tokens.acceptSymbol(","));
+    }
+    return select;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,80 @@
+// Chooses the statement kind from the leading words and runs its parser.
+#include "../EngineError.h"
+#include "../Tokenizer.h"
+#include "Parsers.h"
+
+namespace dbupdate::embedded {
+
+namespace {
+
+Statement parseCreate(TokenStream& tokens) {
+    bool orReplace = false;
+    if (tokens.acceptKeyword("OR")) {
+        if (!tokens.acceptKeyword("REPLACE"))
+            tokens.fail(ErrorKind::MissingKeyword);
+        orReplace = true;
+    }
+    if (orReplace && !tokens.isKeyword("TRIGGER"))
+        tokens.fail(ErrorKind::InvalidOption);
+    if (tokens.acceptKeyword("TABLE"))
+        return parseCreateTable(tokens);
+    if (tokens.acceptKeyword("UNIQUE")) {
+        tokens.expectKeyword("INDEX");
+        return parseCreateIndex(tokens, true);
+    }
+    if (tokens.acceptKeyword("INDEX"))
+        return parseCreateIndex(tokens, false);
+    if (tokens.acceptKeyword("SEQUENCE"))
+        return parseCreateSequence(tokens);
+    if (tokens.acceptKeyword("TRIGGER"))
+        return parseCreateTrigger(tokens, orReplace);
+    for (auto supportedElsewhere : {"VIEW", "USER", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE",
+                                    "GLOBAL", "BITMAP", "TYPE", "ROLE", "TABLESPACE"})
+        if (tokens.isKeyword(supportedElsewhere))
+            tokens.fail(ErrorKind::Unimplemented);
+    tokens.fail(ErrorKind::InvalidCreateCommand);
+}
+
+Statement parseTokens(TokenStream& tokens) {
+    if (tokens.isKeyword("SELECT")) {
+        auto select = parseSelect(tokens);
+        tokens.expectEnd();
+        return std::move(*select);
+    }
+    if (tokens.acceptKeyword("INSERT"))
+        return parseInsert(tokens);
+    if (tokens.acceptKeyword("UPDATE"))
+        return parseUpdate(tokens);
+    if (tokens.acceptKeyword("DELETE"))
+        return parseDelete(tokens);
+    if (tokens.acceptKeyword("CREATE"))
+        return parseCreate(tokens);
+    if (tokens.acceptKeyword("ALTER")) {
+        if (tokens.acceptKeyword("TABLE"))
+            return parseAlterTable(tokens);
+        if (tokens.acceptKeyword("SESSION"))
+            return parseAlterSession(tokens);
+        tokens.fail(ErrorKind::Unimplemented);
+    }
+    if (tokens.acceptKeyword("DROP"))
+        return parseDrop(tokens);
+    if (tokens.acceptKeyword("COMMIT")) {
+        tokens.acceptKeyword("WORK");
+        tokens.expectEnd();
+        return Commit{};
+    }
+    for (auto supportedElsewhere : {"WITH", "MERGE", "GRANT", "REVOKE", "TRUNCATE", "COMMENT",
+                                    "ROLLBACK", "SAVEPOINT", "LOCK", "RENAME", "DECLARE", "BEGIN"})
+        if (tokens.isKeyword(supportedElsewhere))
+            tokens.fail(ErrorKind::Unimplemented);
+    tokens.fail(ErrorKind::InvalidStatement);
+}
+
+} // namespace
+
+Statement parseStatement(std::string_view sql) {
+    TokenStream tokens(sql, Tokenizer::tokenize(sql));
+    return parseTokens(tokens);
+}
+
+} // namespace dbupdate::embedded
