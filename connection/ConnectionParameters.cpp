@@ -4,6 +4,7 @@
 #include "provider/ConnectionString.h"
 #include "upgrade/DatabaseError.h"
 
+#include <exception>
 #include <string_view>
 
 namespace dbupdate::connection {
@@ -40,7 +41,8 @@ std::unique_ptr<upgrade::Connection>
 ConnectionParameters::connect(const ConnectionOpener& opener) const {
     try {
         return opener(connectionString());
-    } catch (const upgrade::DatabaseError& error) {
+    } catch (const std::exception& error) {
+        // Whatever a provider lets through counts as a failed attempt, never as a crash.
         throw upgrade::DatabaseError(withoutPassword(error.what()));
     }
 }

@@ -18,7 +18,7 @@ struct ConnectionParameters {
     // Quoted by the connection string's own rules, so no value can add or change a key.
     std::string connectionString() const;
 
-    // Opens the connection; a failure is rethrown as upgrade::DatabaseError whose message
+    // Opens the connection; any failure is rethrown as upgrade::DatabaseError whose message
     // holds nothing of the password.
     std::unique_ptr<upgrade::Connection> connect(const ConnectionOpener& opener) const;
 

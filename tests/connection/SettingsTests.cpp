@@ -153,20 +153,27 @@ TEST(ConnectionParameters, TypedValuesCannotAddOrChangeKeys) {
     }
 }
 
-TEST(ConnectionParameters, FailureMessagesNeverCarryThePassword) {
+TEST(ConnectionParameters, FailuresArriveAsDatabaseErrorsWithoutThePassword) {
     const ConnectionParameters parameters{"MSDAORA.1", "  hunter2  ", "scott", "orcl"};
-    const ConnectionOpener echoing =
+    const std::vector<ConnectionOpener> echoing = {
         [](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
-        throw upgrade::DatabaseError("cannot connect with " + connectionString + " (hunter2)");
+            throw upgrade::DatabaseError("cannot connect with " + connectionString + " (hunter2)");
+        },
+        // A provider that lets another kind of exception through.
+        [](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+            throw std::runtime_error("cannot connect with " + connectionString);
+        },
     };
-    try {
-        parameters.connect(echoing);
-        FAIL() << "the connection opened";
-    } catch (const upgrade::DatabaseError& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
-        EXPECT_NE(message.find("cannot connect with"), std::string::npos) << message;
-        EXPECT_NE(message.find("********"), std::string::npos) << message;
+    for (const ConnectionOpener& opener : echoing) {
+        try {
+            parameters.connect(opener);
+            ADD_FAILURE() << "the connection opened";
+        } catch (const upgrade::DatabaseError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+            EXPECT_NE(message.find("cannot connect with"), std::string::npos) << message;
+            EXPECT_NE(message.find("********"), std::string::npos) << message;
+        }
     }
 }
 
