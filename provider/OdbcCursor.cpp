@@ -22,7 +22,7 @@ std::string plainDecimal(std::string text) {
     if (text.size() == digits)
         return "0";
     if (text[digits] == '.')
-        text.insert(digits, "0");
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(digits), '0');
     if (text == "-0")
         return "0";
     return text;
