@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,10 @@ struct StepCase {
     Lines secondRunLines = {};
 };
 
+void PrintTo(const StepCase& c, std::ostream* out) {
+    *out << c.intent;
+}
+
 class StepCases : public UpgradeTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepCases, ListsExactlyWhatItChanges) {
@@ -266,6 +271,10 @@ struct InterruptedCorrection {
     Statements statementsThatTookEffect;
 };
 
+void PrintTo(const InterruptedCorrection& c, std::ostream* out) {
+    *out << c.intent;
+}
+
 class ResumedCorrection : public UpgradeTest,
                           public ::testing::WithParamInterface<InterruptedCorrection> {};
 
@@ -306,6 +315,10 @@ struct EndingCase {
     Lines linesKept;
     std::string error;
 };
+
+void PrintTo(const EndingCase& c, std::ostream* out) {
+    *out << c.intent;
+}
 
 class RunEnds : public UpgradeTest, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -434,6 +447,10 @@ struct ZoneCase {
     std::string bias;
 };
 
+void PrintTo(const ZoneCase& c, std::ostream* out) {
+    *out << c.sessionTimeZone << " on a computer in " << c.computerZone;
+}
+
 class IdentityOffsets : public UpgradeTest, public ::testing::WithParamInterface<ZoneCase> {};
 
 TEST_P(IdentityOffsets, FirstRowStoresTheSessionOffsetInMinutes) {
@@ -452,7 +469,8 @@ INSTANTIATE_TEST_SUITE_P(Zones, IdentityOffsets,
                                            ZoneCase{"-03:30", "UTC", "-210"},
                                            ZoneCase{"+00:00", "Asia/Kolkata", "0"},
                                            ZoneCase{"Europe/Moscow", "Etc/GMT-3", "180"},
-                                           ZoneCase{"Europe/Moscow", "America/New_York", "-300"}));
+                                           ZoneCase{"Europe/Moscow", "America/New_York", "-300"}),
+                         [](const auto& info) { return "zone" + std::to_string(info.index); });
 
 TEST_F(UpgradeTest, IdentityRecordStampsAnOldVersionOnceAndRefusesASecondRow) {
     EXPECT_EQ(run({identityRecord()}).size(), 3u);
