@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <sqlite3.h>
 
 namespace dbupdate::embedded {
 
@@ -546,12 +547,25 @@ void Catalog::removeColumn(const std::string& owner, const std::string& table,
 }
 
 void Catalog::renumberColumns(const std::string& owner, const std::string& table) {
-    auto& renumber = db_.prepare(
-        "UPDATE ora_columns SET column_id = (SELECT COUNT(*) FROM ora_columns AS earlier "
-        "WHERE earlier.owner = ora_columns.owner AND earlier.table_name = ora_columns.table_name "
-        "AND earlier.column_id <= ora_columns.column_id) WHERE owner = ?1 AND table_name = ?2");
-    StatementReset reset(renumber);
-    renumber.bind(1, owner).bind(2, table).run();
+    std::vector<std::string> names;
+    {
+        auto& rows = db_.prepare("SELECT column_name FROM ora_columns WHERE owner = ?1 AND "
+                                 "table_name = ?2 ORDER BY column_id");
+        StatementReset reset(rows);
+        rows.bind(1, owner).bind(2, table);
+        while (rows.step())
+            names.push_back(rows.columnText(0));
+    }
+    auto& renumber = db_.prepare("UPDATE ora_columns SET column_id = ?4 WHERE owner = ?1 AND "
+                                 "table_name = ?2 AND column_name = ?3");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        StatementReset reset(renumber);
+        renumber.bind(1, owner)
+            .bind(2, table)
+            .bind(3, names[i])
+            .bind(4, static_cast<std::int64_t>(i + 1))
+            .run();
+    }
 }
 
 void Catalog::updateColumn(const std::string& owner, const std::string& table,
@@ -561,10 +575,14 @@ void Catalog::updateColumn(const std::string& owner, const std::string& table,
 }
 
 void Catalog::renameColumn(const std::string& owner, const std::string& table,
-                           const std::string& from, const std::string& to) {
+                           const std::string& from, const std::string& to,
+                           const std::string& physical) {
     static constexpr const char* renames[] = {
-        "UPDATE ora_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND "
-        "column_name = ?3",
+        "UPDATE ora_columns SET column_name = ?4, physical_name = ?5 WHERE owner = ?1 AND "
+        "table_name = ?2 AND column_name = ?3",
+        "UPDATE ora_constraints SET search_condition = '\"' || ?4 || '\" IS NOT NULL' WHERE "
+        "owner = ?1 AND table_name = ?2 AND constraint_type = 'C' AND search_condition = "
+        "'\"' || ?3 || '\" IS NOT NULL'",
         "UPDATE ora_cons_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND "
         "column_name = ?3",
         "UPDATE ora_cons_columns SET r_column_name = ?4 WHERE r_column_name = ?3 AND "
@@ -579,7 +597,10 @@ void Catalog::renameColumn(const std::string& owner, const std::string& table,
     for (const char* sql : renames) {
         auto& rename = db_.prepare(sql);
         StatementReset reset(rename);
-        rename.bind(1, owner).bind(2, table).bind(3, from).bind(4, to).run();
+        rename.bind(1, owner).bind(2, table).bind(3, from).bind(4, to);
+        if (sqlite3_bind_parameter_count(rename.handle()) >= 5)
+            rename.bind(5, physical);
+        rename.run();
     }
 }
 

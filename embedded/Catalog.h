@@ -69,7 +69,7 @@ public:
     void renumberColumns(const std::string& owner, const std::string& table);
     void updateColumn(const std::string& owner, const std::string& table, const ColumnInfo& column);
     void renameColumn(const std::string& owner, const std::string& table, const std::string& from,
-                      const std::string& to);
+                      const std::string& to, const std::string& physical);
     void addConstraint(const ConstraintInfo& constraint);
     void removeConstraint(const std::string& owner, const std::string& name);
     void addIndex(const IndexInfo& index);

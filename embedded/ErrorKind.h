@@ -21,6 +21,7 @@ enum class ErrorKind {
     SequenceNotFound,
     TriggerNotFound,
     TriggerExists,
+    TriggerOnOtherTable,
     TablespaceNotFound,
     IdentifierTooLong,
     InvalidTableName,

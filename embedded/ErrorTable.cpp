@@ -29,6 +29,8 @@ constexpr std::array entries{
     ErrorEntry{SequenceNotFound, "ORA-02289", "sequence does not exist"},
     ErrorEntry{TriggerNotFound, "ORA-04080", "trigger '{}' does not exist"},
     ErrorEntry{TriggerExists, "ORA-04081", "trigger '{}' already exists"},
+    ErrorEntry{TriggerOnOtherTable, "ORA-04095",
+               "trigger '{}' already exists on another table, cannot replace it"},
     ErrorEntry{TablespaceNotFound, "ORA-00959", "tablespace '{}' does not exist"},
     ErrorEntry{IdentifierTooLong, "ORA-00972", "identifier is too long"},
     ErrorEntry{InvalidTableName, "ORA-00903", "invalid table name"},
