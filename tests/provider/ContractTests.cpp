@@ -140,10 +140,11 @@ protected:
         connection_ = server_->connect();
         query_ = std::make_unique<Query>(*connection_);
         for (std::string statement : {
-                 std::string("CREATE TABLE ITEMS (ID {integer}, NAME {text})"),
-                 std::string("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'Создание таблицы')"),
-                 std::string("INSERT INTO ITEMS (ID, NAME) VALUES (2, 'два')"),
-                 std::string("INSERT INTO ITEMS (ID, NAME) VALUES (3, NULL)"),
+                 std::string("CREATE TABLE ITEMS (ID {integer}, NAME {text}, PRICE {decimal})"),
+                 std::string(
+                     "INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (1, 'Создание таблицы', 7)"),
+                 std::string("INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (2, 'два', -0.5)"),
+                 std::string("INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (3, NULL, NULL)"),
              }) {
             query_->setText(sql(statement));
             query_->execute();
@@ -191,9 +192,10 @@ TEST_P(ContractTest, OpenStandsOnTheFirstRowAndReadsFieldsAsTextOrInteger) {
     const Case cases[] = {
         {"integer", "SELECT 42 AS N{dual}", "42", 42, 1},
         {"negative integer", "SELECT -7 AS N{dual}", "-7", -7, 1},
-        {"decimal column holding a whole number", "SELECT CAST(7 AS {decimal}) AS N{dual}", "7", 7,
-         1},
-        {"decimal fraction", "SELECT CAST(-0.5 AS {decimal}) AS N{dual}", "-0.5", std::nullopt, 1},
+        {"decimal column holding a whole number", "SELECT PRICE AS N FROM ITEMS WHERE ID = 1", "7",
+         7, 1},
+        {"decimal column holding a fraction", "SELECT PRICE AS N FROM ITEMS WHERE ID = 2", "-0.5",
+         std::nullopt, 1},
         {"NULL reads 0 and empty", "SELECT NULL AS N{dual}", "", 0, 1},
         {"NULL column of a stored row", "SELECT NAME AS N FROM ITEMS WHERE ID = 3", "", 0, 1},
         {"count", "SELECT COUNT(*) AS N FROM ITEMS", "3", 3, 1},
@@ -207,7 +209,12 @@ TEST_P(ContractTest, OpenStandsOnTheFirstRowAndReadsFieldsAsTextOrInteger) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.intent);
         query_->setText(sql(c.sql));
-        query_->open();
+        try {
+            query_->open();
+        } catch (const DatabaseError& error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
         EXPECT_TRUE(query_->isOpen());
         EXPECT_EQ(query_->endOfData(), c.rows == 0);
         EXPECT_EQ(query_->fieldAsText(0), c.text);
