@@ -294,8 +294,10 @@ Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules
                                : "(" + left.sql + " " + op + " " + right.sql + ")";
         return result;
     }
-    // A comparison: a text side is read as the number or date it is compared with, as in Oracle.
+    // LIKE matches text; other comparisons read a text side as the number or date it meets.
     for (ValueKind stronger : {ValueKind::Number, ValueKind::Date}) {
+        if (op == "LIKE")
+            break;
         if (left.kind == stronger && right.kind == ValueKind::Text)
             coerce(right, stronger);
         else if (right.kind == stronger && left.kind == ValueKind::Text)
