@@ -96,14 +96,14 @@ private:
 };
 
 // Tests run side by side on one server, so each has a schema of its own.
-class PostgresServer : public Server {
+class PostgresSchema : public Server {
 public:
-    PostgresServer()
+    PostgresSchema()
         : server_(testing::PostgresServer::get()),
           schema_("contract_" + std::to_string(getpid()) + "_" + std::to_string(++created_)) {
         openConnection(connectionString(password()))->execute("CREATE SCHEMA " + schema_);
     }
-    ~PostgresServer() override {
+    ~PostgresSchema() override {
         openConnection(connectionString(password()))
             ->execute("DROP SCHEMA " + schema_ + " CASCADE");
     }
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Embedded, ContractTest,
                              "Embedded", [] { return std::make_unique<EmbeddedServer>(); }}));
 INSTANTIATE_TEST_SUITE_P(Postgres, ContractTest,
                          ::testing::Values(ProviderParam{
-                             "PostgresOdbc", [] { return std::make_unique<PostgresServer>(); }}));
+                             "PostgresOdbc", [] { return std::make_unique<PostgresSchema>(); }}));
 
 class PostgresOdbcTest : public ::testing::Test {
 protected:
