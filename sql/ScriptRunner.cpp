@@ -13,13 +13,22 @@ namespace dbupdate::sql {
 
 namespace {
 
+// A query may open with parentheses or a /* comment */; either way its rows are printed.
 bool returnsRows(const std::string& text) {
-    std::string word;
-    for (const char c : text) {
-        if (!std::isalpha(static_cast<unsigned char>(c)))
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '(') {
+            ++at;
+        } else if (text.compare(at, 2, "/*") == 0) {
+            const auto end = text.find("*/", at + 2);
+            at = end == std::string::npos ? text.size() : end + 2;
+        } else {
             break;
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
     }
+    std::string word;
+    for (; at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])); ++at)
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at])));
     return word == "SELECT" || word == "WITH";
 }
 

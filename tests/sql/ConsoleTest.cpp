@@ -107,7 +107,7 @@ TEST_F(Console, PrintsEachQueryAsHeaderAndTabSeparatedRows) {
                                       "select id, name, seen from t where id = 1;\n"
                                       "SELECT ID, NAME, SEEN FROM T WHERE ID = 2;\n"
                                       "SELECT NAME FROM T WHERE ID = 3;\n"
-                                      "SELECT COUNT(*) FROM T WHERE ID = 4;\n");
+                                      "/* none such */ SELECT COUNT(*) FROM T WHERE ID = 4;\n");
     EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "ID\tNAME\tSEEN\n"
