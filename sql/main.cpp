@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -73,12 +74,13 @@ int createUser(const std::filesystem::path& file, const std::string& user) {
     return exitSuccess;
 }
 
-int runScript(const std::filesystem::path& file, const std::string& user, const QString& scriptName,
-              bool continueAfterError) {
+// Reads standard input when `scriptName` is nullopt.
+int runScript(const std::filesystem::path& file, const std::string& user,
+              const std::optional<QString>& scriptName, bool continueAfterError) {
     requireDatabase(file);
     std::ifstream scriptFile;
-    if (!scriptName.isEmpty()) {
-        const std::filesystem::path script = localPath(scriptName);
+    if (scriptName) {
+        const std::filesystem::path script = localPath(*scriptName);
         if (std::filesystem::is_directory(script))
             throw UsageError(script.string() + " is a folder, not a script");
         scriptFile.open(script, std::ios::binary);
@@ -88,10 +90,10 @@ int runScript(const std::filesystem::path& file, const std::string& user, const 
     const std::string password = PasswordPrompt::obtain("Password for " + user + ": ", false);
     const auto session = Database::logon(file, user, password);
 
-    std::istream& input = scriptName.isEmpty() ? std::cin : scriptFile;
+    std::istream& input = scriptName ? scriptFile : std::cin;
     ScriptReader reader(input);
     ScriptRunner runner(*session, std::cout, std::cerr);
-    const std::string source = scriptName.isEmpty() ? "stdin" : scriptName.toStdString();
+    const std::string source = scriptName ? scriptName->toStdString() : "stdin";
     const int failed = runner.run(reader, source, continueAfterError);
     if (input.bad()) {
         std::cerr << source << ": reading stopped by an input error\n";
@@ -151,7 +153,9 @@ int main(int argc, char* argv[]) {
                 throw UsageError("-f and --continue go with --user, not --create-user");
             return createUser(database, parser.value(createUserOption).toStdString());
         }
-        return runScript(database, parser.value(userOption).toStdString(), parser.value(fileOption),
+        const std::optional<QString> script =
+            parser.isSet(fileOption) ? std::optional(parser.value(fileOption)) : std::nullopt;
+        return runScript(database, parser.value(userOption).toStdString(), script,
                          parser.isSet(continueOption));
     } catch (const UsageError& error) {
         std::cerr << "dbupdate-sql: " << error.what() << " (see --help)\n";
