@@ -6,6 +6,7 @@
 #include "MaterializedCursor.h"
 #include "SessionTimeZone.h"
 #include "SqlFunctions.h"
+#include "SqlText.h"
 #include "SqliteError.h"
 #include "exec/Executors.h"
 #include "parse/Parsers.h"
@@ -198,7 +199,7 @@ OracleError EngineSession::translate(const SqliteError& error) {
                 if (end == std::string::npos)
                     end = columns.size();
                 const std::string item = columns.substr(at, end - at);
-                names += (names.empty() ? "" : ",") + item.substr(item.rfind('.') + 1);
+                appendItem(names, item.substr(item.rfind('.') + 1), ",");
                 at = end + 2;
             }
             auto& find = db_->prepare(

@@ -5,6 +5,7 @@
 #include "ValueText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,8 +121,18 @@ void putFloat(sqlite3_context* context, sqlite3_value* value, sqlite3_value* bit
     const int bits = sqlite3_value_type(bitsArg) == SQLITE_NULL ? 126 : sqlite3_value_int(bitsArg);
     const int digits = static_cast<int>(std::ceil(bits * 0.30103));
     const double real = number.asDouble();
-    if (digits >= 17 || real == 0 || (number.isInteger && std::fabs(real) < powerOfTen(digits))) {
+    const double magnitude = std::fabs(real);
+    if (digits >= 17 || real == 0 || !std::isfinite(real) ||
+        (std::trunc(real) == real && magnitude < powerOfTen(digits))) {
         sqlite3_result_double(context, real);
+        return;
+    }
+    // Scaling to an integer of `digits` digits and back divides two exact doubles, which
+    // IEEE rounds correctly; beyond the exact powers of ten the decimal text route is used.
+    const int shift = digits - 1 - static_cast<int>(std::floor(std::log10(magnitude)));
+    if (shift >= 0 && shift <= 22) {
+        const double scale = powerOfTen(shift);
+        sqlite3_result_double(context, std::round(real * scale) / scale);
         return;
     }
     char buffer[64];

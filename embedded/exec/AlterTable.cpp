@@ -179,6 +179,24 @@ bool widensNumber(const ColumnType& from, const ColumnType& to) {
     return *to.precision - toScale >= *from.precision - fromScale && toScale >= fromScale;
 }
 
+// The SQLite column of a FLOAT column has REAL affinity, which would turn other values into
+// numbers; an empty column that stops being FLOAT gets a new SQLite column instead.
+void replacePhysicalColumn(ExecutionContext& context, const TableInfo& table,
+                           const ColumnInfo& column, const ColumnType& type) {
+    for (const auto& index : table.indexes)
+        for (const auto& key : index.columns)
+            if (key.column == column.name)
+                throw EngineError(ErrorKind::Unimplemented);
+    for (const auto& constraint : table.constraints)
+        if (constraint.type != 'C' && contains(constraint.columns, column.name))
+            throw EngineError(ErrorKind::Unimplemented);
+    const std::string physical = quoteSqlName(table.physical);
+    context.db.exec("ALTER TABLE " + physical + " DROP COLUMN " + quoteSqlName(column.physical));
+    ColumnInfo replacement = column;
+    replacement.type = type;
+    context.db.exec("ALTER TABLE " + physical + " ADD COLUMN " + physicalDeclaration(replacement));
+}
+
 void changeType(ExecutionContext& context, const TableInfo& table, ColumnInfo& column,
                 const ColumnType& type) {
     if (column.type == type)
@@ -198,6 +216,8 @@ void changeType(ExecutionContext& context, const TableInfo& table, ColumnInfo& c
         if (hasRows(context, table, length + " > " + std::to_string(type.length)))
             throw EngineError(ErrorKind::ValueTooBigToShorten);
     }
+    if (column.type.kind == Kind::Float && type.kind != Kind::Float)
+        replacePhysicalColumn(context, table, column, type);
     column.type = type;
 }
 

@@ -2,6 +2,7 @@
 #include "Constraints.h"
 
 #include "../EngineError.h"
+#include "../SqlText.h"
 #include "Source.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::string physicalList(const TableInfo& table, const std::vector<std::string>&
                          const std::string& prefix = "") {
     std::string list;
     for (const auto& name : columns)
-        list += (list.empty() ? "" : ", ") + prefix + quoteSqlName(table.column(name)->physical);
+        appendItem(list, prefix + quoteSqlName(table.column(name)->physical));
     return list;
 }
 
@@ -114,15 +115,13 @@ void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& k
     if (key.type == 'P') {
         std::string anyNull;
         for (const auto& column : key.columns)
-            anyNull += (anyNull.empty() ? "" : " OR ") +
-                       quoteSqlName(table.column(column)->physical) + " IS NULL";
+            appendItem(anyNull, quoteSqlName(table.column(column)->physical) + " IS NULL", " OR ");
         if (exists(context, "SELECT 1 FROM " + physical + " WHERE " + anyNull + " LIMIT 1"))
             throw EngineError(ErrorKind::ColumnHasNulls);
     }
     std::string allNull;
     for (const auto& column : key.columns)
-        allNull += (allNull.empty() ? "" : " AND ") + quoteSqlName(table.column(column)->physical) +
-                   " IS NULL";
+        appendItem(allNull, quoteSqlName(table.column(column)->physical) + " IS NULL", " AND ");
     if (exists(context, "SELECT 1 FROM " + physical + " WHERE NOT (" + allNull + ") GROUP BY " +
                             physicalList(table, key.columns) + " HAVING COUNT(*) > 1 LIMIT 1"))
         throw EngineError(key.type == 'P' ? ErrorKind::PrimaryKeyInvalid
@@ -153,7 +152,7 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
         childPresent += both + "NEW." + c + " IS NOT NULL";
         childMatchesNew += both + p + " = NEW." + c;
         childMatchesOld += both + c + " = OLD." + p;
-        parentChanged += (i ? " OR " : "") + std::string("NEW.") + p + " IS NOT OLD." + p;
+        appendItem(parentChanged, std::string("NEW.") + p + " IS NOT OLD." + p, " OR ");
     }
     const std::string childTable = quoteSqlName(child.physical);
     const std::string parentTable = quoteSqlName(parent.physical);
@@ -167,9 +166,8 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
         quoteSqlText(oracleMessage(ErrorKind::ChildRecordFound, {reportName(key.owner, key.name)}));
     std::string childColumns, parentColumns;
     for (std::size_t i = 0; i < key.columns.size(); ++i) {
-        childColumns += (i ? ", " : "") + quoteSqlName(child.column(key.columns[i])->physical);
-        parentColumns +=
-            (i ? ", " : "") + quoteSqlName(parent.column(key.referencedColumns[i])->physical);
+        appendItem(childColumns, quoteSqlName(child.column(key.columns[i])->physical));
+        appendItem(parentColumns, quoteSqlName(parent.column(key.referencedColumns[i])->physical));
     }
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":ci") + " BEFORE INSERT ON " +
                     childTable + " WHEN " + parentMissing + " BEGIN SELECT RAISE(ABORT, " +
@@ -226,8 +224,8 @@ void addForeignKey(ExecutionContext& context, const TableInfo& child,
     for (std::size_t i = 0; i < key.columns.size(); ++i) {
         const std::string c = "child." + quoteSqlName(child.column(key.columns[i])->physical);
         orphan += c + " IS NOT NULL AND ";
-        match +=
-            (i ? " AND " : "") + quoteSqlName(parent->column(referenced[i])->physical) + " = " + c;
+        appendItem(match, quoteSqlName(parent->column(referenced[i])->physical) + " = " + c,
+                   " AND ");
     }
     orphan += "NOT EXISTS (SELECT 1 FROM " + quoteSqlName(parent->physical) + " WHERE " + match +
               ") LIMIT 1";

@@ -1,5 +1,6 @@
 // Runs CREATE [UNIQUE] INDEX on columns or on constant expressions (a one-row guard).
 #include "../EngineError.h"
+#include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "Source.h"
@@ -56,7 +57,7 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
             key = quoteSqlName(column->physical);
             index.columns.push_back(
                 IndexColumn{column->name, "\"" + column->name + "\"", element.descending});
-            allNull += (allNull.empty() ? "" : " AND ") + key + " IS NULL";
+            appendItem(allNull, key + " IS NULL", " AND ");
         } else if (!referencesColumn(expr)) {
             // Every row has the same key: the index admits a single row.
             std::vector<Binding> bindings;
@@ -66,8 +67,8 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
         } else {
             throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
         }
-        keys += (keys.empty() ? "" : ", ") + key + (element.descending ? " DESC" : "");
-        grouping += (grouping.empty() ? "" : ", ") + key;
+        appendItem(keys, key + (element.descending ? " DESC" : ""));
+        appendItem(grouping, key);
     }
     for (const auto& existing : table->indexes) {
         bool same = existing.columns.size() == index.columns.size();

@@ -1,6 +1,7 @@
 // Runs CREATE TABLE: the SQLite table, its catalogue rows and its constraints, or a copy (AS
 // SELECT).
 #include "../EngineError.h"
+#include "../SqlText.h"
 #include "Constraints.h"
 #include "Executors.h"
 #include "SelectPlan.h"
@@ -33,7 +34,7 @@ std::string checkedTablespace(const PhysicalAttributes& physical) {
 void createPhysicalTable(ExecutionContext& context, const TableInfo& table) {
     std::string columns;
     for (const auto& column : table.columns)
-        columns += (columns.empty() ? "" : ", ") + physicalDeclaration(column);
+        appendItem(columns, physicalDeclaration(column));
     context.db.exec("CREATE TABLE " + quoteSqlName(table.physical) + "(" + columns + ")");
 }
 
@@ -72,7 +73,7 @@ void createAsSelect(ExecutionContext& context, TableInfo& table, const CreateTab
     registerTable(context, table, create.physical);
     std::string columns;
     for (const auto& column : table.columns)
-        columns += (columns.empty() ? "" : ", ") + quoteSqlName(column.physical);
+        appendItem(columns, quoteSqlName(column.physical));
     auto& copy = context.db.prepare("INSERT INTO " + quoteSqlName(table.physical) + "(" + columns +
                                     ") " + plan.sql);
     StatementReset reset(copy);

@@ -2,6 +2,7 @@
 #include "ExpressionTranslator.h"
 
 #include "../EngineError.h"
+#include "../SqlText.h"
 #include "../ValueText.h"
 #include "SelectPlan.h"
 
@@ -27,6 +28,13 @@ std::string quotedName(const std::vector<Identifier>& names) {
         text += "\"" + name.name + "\"";
     }
     return text;
+}
+
+// ?N for the binding at `index`.
+std::string parameterName(std::size_t index) {
+    std::string name = std::to_string(index + 1);
+    name.insert(name.begin(), '?');
+    return name;
 }
 
 Translated plain(std::string sql, ValueKind kind) {
@@ -136,7 +144,7 @@ Translated ExpressionTranslator::literal(const Expr& expr) {
         result.sql = "NULL";
         return result;
     }
-    result.sql = "?" + std::to_string(*result.literalBinding + 1);
+    result.sql = parameterName(*result.literalBinding);
     return result;
 }
 
@@ -201,10 +209,10 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
             result.sql =
                 "(" + subject.sql + " BETWEEN " + operands[0].sql + " AND " + operands[1].sql + ")";
         } else {
-            result.sql = "(" + subject.sql + " IN (";
-            for (std::size_t i = 0; i < operands.size(); ++i)
-                result.sql += (i ? ", " : "") + operands[i].sql;
-            result.sql += "))";
+            std::string list;
+            for (const auto& operand : operands)
+                appendItem(list, operand.sql);
+            result.sql = "(" + subject.sql + " IN (" + list + "))";
         }
         for (const auto& operand : operands) {
             result.aggregate |= operand.aggregate;
@@ -255,7 +263,7 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
                 coerce(operand, ValueKind::Number);
             result.aggregate |= operand.aggregate;
             result.columnOutsideAggregate |= operand.columnOutsideAggregate;
-            arguments += (arguments.empty() ? "" : ", ") + operand.sql;
+            appendItem(arguments, operand.sql);
         }
         result.sql = (name == "ABS" ? "abs(" : "coalesce(") + arguments + ")";
         if (name == "ABS")

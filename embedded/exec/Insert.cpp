@@ -1,6 +1,7 @@
 // Runs INSERT … VALUES and INSERT … SELECT, with defaults, row triggers and column checks.
 #include "../DictionaryViews.h"
 #include "../EngineError.h"
+#include "../SqlText.h"
 #include "Executors.h"
 #include "SelectPlan.h"
 #include "TableColumns.h"
@@ -46,6 +47,13 @@ std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& 
     return triggers;
 }
 
+// The name planSelect gives the i-th result column with aliasColumns.
+std::string resultColumn(std::size_t i) {
+    std::string name = std::to_string(i + 1);
+    name.insert(name.begin(), 'c');
+    return name;
+}
+
 } // namespace
 
 void runInsert(ExecutionContext& context, const Insert& insert) {
@@ -87,8 +95,7 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
     rules.sequencesAllowed = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const auto index = static_cast<std::size_t>(targets[i] - table->columns.data());
-        given[index] =
-            plan ? "c" + std::to_string(i + 1) : translator.translate(*insert.values[i], rules).sql;
+        given[index] = plan ? resultColumn(i) : translator.translate(*insert.values[i], rules).sql;
     }
 
     std::string failure;
@@ -106,8 +113,8 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         value = storedValue(*table, column, value, 1);
         if (i == 0 && !failure.empty())
             value = "ora_fail(" + quoteSqlText(failure) + ")";
-        columns += (i ? ", " : "") + quoteSqlName(column.physical);
-        values += (i ? ", " : "") + value;
+        appendItem(columns, quoteSqlName(column.physical));
+        appendItem(values, value);
     }
     std::string sql = "INSERT INTO " + quoteSqlName(table->physical) + "(" + columns + ") ";
     if (plan)

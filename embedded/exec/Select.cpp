@@ -1,5 +1,6 @@
 // Plans and runs a query: one source, select list, WHERE, GROUP BY, ORDER BY.
 #include "../EngineError.h"
+#include "../SqlText.h"
 #include "../ValueText.h"
 #include "Executors.h"
 #include "SelectPlan.h"
@@ -100,35 +101,33 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
                                                   : ErrorKind::NotGroupByExpression);
     }
 
-    plan.sql = select.distinct ? "SELECT DISTINCT " : "SELECT ";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        plan.sql += (i ? ", " : "") + items[i];
-        if (aliasColumns)
-            plan.sql += " AS c" + std::to_string(i + 1);
-    }
-    plan.sql += " FROM " + plan.source.from;
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        appendItem(list, aliasColumns ? items[i] + " AS c" + std::to_string(i + 1) : items[i]);
+    plan.sql = std::string(select.distinct ? "SELECT DISTINCT " : "SELECT ") + list + " FROM " +
+               plan.source.from;
     if (select.where) {
         TranslationRules whereRules;
         plan.sql += " WHERE " + translator.translate(*select.where, whereRules).sql;
     }
     if (!groupBy.empty()) {
-        plan.sql += " GROUP BY ";
-        for (std::size_t i = 0; i < groupBy.size(); ++i)
-            plan.sql += (i ? ", " : "") + groupBy[i].sql;
+        std::string groups;
+        for (const auto& group : groupBy)
+            appendItem(groups, group.sql);
+        plan.sql += " GROUP BY " + groups;
     }
     if (!select.orderBy.empty()) {
-        plan.sql += " ORDER BY ";
-        for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
-            const auto& order = select.orderBy[i];
+        std::string keys;
+        for (const auto& order : select.orderBy) {
             std::string key;
             if (auto position = orderPosition(*order.expr, select, plan.columns))
                 key = std::to_string(*position);
             else
                 key = translator.translate(*order.expr, itemRules).sql;
             // Oracle sorts NULL after every value ascending and before them descending.
-            plan.sql +=
-                (i ? ", " : "") + key + (order.descending ? " DESC NULLS FIRST" : " NULLS LAST");
+            appendItem(keys, key + (order.descending ? " DESC NULLS FIRST" : " NULLS LAST"));
         }
+        plan.sql += " ORDER BY " + keys;
     }
     return plan;
 }

@@ -15,7 +15,8 @@ ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& 
 void checkNewColumns(const std::vector<ColumnInfo>& existing,
                      const std::vector<ColumnDefinition>& definitions);
 
-// The SQLite column declaration; no type, so SQLite keeps each value as the engine stored it.
+// The SQLite column declaration. Only FLOAT columns declare a type (REAL); the others keep
+// each value exactly as the engine's conversion stored it.
 std::string physicalDeclaration(const ColumnInfo& column);
 
 // The SQL that stores `valueSql` into `column`: conversion, length and NOT NULL checks.

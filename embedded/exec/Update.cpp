@@ -1,5 +1,6 @@
 // Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type.
 #include "../EngineError.h"
+#include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "Source.h"
@@ -19,7 +20,7 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
 
-    std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET ";
+    std::string assignments;
     std::vector<const ColumnInfo*> assigned;
     for (std::size_t i = 0; i < update.assignments.size(); ++i) {
         const Assignment& assignment = update.assignments[i];
@@ -31,10 +32,15 @@ void runUpdate(ExecutionContext& context, const Update& update) {
             if (earlier == column)
                 throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
         assigned.push_back(column);
-        const std::string value = translator.translate(*assignment.value, valueRules).sql;
-        sql += (i ? ", " : "") + quoteSqlName(column->physical) + " = " +
-               storedValue(*table, *column, value, 2);
+        const Translated value = translator.translate(*assignment.value, valueRules);
+        // A column copied into a column of the same type is stored already.
+        const bool stored = value.column && value.column->type == column->type &&
+                            (!column->notNull || table->column(value.column->name)->notNull);
+        appendItem(assignments,
+                   quoteSqlName(column->physical) + " = " +
+                       (stored ? value.sql : storedValue(*table, *column, value.sql, 2)));
     }
+    std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
         sql += " WHERE " + translator.translate(*update.where, TranslationRules{}).sql;
     auto& statement = context.db.prepare(sql);

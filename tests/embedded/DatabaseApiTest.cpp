@@ -1,10 +1,19 @@
 // Tests of the embedded database's C++ API beyond what the SQL case files cover.
 #include "embedded/Database.h"
+#include "embedded/ErrorTable.h"
 #include "embedded/OracleError.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
+#include <future>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dbupdate::embedded {
@@ -25,12 +34,29 @@ protected:
 
     fs::path path(const std::string& name) const { return directory_ / name; }
 
+    fs::path database() {
+        const fs::path file = path("test.db");
+        Database::create(file);
+        Database::createUser(file, "app", "app");
+        return file;
+    }
+
     fs::path directory_;
 };
 
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const OracleError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
 TEST_F(DatabaseApi, CreateRefusesAnExistingFile) {
     Database::create(path("a.db"));
-    EXPECT_THROW(Database::create(path("a.db")), OracleError);
+    EXPECT_EQ(errorOf([&] { Database::create(path("a.db")); }),
+              "ORA-27038: created file already exists");
     std::ofstream(path("other.txt")) << "keep me";
     EXPECT_THROW(Database::create(path("other.txt")), OracleError);
     std::ifstream in(path("other.txt"));
@@ -46,6 +72,119 @@ TEST_F(DatabaseApi, IsDatabaseOnlyForEngineFiles) {
     EXPECT_FALSE(Database::isDatabase(path("random.bin")));
     EXPECT_FALSE(Database::isDatabase(path("missing.db")));
     EXPECT_FALSE(Database::isDatabase(directory_));
+    sqlite3* plain = nullptr;
+    sqlite3_open(path("plain.sqlite").c_str(), &plain);
+    sqlite3_exec(plain, "CREATE TABLE t(a)", nullptr, nullptr, nullptr);
+    sqlite3_close(plain);
+    EXPECT_FALSE(Database::isDatabase(path("plain.sqlite")));
+    EXPECT_EQ(errorOf([&] { Database::logon(path("plain.sqlite"), "app", "app"); }),
+              "ORA-27048: skgfifi: file header information is invalid");
+}
+
+TEST_F(DatabaseApi, CreateUserRefusesBadNamesTakenNamesAndEmptyPasswords) {
+    const fs::path file = database();
+    for (const char* name : {"", "1ABC", "A B", "A;DROP", "TABLE", "\"APP\"", "ÄPP",
+                             "A_NAME_THAT_IS_LONGER_THAN_THIRTY"})
+        EXPECT_EQ(errorOf([&] { Database::createUser(file, name, "pw"); }),
+                  "ORA-01935: missing user or role name")
+            << name;
+    EXPECT_EQ(errorOf([&] { Database::createUser(file, "App", "other"); }),
+              "ORA-01920: user name 'APP' conflicts with another user or role name");
+    EXPECT_EQ(errorOf([&] { Database::createUser(file, "NEW", ""); }),
+              "ORA-01005: null password given; logon denied");
+    Database::createUser(file, "Second_1$", "pw");
+    EXPECT_EQ(Database::logon(file, "second_1$", "pw")->user(), "SECOND_1$");
+}
+
+// The file holds password hashes: the database and every file SQLite adds are owner-only,
+// whatever the umask.
+TEST_F(DatabaseApi, FilesAreReadableByTheOwnerOnly) {
+    const mode_t previous = ::umask(0);
+    const fs::path file = database();
+    auto session = Database::logon(file, "app", "app");
+    session->execute("CREATE TABLE T(A NUMBER(38))");
+    session->execute("INSERT INTO T(A) VALUES(1)");
+    ::umask(previous);
+    std::set<std::string> seen;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+        struct stat status {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << entry.path();
+        seen.insert(entry.path().filename().string());
+    }
+    EXPECT_TRUE(seen.count("test.db-wal")) << "a write should leave the WAL while connected";
+}
+
+// A second connection waits for another connection's statement instead of failing.
+TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
+    const fs::path file = database();
+    auto session = Database::logon(file, "app", "app");
+    session->execute("CREATE TABLE T(A NUMBER(38))");
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto held = std::chrono::milliseconds(300);
+    auto release = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(held);
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(session->execute("INSERT INTO T(A) VALUES(1)"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, held);
+    release.wait();
+    sqlite3_close(writer);
+
+    auto reader = Database::logon(file, "app", "app");
+    auto cursor = reader->query("SELECT COUNT(*) FROM t");
+    std::vector<std::optional<std::string>> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    EXPECT_EQ(row.at(0), "1");
+}
+
+TEST_F(DatabaseApi, QueryRefusesStatementsWithoutRows) {
+    auto session = Database::logon(database(), "app", "app");
+    EXPECT_EQ(errorOf([&] { session->query("CREATE TABLE T(A NUMBER(38))"); }),
+              "ORA-24374: define not done before fetch or execute and fetch");
+    EXPECT_EQ(errorOf([&] { session->query("SELECT * FROM T"); }),
+              "ORA-00942: table or view does not exist");
+    session->execute("SELECT * FROM DUAL");
+}
+
+TEST_F(DatabaseApi, ParseErrorsCarryTheirPosition) {
+    auto session = Database::logon(database(), "app", "app");
+    try {
+        session->execute("SELECT * FROM DUAL WHERE 1 = ;");
+        FAIL();
+    } catch (const OracleError& error) {
+        EXPECT_EQ(error.position(), 29u);
+    }
+}
+
+// Each kind has one entry, every code has Oracle's form, and the texts with placeholders
+// come out as the server writes them.
+TEST(ErrorTable, OneWellFormedEntryPerKind) {
+    std::set<ErrorKind> kinds;
+    const std::regex code("ORA-[0-9]{5}");
+    for (const auto& entry : errorTable()) {
+        EXPECT_TRUE(kinds.insert(entry.kind).second) << entry.code;
+        EXPECT_TRUE(std::regex_match(std::string(entry.code), code)) << entry.code;
+    }
+    const std::pair<std::string, std::string> lines[] = {
+        {oracleMessage(ErrorKind::ConstraintNotFound),
+         "ORA-02443: Cannot drop constraint  - nonexistent constraint"},
+        {oracleMessage(ErrorKind::InvalidIdentifier, {"\"T\".\"COL\""}),
+         "ORA-00904: \"T\".\"COL\": invalid identifier"},
+        {oracleMessage(ErrorKind::InvalidIdentifier, {""}), "ORA-00904: : invalid identifier"},
+        {oracleMessage(ErrorKind::ValueTooLarge, {"\"S\".\"T\".\"C\"", "61", "60"}),
+         "ORA-12899: value too large for column \"S\".\"T\".\"C\" (actual: 61, maximum: 60)"},
+        {oracleMessage(ErrorKind::InsertNull, {"\"S\".\"T\".\"C\""}),
+         "ORA-01400: cannot insert NULL into (\"S\".\"T\".\"C\")"},
+        {oracleMessage(ErrorKind::UniqueViolated, {"APP.PK_T"}),
+         "ORA-00001: unique constraint (APP.PK_T) violated"},
+    };
+    for (const auto& [actual, expected] : lines)
+        EXPECT_EQ(actual, expected);
 }
 
 } // namespace
