@@ -88,6 +88,7 @@ enum class ErrorKind {
     InvalidStatement,
     MissingKeyword,
     MissingExpression,
+    VariablesNotBound,
     UnterminatedString,
     MissingDoubleQuote,
     ZeroLengthIdentifier,

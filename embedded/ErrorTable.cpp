@@ -112,6 +112,7 @@ constexpr std::array entries{
     ErrorEntry{InvalidStatement, "ORA-00900", "invalid SQL statement"},
     ErrorEntry{MissingKeyword, "ORA-00905", "missing keyword"},
     ErrorEntry{MissingExpression, "ORA-00936", "missing expression"},
+    ErrorEntry{VariablesNotBound, "ORA-01008", "not all variables bound"},
     ErrorEntry{UnterminatedString, "ORA-01756", "quoted string not properly terminated"},
     ErrorEntry{MissingDoubleQuote, "ORA-01740", "missing double quote in identifier"},
     ErrorEntry{ZeroLengthIdentifier, "ORA-01741", "illegal zero-length identifier"},

@@ -38,21 +38,60 @@ public:
     explicit ExpressionParser(TokenStream& tokens) : tokens_(tokens) {}
 
     ExprPtr orCondition() {
+        Nesting nesting(*this);
+        ChainDepth chain(*this);
         auto left = andCondition();
-        while (tokens_.acceptKeyword("OR"))
+        while (tokens_.acceptKeyword("OR")) {
+            chain.link();
             left = binary("OR", std::move(left), andCondition(), tokens_.lastEnd());
+        }
         return left;
     }
 
 private:
+    class Nesting {
+    public:
+        explicit Nesting(ExpressionParser& parser) : tokens_(parser.tokens_) { tokens_.enter(); }
+        ~Nesting() { tokens_.leave(); }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        TokenStream& tokens_;
+    };
+
+    // Each operator of a chain (a AND b AND c …) deepens the tree by one level.
+    class ChainDepth {
+    public:
+        explicit ChainDepth(ExpressionParser& parser) : tokens_(parser.tokens_) {}
+        ~ChainDepth() {
+            for (int i = 0; i < links_; ++i)
+                tokens_.leave();
+        }
+        ChainDepth(const ChainDepth&) = delete;
+        ChainDepth& operator=(const ChainDepth&) = delete;
+        void link() {
+            tokens_.enter();
+            ++links_;
+        }
+
+    private:
+        TokenStream& tokens_;
+        int links_ = 0;
+    };
+
     ExprPtr andCondition() {
+        ChainDepth chain(*this);
         auto left = notCondition();
-        while (tokens_.acceptKeyword("AND"))
+        while (tokens_.acceptKeyword("AND")) {
+            chain.link();
             left = binary("AND", std::move(left), notCondition(), tokens_.lastEnd());
+        }
         return left;
     }
 
     ExprPtr notCondition() {
+        Nesting nesting(*this);
         if (tokens_.isKeyword("NOT")) {
             auto expr = make(Expr::Kind::Unary, tokens_.position());
             tokens_.next();
@@ -129,6 +168,7 @@ private:
     }
 
     ExprPtr additive() {
+        ChainDepth chain(*this);
         auto left = multiplicative();
         while (true) {
             std::string op;
@@ -137,14 +177,17 @@ private:
                     op = candidate;
             if (op.empty())
                 return left;
+            chain.link();
             tokens_.next();
             left = binary(op, std::move(left), multiplicative(), tokens_.lastEnd());
         }
     }
 
     ExprPtr multiplicative() {
+        ChainDepth chain(*this);
         auto left = unary();
         while (tokens_.isSymbol("*") || tokens_.isSymbol("/")) {
+            chain.link();
             const std::string op = tokens_.next().text;
             left = binary(op, std::move(left), unary(), tokens_.lastEnd());
         }
@@ -152,6 +195,7 @@ private:
     }
 
     ExprPtr unary() {
+        Nesting nesting(*this);
         if (tokens_.isSymbol("-") || tokens_.isSymbol("+")) {
             const Token& sign = tokens_.next();
             auto operand = unary();
@@ -186,6 +230,9 @@ private:
             expr->text = tokens_.next().text;
             break;
         case TokenType::Symbol:
+            // The engine takes no bind values, so a :name in plain SQL is never bound.
+            if (tokens_.isSymbol(":") && tokens_.peek(1).type == TokenType::Word)
+                tokens_.fail(ErrorKind::VariablesNotBound);
             if (!tokens_.isSymbol("("))
                 tokens_.fail(ErrorKind::MissingExpression);
             tokens_.next();

@@ -170,6 +170,15 @@ std::size_t TokenStream::lastEnd() const {
     return at_ == 0 ? 0 : tokens_[at_ - 1].end;
 }
 
+void TokenStream::enter() {
+    // Also keeps the generated SQL within what the SQLite parser accepts.
+    constexpr int maxNesting = 96;
+    if (++nesting_ > maxNesting) {
+        --nesting_;
+        fail(ErrorKind::Unimplemented);
+    }
+}
+
 void TokenStream::fail(ErrorKind kind) const {
     throw EngineError(kind, {""}, position());
 }

@@ -51,12 +51,18 @@ public:
 
     [[noreturn]] void fail(ErrorKind kind) const;
 
+    // Around each nested expression level: deeper nesting than the parser allows is refused
+    // before it can exhaust the stack.
+    void enter();
+    void leave() { --nesting_; }
+
     static bool isReserved(std::string_view word);
 
 private:
     std::string_view sql_;
     std::vector<Token> tokens_;
     std::size_t at_ = 0;
+    int nesting_ = 0;
 };
 
 } // namespace dbupdate::embedded
