@@ -3,16 +3,17 @@
 #include "embedded/ErrorTable.h"
 #include "embedded/OracleError.h"
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -140,6 +141,26 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     std::vector<std::optional<std::string>> row;
     ASSERT_TRUE(cursor->fetch(row));
     EXPECT_EQ(row.at(0), "1");
+}
+
+// A statement that has returned is on disk: killing the process right after loses nothing.
+TEST_F(DatabaseApi, ReturnedStatementSurvivesAKilledProcess) {
+    const fs::path file = database();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto session = Database::logon(file, "app", "app");
+        session->execute("CREATE TABLE T(A NUMBER(38))");
+        session->execute("INSERT INTO T(A) VALUES(42)");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto cursor = Database::logon(file, "app", "app")->query("SELECT a FROM t");
+    std::vector<std::optional<std::string>> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    EXPECT_EQ(row.at(0), "42");
 }
 
 TEST_F(DatabaseApi, QueryRefusesStatementsWithoutRows) {
