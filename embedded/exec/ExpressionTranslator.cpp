@@ -354,11 +354,14 @@ void ExpressionTranslator::coerce(Translated& value, ValueKind target) {
 }
 
 Translated ExpressionTranslator::subquery(const Expr& expr) {
-    SelectPlan plan = planSelect(context_, *expr.subquery, bindings_, false);
+    SelectPlan plan = planSelect(context_, *expr.subquery, bindings_, false, true);
     if (plan.columns.size() != 1)
         throw EngineError(ErrorKind::TooManyValues, {}, expr.begin);
+    // A scalar subquery yields its one row's value, NULL for none, and fails for more.
+    const std::string tooMany = quoteSqlText(oracleMessage(ErrorKind::SubqueryRows));
     Translated result;
-    result.sql = "(" + plan.sql + ")";
+    result.sql = "(SELECT CASE WHEN count(*) > 1 THEN ora_fail(" + tooMany +
+                 ") ELSE min(c1) END FROM (" + plan.sql + " LIMIT 2))";
     result.kind = plan.columns[0].kind;
     return result;
 }

@@ -117,13 +117,15 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         plan.sql += " GROUP BY " + groups;
     }
     if (!select.orderBy.empty()) {
+        TranslationRules orderRules = itemRules;
+        orderRules.sequencesAllowed = false;
         std::string keys;
         for (const auto& order : select.orderBy) {
             std::string key;
             if (auto position = orderPosition(*order.expr, select, plan.columns))
                 key = std::to_string(*position);
             else
-                key = translator.translate(*order.expr, itemRules).sql;
+                key = translator.translate(*order.expr, orderRules).sql;
             // Oracle sorts NULL after every value ascending and before them descending.
             appendItem(keys, key + (order.descending ? " DESC NULLS FIRST" : " NULLS LAST"));
         }
