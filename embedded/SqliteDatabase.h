@@ -33,7 +33,6 @@ public:
     // Empties an overgrown cache; only call when no cached statement is in use.
     void trimCache();
 
-    std::int64_t changes() const;
     sqlite3* handle() const { return db_; }
 
 private:

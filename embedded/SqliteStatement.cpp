@@ -74,11 +74,6 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
 
-std::string SqliteStatement::columnName(int column) const {
-    const char* name = sqlite3_column_name(stmt_, column);
-    return name ? name : "";
-}
-
 int SqliteStatement::columnType(int column) const {
     return sqlite3_column_type(stmt_, column);
 }

@@ -36,7 +36,6 @@ public:
     void run();
 
     int columnCount() const;
-    std::string columnName(int column) const;
     // The SQLite storage class (SQLITE_INTEGER, ...).
     int columnType(int column) const;
     std::int64_t columnInt(int column) const;

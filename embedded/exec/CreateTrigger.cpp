@@ -29,7 +29,7 @@ bool runCreateTrigger(ExecutionContext& context, const CreateTrigger& create) {
     if (!table->column(trigger.column))
         errors.push_back("PLS-00049: bad bind variable 'NEW." + trigger.column + "'");
     if (!context.catalog.findSequence(trigger.sequenceOwner, trigger.sequenceName))
-        errors.push_back("PL/SQL: ORA-02289: sequence does not exist");
+        errors.push_back("PL/SQL: " + oracleMessage(ErrorKind::SequenceNotFound));
     trigger.valid = errors.empty();
     context.catalog.addTrigger(trigger, create.description, create.body);
     context.catalog.setErrors(trigger.owner, trigger.name, "TRIGGER", errors);
