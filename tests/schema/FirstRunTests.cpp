@@ -4,10 +4,12 @@
 #include "TestDatabase.h"
 #include "schema/TableDefinitions.h"
 #include "schema/UpgradePlan.h"
+#include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/Upgrade.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,9 +190,99 @@ std::string count(testing::TestDatabase& database, const std::string& sql) {
     return rows.empty() ? "" : rows.front();
 }
 
+void loadDemo(testing::TestDatabase& database) {
+    database.executeScript(std::string(DBUPDATE_FIXTURES) + "/demo.sql");
+}
+
+// Created tables that later steps of the same run change: columns added last, POWER moved.
+const std::map<std::string, Lines> changedByLaterSteps = {
+    {"PROFILE_POWER", {"UNIT_ID", "ACCOUNT_ID", "DATE_TIME", "TYPE", "POWER", "DURATION"}},
+    {"JOURNAL_ONOFF", {"UNIT_ID", "ACCOUNT_ID", "DATE_TIME", "DESCRIPTION", "WORK_TIME"}},
+    {"JOURNAL_CORRECT", {"UNIT_ID", "ACCOUNT_ID", "DATE_TIME", "PARAM", "CORRECTION", "WORK_TIME"}},
+    {"UNIT_470_08", {"UNIT_ID", "CHANNEL", "N_CHANNEL"}},
+    {"GLOBAL_CONST", {"GLOBAL_ID", "PARAM_0", "PARAM_1", "PARAM_2", "PARAM_3"}},
+};
+
+TEST(FullUpgrade, DictionaryShowsEveryCreatedTableAsDefined) {
+    testing::TestDatabase database;
+    loadDemo(database);
+    runOnce(database);
+
+    for (const TableDefinition& definition : tableDefinitions()) {
+        Lines expected;
+        for (const auto& column : definition.columns)
+            expected.push_back(column.name);
+        if (auto changed = changedByLaterSteps.find(definition.name);
+            changed != changedByLaterSteps.end())
+            expected = changed->second;
+        EXPECT_EQ(database.rows("SELECT column_name FROM user_tab_columns WHERE table_name = '" +
+                                definition.name + "' ORDER BY column_id"),
+                  expected)
+            << definition.name;
+    }
+
+    // DATA_DEFAULT holds the default as written, up to the next keyword.
+    const std::vector<std::pair<std::string, Lines>> dictionary = {
+        {"SELECT column_name, data_type, data_precision, data_scale, nullable FROM "
+         "user_tab_columns WHERE table_name = 'TELE_470_08' ORDER BY column_id",
+         {"CTRL_ID\tNUMBER\t38\t0\tY", "CA\tNUMBER\t38\t0\tN", "IOA\tNUMBER\t38\t0\tN",
+          "APERTURE\tFLOAT\t30\tNULL\tN", "TYPE_ID\tNUMBER\t38\t0\tN",
+          "UNIT_ID\tNUMBER\tNULL\tNULL\tN", "NUMBER_T\tNUMBER\tNULL\tNULL\tY"}},
+        {"SELECT column_name, data_type, char_length, nullable, data_default FROM "
+         "user_tab_columns WHERE table_name = 'CTRL_JOURNAL' ORDER BY column_id",
+         {"UNIT_ID\tNUMBER\t0\tN\tNULL", "DATE_TIME\tDATE\t0\tN\tNULL",
+          "EVENT_ID\tNUMBER\t0\tN\t0 ", "DESCRIPTION\tNVARCHAR2\t50\tY\tNULL"}},
+        {"SELECT column_name, data_type, data_precision, nullable FROM user_tab_columns WHERE "
+         "table_name = 'PROFILE_POWER' AND column_name = 'POWER'",
+         {"POWER\tFLOAT\t48\tY"}},
+        {"SELECT data_type FROM user_tab_columns WHERE table_name = 'ACCOUNT_INFO' AND "
+         "column_name = 'ACCOUNT_INFO'",
+         {"LONG RAW"}},
+        {"SELECT column_name FROM user_cons_columns WHERE constraint_name = "
+         "'PK_JOURNAL_COLLAPSE' ORDER BY position",
+         {"UNIT_ID", "ACCOUNT_ID", "DATE_TIME", "STATUS"}},
+        {"SELECT column_name FROM user_cons_columns WHERE constraint_name = 'PK_TELE_470_08' "
+         "ORDER BY position",
+         {"UNIT_ID", "CA", "IOA"}},
+        {"SELECT column_name FROM user_cons_columns WHERE constraint_name = "
+         "'FK_AUTO_ROUTE_AUTO_NODE' ORDER BY position",
+         {"USPD", "NODE_ID"}},
+        {"SELECT column_name, nullable, data_default FROM user_tab_columns WHERE table_name = "
+         "'DATABASE_INFO' ORDER BY column_id",
+         {"INSTANCE_ID\tN\tNULL", "BIAS_TIME_ZONE\tN\tNULL", "VERSION\tN\tNULL",
+          "CREATE_DATE\tN\tNULL", "SECURE_MODE\tN\t0 "}},
+    };
+    for (const auto& [sql, rows] : dictionary)
+        EXPECT_EQ(database.rows(sql), rows) << sql;
+}
+
+TEST(FullUpgrade, DatabaseWithoutUnitPowerEndsTheRunAtItsTypeCorrection) {
+    testing::TestDatabase database;
+    loadDemo(database);
+    database.execute({"DROP TABLE UNIT_POWER"});
+    auto connection = database.connect();
+    upgrade::Query query(*connection);
+    testing::RecordingSink sink;
+    upgrade::Upgrade upgrade(query, sink);
+    EXPECT_THROW(runFullUpgrade(upgrade), upgrade::DatabaseError);
+    const Lines linesUpToStep8(
+        firstRun.begin(), std::find(firstRun.begin(), firstRun.end(), created("Schedule_Tcp")) + 1);
+    EXPECT_EQ(sink.lines, linesUpToStep8);
+}
+
+TEST(FullUpgrade, UpToDateDatabaseListsNothingButStillGetsTheFixedNames) {
+    testing::TestDatabase database;
+    loadDemo(database);
+    runOnce(database);
+    database.execute({"UPDATE type_unit SET name = 'renamed' WHERE type_id = 131"});
+    EXPECT_EQ(runOnce(database), Lines{});
+    EXPECT_EQ(database.rows("SELECT name FROM type_unit WHERE type_id = 131"),
+              Lines{"Модем для Навир 815(816)"});
+}
+
 TEST(FullUpgrade, UpgradesTheDemoDatabaseOnceAndThenListsNothing) {
     testing::TestDatabase database;
-    database.executeScript(std::string(DBUPDATE_FIXTURES) + "/demo.sql");
+    loadDemo(database);
     const std::string tablesBefore = count(database, "SELECT COUNT(*) FROM user_tables");
 
     EXPECT_EQ(runOnce(database), firstRun);
