@@ -12,7 +12,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-constexpr const char* formatMark = "dbupdate embedded database 1";
+constexpr const char* formatMark = "dbupdate embedded database 2";
 
 constexpr const char* schemaSql = R"(
 CREATE TABLE ora_meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID;
@@ -20,7 +20,8 @@ CREATE TABLE ora_users(user_name TEXT PRIMARY KEY, password_hash TEXT NOT NULL,
     created TEXT NOT NULL);
 CREATE TABLE ora_tables(owner TEXT, table_name TEXT, physical_name TEXT NOT NULL,
     tablespace_name TEXT, initial_extent INTEGER, max_extents INTEGER, logging TEXT,
-    object_id INTEGER, created TEXT, last_ddl_time TEXT, PRIMARY KEY(owner, table_name));
+    object_id INTEGER, created TEXT, last_ddl_time TEXT, segment_created TEXT,
+    PRIMARY KEY(owner, table_name));
 CREATE TABLE ora_columns(owner TEXT, table_name TEXT, column_name TEXT, physical_name TEXT,
     column_id INTEGER, data_type TEXT, data_length INTEGER, data_precision INTEGER,
     data_scale INTEGER, char_length INTEGER, char_used TEXT, data_default TEXT,
@@ -143,7 +144,8 @@ std::shared_ptr<const TableInfo> Catalog::loadTable(const std::string& owner,
     auto table = std::make_shared<TableInfo>();
     {
         auto& row = db_.prepare(
-            "SELECT physical_name FROM ora_tables WHERE owner = ?1 AND table_name = ?2");
+            "SELECT physical_name, segment_created FROM ora_tables WHERE owner = ?1 AND "
+            "table_name = ?2");
         StatementReset reset(row);
         row.bind(1, owner).bind(2, name);
         if (!row.step())
@@ -151,6 +153,7 @@ std::shared_ptr<const TableInfo> Catalog::loadTable(const std::string& owner,
         table->owner = owner;
         table->name = name;
         table->physical = row.columnText(0);
+        table->segmentCreated = row.columnText(1) == "YES";
     }
     {
         auto& rows = db_.prepare(
@@ -481,7 +484,7 @@ void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
     const std::string now = currentDateText();
     {
         auto& insert = db_.prepare("INSERT INTO ora_tables VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                                   "?9, ?9)");
+                                   "?9, ?9, 'NO')");
         StatementReset reset(insert);
         insert.bind(1, table.owner).bind(2, table.name).bind(3, table.physical).bind(4, tablespace);
         if (initialExtent)
@@ -495,6 +498,14 @@ void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
     }
     for (const auto& column : table.columns)
         addColumn(table.owner, table.name, column);
+}
+
+void Catalog::markSegmentCreated(const std::string& owner, const std::string& name) {
+    auto& update = db_.prepare(
+        "UPDATE ora_tables SET segment_created = 'YES' WHERE owner = ?1 AND table_name = ?2");
+    StatementReset reset(update);
+    update.bind(1, owner).bind(2, name).run();
+    tables_.erase(std::make_pair(owner, name));
 }
 
 void Catalog::removeTable(const std::string& owner, const std::string& name) {

@@ -63,6 +63,8 @@ public:
                   std::optional<std::int64_t> initialExtent, std::optional<std::int64_t> maxExtents,
                   bool logging);
     void removeTable(const std::string& owner, const std::string& name);
+    // The table's first row has been stored (USER_TABLES.SEGMENT_CREATED).
+    void markSegmentCreated(const std::string& owner, const std::string& name);
     void addColumn(const std::string& owner, const std::string& table, const ColumnInfo& column);
     void removeColumn(const std::string& owner, const std::string& table,
                       const std::string& column);

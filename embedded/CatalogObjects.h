@@ -74,6 +74,7 @@ struct TableInfo {
     std::string owner;
     std::string name;
     std::string physical;            // the SQLite table
+    bool segmentCreated = false;     // a row has been stored since it was created
     std::vector<ColumnInfo> columns; // COLUMN_ID order
     std::vector<ConstraintInfo> constraints;
     std::vector<IndexInfo> indexes;

@@ -62,6 +62,10 @@ void SqliteDatabase::trimCache() {
         cache_.clear();
 }
 
+std::int64_t SqliteDatabase::changes() const {
+    return sqlite3_changes64(db_);
+}
+
 std::string quoteSqlName(std::string_view name) {
     std::string quoted = "\"";
     for (char c : name) {

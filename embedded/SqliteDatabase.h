@@ -33,6 +33,8 @@ public:
     // Empties an overgrown cache; only call when no cached statement is in use.
     void trimCache();
 
+    // Rows changed by the last statement.
+    std::int64_t changes() const;
     sqlite3* handle() const { return db_; }
 
 private:

@@ -79,6 +79,8 @@ void createAsSelect(ExecutionContext& context, TableInfo& table, const CreateTab
     StatementReset reset(copy);
     bindAll(copy, bindings);
     copy.run();
+    if (context.db.changes() > 0)
+        context.catalog.markSegmentCreated(table.owner, table.name);
     for (const auto& name : notNull) {
         ConstraintInfo check;
         check.owner = table.owner;

@@ -125,6 +125,8 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
     StatementReset reset(statement);
     bindAll(statement, bindings);
     statement.run();
+    if (!table->segmentCreated && context.db.changes() > 0)
+        context.catalog.markSegmentCreated(table->owner, table->name);
 }
 
 } // namespace dbupdate::embedded
