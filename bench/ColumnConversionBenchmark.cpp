@@ -77,6 +77,8 @@ void fillRows(sqlite3* db, const std::string& table) {
     }
     sqlite3_finalize(insert);
     exec(db, "COMMIT");
+    // Both databases start their conversion with an empty write-ahead log.
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 constexpr const char* engineTable =

@@ -36,9 +36,10 @@ void runUpdate(ExecutionContext& context, const Update& update) {
         // A column copied into a column of the same type is stored already.
         const bool stored = value.column && value.column->type == column->type &&
                             (!column->notNull || table->column(value.column->name)->notNull);
-        appendItem(assignments,
-                   quoteSqlName(column->physical) + " = " +
-                       (stored ? value.sql : storedValue(*table, *column, value.sql, 2)));
+        appendItem(assignments, quoteSqlName(column->physical) + " = " +
+                                    (stored ? value.sql
+                                            : storedValue(*table, *column, value.sql, 2,
+                                                          value.column != nullptr)));
     }
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
