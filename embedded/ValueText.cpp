@@ -91,10 +91,32 @@ std::string formatReal(double value) {
         return "0";
     if (std::isinf(value))
         return value > 0 ? "~" : "-~"; // how Oracle prints BINARY_DOUBLE infinity
-    char buffer[400];
+    // The shortest digits that read back as the same double, written out without an exponent.
+    char buffer[64];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (char c : scientific.substr(0, e))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    const int exponent = std::stoi(std::string(scientific.substr(e + 1)));
+    std::string text = negative ? "-" : "";
+    if (exponent < 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        text += digits;
+    } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
+        text += digits;
+        text.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+    } else {
+        text.append(digits, 0, static_cast<std::size_t>(exponent) + 1);
+        text += '.';
+        text.append(digits, static_cast<std::size_t>(exponent) + 1);
+    }
+    return text;
 }
 
 std::optional<std::string> normalizeDate(std::string_view text) {
