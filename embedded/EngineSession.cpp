@@ -8,6 +8,7 @@
 #include "SqlFunctions.h"
 #include "SqlText.h"
 #include "SqliteError.h"
+#include "StreamingCursor.h"
 #include "exec/Executors.h"
 #include "parse/Parsers.h"
 
@@ -75,16 +76,75 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
     db_->exec(DictionaryViews::creationSql());
 }
 
+EngineSession::~EngineSession() {
+    closeOpenCursor();
+}
+
 void EngineSession::execute(std::string_view sql) {
+    closeOpenCursor();
     run(parseStatement(sql));
 }
 
 std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
+    closeOpenCursor();
     Statement statement = parseStatement(sql);
     if (!std::holds_alternative<Select>(statement))
         throw EngineError(ErrorKind::NotAQuery);
+    if (readsOnly(statement))
+        return openCursor(std::get<Select>(statement));
+    // NEXTVAL writes the sequence, so that query runs whole in its own write transaction.
     QueryResult result = run(statement);
     return std::make_unique<MaterializedCursor>(std::move(result.columns), std::move(result.rows));
+}
+
+std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
+    db_->trimCache();
+    try {
+        db_->exec("BEGIN");
+    } catch (const SqliteError& error) {
+        throw translate(error);
+    }
+    state_.statementTime = currentDateText();
+    std::unique_ptr<StreamingCursor> cursor;
+    try {
+        catalog_.refresh();
+        ExecutionContext context{*db_, catalog_, state_};
+        PreparedSelect prepared = prepareSelect(context, select);
+        cursor = std::make_unique<StreamingCursor>(*this, std::move(prepared.columns),
+                                                   *prepared.statement);
+    } catch (const SqliteError& error) {
+        const OracleError mapped = translate(error);
+        db_->rollback();
+        catalog_.forget();
+        throw mapped;
+    } catch (...) {
+        db_->rollback();
+        catalog_.forget();
+        throw;
+    }
+    openCursor_ = cursor.get();
+    // From here the cursor owns the read: it ends it on any error.
+    cursor->readAhead();
+    return cursor;
+}
+
+void EngineSession::closeOpenCursor() noexcept {
+    if (openCursor_)
+        openCursor_->drain();
+}
+
+void EngineSession::endRead(StreamingCursor& cursor, bool failed) noexcept {
+    if (openCursor_ == &cursor)
+        openCursor_ = nullptr;
+    if (!failed) {
+        try {
+            db_->exec("COMMIT");
+            return;
+        } catch (const SqliteError&) {
+        }
+    }
+    db_->rollback();
+    catalog_.forget();
 }
 
 QueryResult EngineSession::run(const Statement& statement) {

@@ -15,11 +15,16 @@ namespace dbupdate::embedded {
 
 struct QueryResult;
 class SqliteError;
+class StreamingCursor;
 
 class EngineSession : public Session {
 public:
     // Takes ownership of the open connection; registers the engine's functions and views on it.
     EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user);
+    // Reads an open cursor's remaining rows into it first, so the cursor outlives the session.
+    ~EngineSession() override;
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
 
     void execute(std::string_view sql) override;
     std::unique_ptr<ResultCursor> query(std::string_view sql) override;
@@ -29,7 +34,14 @@ public:
     static void configure(SqliteDatabase& db);
 
 private:
+    friend class StreamingCursor;
+
     QueryResult run(const Statement& statement);
+    std::unique_ptr<ResultCursor> openCursor(const Select& select);
+    // Ends the read of the cursor still open, if any, keeping its rows in the cursor.
+    void closeOpenCursor() noexcept;
+    // Called by the open cursor once it has reset its statement.
+    void endRead(StreamingCursor& cursor, bool failed) noexcept;
     void finishSequences();
     void recoverSequences();
     OracleError translate(const SqliteError& error);
@@ -37,6 +49,7 @@ private:
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
     Catalog catalog_;
+    StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
 };
 
 } // namespace dbupdate::embedded

@@ -14,6 +14,16 @@ struct QueryResult {
     std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
+// A top-level query planned, prepared and bound, not yet stepped. The statement stays owned
+// by the connection's cache; the caller resets it when done.
+struct PreparedSelect {
+    std::vector<std::string> columns;
+    SqliteStatement* statement = nullptr;
+};
+
+PreparedSelect prepareSelect(ExecutionContext& context, const Select& select);
+// Steps to the next row and reads it as text; false at the end. Throws SqliteError.
+bool readRow(SqliteStatement& statement, std::vector<std::optional<std::string>>& row);
 QueryResult runSelect(ExecutionContext& context, const Select& select);
 void runInsert(ExecutionContext& context, const Insert& insert);
 void runUpdate(ExecutionContext& context, const Update& update);

@@ -134,23 +134,36 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
     return plan;
 }
 
-QueryResult runSelect(ExecutionContext& context, const Select& select) {
+PreparedSelect prepareSelect(ExecutionContext& context, const Select& select) {
     std::vector<Binding> bindings;
     SelectPlan plan = planSelect(context, select, bindings, true);
-    QueryResult result;
+    PreparedSelect prepared;
     for (const auto& column : plan.columns)
-        result.columns.push_back(column.heading);
-    auto& statement = context.db.prepare(plan.sql);
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
+        prepared.columns.push_back(column.heading);
+    prepared.statement = &context.db.prepare(plan.sql);
+    bindAll(*prepared.statement, bindings);
+    return prepared;
+}
+
+bool readRow(SqliteStatement& statement, std::vector<std::optional<std::string>>& row) {
+    if (!statement.step())
+        return false;
     const int count = statement.columnCount();
-    while (statement.step()) {
-        std::vector<std::optional<std::string>> row;
-        row.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            row.push_back(fieldText(statement, i));
+    row.clear();
+    row.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        row.push_back(fieldText(statement, i));
+    return true;
+}
+
+QueryResult runSelect(ExecutionContext& context, const Select& select) {
+    PreparedSelect prepared = prepareSelect(context, select);
+    StatementReset reset(*prepared.statement);
+    QueryResult result;
+    result.columns = std::move(prepared.columns);
+    std::vector<std::optional<std::string>> row;
+    while (readRow(*prepared.statement, row))
         result.rows.push_back(std::move(row));
-    }
     return result;
 }
 

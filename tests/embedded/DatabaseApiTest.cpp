@@ -2,6 +2,7 @@
 #include "embedded/Database.h"
 #include "embedded/ErrorTable.h"
 #include "embedded/OracleError.h"
+#include "embedded/ResultCursor.h"
 
 #include <chrono>
 #include <csignal>
@@ -161,6 +162,99 @@ TEST_F(DatabaseApi, ReturnedStatementSurvivesAKilledProcess) {
     std::vector<std::optional<std::string>> row;
     ASSERT_TRUE(cursor->fetch(row));
     EXPECT_EQ(row.at(0), "42");
+}
+
+std::vector<std::string> rest(ResultCursor& cursor) {
+    std::vector<std::string> values;
+    std::vector<std::optional<std::string>> row;
+    while (cursor.fetch(row))
+        values.push_back(row.at(0).value_or("NULL"));
+    return values;
+}
+
+using Values = std::vector<std::string>;
+
+// A cursor yields the rows of the moment it was opened, whatever its session does next,
+// including opening the very same query again.
+TEST_F(DatabaseApi, CursorKeepsItsRowsWhenTheSessionMovesOn) {
+    auto session = Database::logon(database(), "app", "app");
+    session->execute("CREATE TABLE T(A NUMBER(38))");
+    for (const char* value : {"1", "2", "3"})
+        session->execute(std::string("INSERT INTO T(A) VALUES(") + value + ")");
+
+    auto first = session->query("SELECT a FROM t ORDER BY a");
+    std::vector<std::optional<std::string>> row;
+    ASSERT_TRUE(first->fetch(row));
+    EXPECT_EQ(row.at(0), "1");
+    session->execute("INSERT INTO T(A) VALUES(4)");
+    EXPECT_EQ(rest(*first), (Values{"2", "3"}));
+
+    auto again = session->query("SELECT a FROM t ORDER BY a");
+    ASSERT_TRUE(again->fetch(row));
+    auto same = session->query("SELECT a FROM t ORDER BY a");
+    auto count = session->query("SELECT COUNT(*) FROM t");
+    EXPECT_EQ(rest(*count), (Values{"4"}));
+    EXPECT_EQ(rest(*same), (Values{"1", "2", "3", "4"}));
+    EXPECT_EQ(rest(*again), (Values{"2", "3", "4"}));
+}
+
+// Rows and a later row's error both survive the session; the error comes at its row.
+TEST_F(DatabaseApi, CursorKeepsItsRowsWhenTheSessionEndsFirst) {
+    auto session = Database::logon(database(), "app", "app");
+    session->execute("CREATE TABLE T(A NUMBER(38), B VARCHAR2(10))");
+    session->execute("INSERT INTO T(A, B) VALUES(1, '10')");
+    session->execute("INSERT INTO T(A, B) VALUES(2, '20')");
+    session->execute("INSERT INTO T(A, B) VALUES(3, 'x')");
+    auto whole = session->query("SELECT a FROM t ORDER BY a");
+    // No ORDER BY: a sort would meet the bad row before the first fetch.
+    auto failing = session->query("SELECT b + 1 FROM t");
+    session.reset();
+
+    EXPECT_EQ(rest(*whole), (Values{"1", "2", "3"}));
+    std::vector<std::optional<std::string>> row;
+    ASSERT_TRUE(failing->fetch(row));
+    EXPECT_EQ(row.at(0), "11");
+    ASSERT_TRUE(failing->fetch(row));
+    EXPECT_EQ(row.at(0), "21");
+    EXPECT_EQ(errorOf([&] { failing->fetch(row); }), "ORA-01722: invalid number");
+    EXPECT_FALSE(failing->fetch(row));
+}
+
+// Once a cursor is closed or has run out, its read no longer pins the database: another
+// connection writes, and even a checkpoint that waits for every reader gets through.
+TEST_F(DatabaseApi, ClosedQueryLeavesTheDatabaseToOthers) {
+    const fs::path file = database();
+    auto session = Database::logon(file, "app", "app");
+    session->execute("CREATE TABLE T(A NUMBER(38))");
+    session->execute("INSERT INTO T(A) VALUES(1)");
+    session->execute("INSERT INTO T(A) VALUES(2)");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    const auto checkpointBlocked = [&] {
+        int blocked = -1;
+        sqlite3_exec(
+            other, "PRAGMA wal_checkpoint(TRUNCATE)",
+            [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = std::stoi(values[0]);
+                return 0;
+            },
+            &blocked, nullptr);
+        return blocked;
+    };
+    std::vector<std::optional<std::string>> row;
+    {
+        auto cursor = session->query("SELECT a FROM t");
+        ASSERT_TRUE(cursor->fetch(row));
+        EXPECT_EQ(checkpointBlocked(), 1); // the open read holds its snapshot
+    }
+    EXPECT_EQ(checkpointBlocked(), 0);
+    Database::logon(file, "app", "app")->execute("INSERT INTO T(A) VALUES(3)");
+
+    auto drained = session->query("SELECT a FROM t");
+    EXPECT_EQ(rest(*drained), (Values{"1", "2", "3"}));
+    EXPECT_EQ(checkpointBlocked(), 0); // run out, though not yet destroyed
+    sqlite3_close(other);
 }
 
 TEST_F(DatabaseApi, QueryRefusesStatementsWithoutRows) {
