@@ -14,10 +14,6 @@ namespace dbupdate::upgrade {
 
 namespace {
 
-std::string tableCountSql(const std::string& tableName) {
-    return "SELECT COUNT(*) FROM user_tables WHERE table_name = '" + tableName + "'";
-}
-
 std::string columnTypeSql(const std::string& tableName, const std::string& columnName) {
     return "SELECT * FROM USER_TAB_COLUMNS WHERE TABLE_NAME = '" + tableName +
            "' AND COLUMN_NAME = '" + columnName + "'";
@@ -72,12 +68,16 @@ void Upgrade::restructure(const std::string& caption) {
     }
 }
 
-void Upgrade::runStep(const TableProbe& step) {
-    query_.setText(tableCountSql(step.tableName));
+std::int32_t Upgrade::tableCount(const std::string& tableName) {
+    query_.setText("SELECT COUNT(*) FROM user_tables WHERE table_name = '" + tableName + "'");
     query_.open();
-    bool exists = query_.fieldAsInteger(0) != 0;
+    const std::int32_t count = query_.fieldAsInteger(0);
     query_.close();
-    if (exists)
+    return count;
+}
+
+void Upgrade::runStep(const TableProbe& step) {
+    if (tableCount(step.tableName) != 0)
         return;
     query_.setText(step.createSql);
     restructure("Создание таблицы \"" + step.captionName + "\"");
@@ -226,11 +226,7 @@ void Upgrade::runStep(const UnlistedStatement& step) {
 }
 
 void Upgrade::runStep(const IdentityRecord& step) {
-    query_.setText(tableCountSql(step.tableName));
-    query_.open();
-    bool exists = query_.fieldAsInteger(0) != 0;
-    query_.close();
-    if (!exists) {
+    if (tableCount(step.tableName) == 0) {
         query_.setText(step.createSql);
         restructure(step.createCaption);
         query_.setText(step.oneRowIndexSql);
@@ -273,11 +269,8 @@ void Upgrade::runStep(const IdentityRecord& step) {
 }
 
 void Upgrade::runStep(const AttentionTable& step) {
-    query_.setText(tableCountSql(step.tableName));
-    query_.open();
-    bool mustCreate = query_.fieldAsInteger(0) <= 0;
+    bool mustCreate = tableCount(step.tableName) <= 0;
     if (!mustCreate) {
-        query_.close();
         try {
             query_.setText(step.currentProbeSql);
             query_.open();

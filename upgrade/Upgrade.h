@@ -28,6 +28,9 @@ public:
     std::int32_t bad() const { return bad_; }
 
 private:
+    // The number of the connected schema's tables of this upper-case name.
+    std::int32_t tableCount(const std::string& tableName);
+
     void runStep(const TableProbe& step);
     void runStep(const ColumnProbe& step);
     void runStep(const ColumnTypeCorrection& step);
