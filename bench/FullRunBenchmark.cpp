@@ -1,24 +1,15 @@
 // Times the whole upgrade over the demo database: a first run that builds everything, and a
 // second run that only probes, each with the number of statements it sent.
-#include "embedded/Database.h"
-#include "provider/ConnectionFactory.h"
-#include "provider/ConnectionString.h"
+#include "TestDatabase.h"
 #include "schema/UpgradePlan.h"
-#include "sql/ScriptReader.h"
 #include "upgrade/Query.h"
 #include "upgrade/Upgrade.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 namespace {
 
 using namespace dbupdate;
-
-const std::string password = "bench";
 
 // Counts what reaches the server.
 class CountingConnection : public upgrade::Connection {
@@ -46,25 +37,16 @@ public:
     long lines = 0;
 };
 
-std::filesystem::path demoDatabase(const QTemporaryDir& folder, int number) {
-    auto path = std::filesystem::path(folder.path().toStdString()) /
-                ("demo" + std::to_string(number) + ".db");
-    embedded::Database::create(path);
-    embedded::Database::createUser(path, "DEMO", password);
-    auto session = embedded::Database::logon(path, "DEMO", password);
-    std::ifstream script(DBUPDATE_FIXTURES "/demo.sql");
-    if (!script)
-        throw std::runtime_error("demo.sql not found");
-    sql::ScriptReader reader(script);
-    while (auto statement = reader.next())
-        session->execute(statement->text);
-    return path;
+// A new database holding the demo fixture, as the tests build it.
+std::unique_ptr<testing::TestDatabase> demoDatabase() {
+    auto database = std::make_unique<testing::TestDatabase>("DEMO", "bench");
+    database->executeScript(DBUPDATE_FIXTURES "/demo.sql");
+    return database;
 }
 
 // Signing in (the password hash check alone takes tens of milliseconds) is not part of a run.
-std::unique_ptr<CountingConnection> signIn(const std::filesystem::path& database) {
-    return std::make_unique<CountingConnection>(provider::openConnection(
-        provider::buildConnectionString("MSDAORA.1", password, "DEMO", database.string())));
+std::unique_ptr<CountingConnection> signIn(const testing::TestDatabase& database) {
+    return std::make_unique<CountingConnection>(database.connect());
 }
 
 // One full run; returns the statements sent and sets `lines` to the lines listed.
@@ -79,12 +61,11 @@ long runUpgrade(CountingConnection& connection, long& lines) {
 }
 
 void firstRun(benchmark::State& state) {
-    QTemporaryDir folder;
-    int number = 0;
     long statements = 0, lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto connection = signIn(demoDatabase(folder, ++number));
+        auto database = demoDatabase();
+        auto connection = signIn(*database);
         state.ResumeTiming();
         statements = runUpgrade(*connection, lines);
     }
@@ -93,8 +74,8 @@ void firstRun(benchmark::State& state) {
 }
 
 void secondRun(benchmark::State& state) {
-    QTemporaryDir folder;
-    auto connection = signIn(demoDatabase(folder, 0));
+    auto database = demoDatabase();
+    auto connection = signIn(*database);
     long statements = 0, lines = 0;
     runUpgrade(*connection, lines);
     for (auto _ : state)
