@@ -109,6 +109,16 @@ void parseStorage(TokenStream& tokens, PhysicalAttributes& attributes) {
     tokens.expectSymbol(")");
 }
 
+// What follows REFERENCES: the parent table and, optionally, its columns.
+void parseReferences(TokenStream& tokens, ConstraintDefinition& constraint) {
+    constraint.type = ConstraintDefinition::Type::ForeignKey;
+    constraint.referencedTable = tokens.objectName(NameRole::Table);
+    if (tokens.isSymbol("("))
+        constraint.referencedColumns = parseNameList(tokens, NameRole::Column);
+    if (tokens.isKeyword("ON"))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+}
+
 void parseInlineConstraint(TokenStream& tokens, ColumnDefinition& column) {
     ConstraintDefinition constraint;
     constraint.position = tokens.position();
@@ -126,12 +136,7 @@ void parseInlineConstraint(TokenStream& tokens, ColumnDefinition& column) {
     } else if (tokens.acceptKeyword("UNIQUE")) {
         constraint.type = ConstraintDefinition::Type::Unique;
     } else if (tokens.acceptKeyword("REFERENCES")) {
-        constraint.type = ConstraintDefinition::Type::ForeignKey;
-        constraint.referencedTable = tokens.objectName(NameRole::Table);
-        if (tokens.isSymbol("("))
-            constraint.referencedColumns = parseNameList(tokens, NameRole::Column);
-        if (tokens.isKeyword("ON"))
-            throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+        parseReferences(tokens, constraint);
     } else if (tokens.isKeyword("CHECK")) {
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
     } else {
@@ -249,14 +254,9 @@ ConstraintDefinition parseConstraint(TokenStream& tokens) {
         constraint.columns = parseNameList(tokens, NameRole::Column);
     } else if (tokens.acceptKeyword("FOREIGN")) {
         tokens.expectKeyword("KEY");
-        constraint.type = ConstraintDefinition::Type::ForeignKey;
         constraint.columns = parseNameList(tokens, NameRole::Column);
         tokens.expectKeyword("REFERENCES");
-        constraint.referencedTable = tokens.objectName(NameRole::Table);
-        if (tokens.isSymbol("("))
-            constraint.referencedColumns = parseNameList(tokens, NameRole::Column);
-        if (tokens.isKeyword("ON"))
-            throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+        parseReferences(tokens, constraint);
     } else if (tokens.isKeyword("CHECK")) {
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
     } else {
