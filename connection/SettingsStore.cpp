@@ -40,16 +40,16 @@ QString asText(const QVariant& value) {
 
 } // namespace
 
-SettingsStore SettingsStore::forCurrentUser() {
-#ifdef Q_OS_WIN
-    return SettingsStore(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Kestrovia\\Tillhaven"),
-                         QSettings::NativeFormat);
-#else
+SettingsStore SettingsStore::forCurrentUser(SettingsPlatform platform) {
+    // On other systems QSettings would take this registry path for a file name in the current
+    // folder; hence a store of another platform is only ever looked at, never opened.
+    if (platform == SettingsPlatform::Windows)
+        return SettingsStore(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Kestrovia\\Tillhaven"),
+                             QSettings::NativeFormat);
     // The native format's name is the ".conf" file; its content is the INI format.
     return iniFile(
         QSettings(QSettings::UserScope, QStringLiteral("Kestrovia"), QStringLiteral("Tillhaven"))
             .fileName());
-#endif
 }
 
 SettingsStore SettingsStore::iniFile(const QString& filePath) {
@@ -58,6 +58,7 @@ SettingsStore SettingsStore::iniFile(const QString& filePath) {
 
 SettingValues SettingsStore::read() const {
     QSettings settings(location_, format_);
+    settings.setFallbacksEnabled(false);
     if (settings.status() != QSettings::NoError)
         return {};
     SettingValues values;
@@ -71,6 +72,7 @@ void SettingsStore::write(const SettingValues& values) const {
     if (format_ == QSettings::IniFormat && !prepareOwnerOnlyFile())
         return;
     QSettings settings(location_, format_);
+    settings.setFallbacksEnabled(false);
     // A file that could not be read is left alone rather than replaced by these values only.
     if (settings.status() != QSettings::NoError)
         return;

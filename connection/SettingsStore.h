@@ -13,11 +13,21 @@ namespace dbupdate::connection {
 // The values that exist in the store; a value that is absent has no entry.
 using SettingValues = std::map<Setting, QString>;
 
+// Which system's settings location the store uses: the build's own, unless a test asks to see
+// where another system's store would be.
+enum class SettingsPlatform { Windows, Posix };
+#ifdef Q_OS_WIN
+inline constexpr SettingsPlatform buildPlatform = SettingsPlatform::Windows;
+#else
+inline constexpr SettingsPlatform buildPlatform = SettingsPlatform::Posix;
+#endif
+
 class SettingsStore {
 public:
-    // "SOFTWARE\Kestrovia\Tillhaven" of the current user: on Windows the registry key itself,
-    // elsewhere Kestrovia/Tillhaven.conf in the user's configuration folder.
-    static SettingsStore forCurrentUser();
+    // "SOFTWARE\Kestrovia\Tillhaven" of the current user: on Windows the registry key itself
+    // in QSettings' native format, elsewhere Kestrovia/Tillhaven.conf in the user's
+    // configuration folder. Only a store of `buildPlatform` may be read or written.
+    static SettingsStore forCurrentUser(SettingsPlatform platform = buildPlatform);
 
     // An INI file at `filePath` (tests hand in a temporary one).
     static SettingsStore iniFile(const QString& filePath);
@@ -31,6 +41,7 @@ public:
     void write(const SettingValues& values) const;
 
     const QString& location() const { return location_; }
+    QSettings::Format format() const { return format_; }
 
 private:
     SettingsStore(QString location, QSettings::Format format)

@@ -99,8 +99,17 @@ TEST(SettingsStore, CurrentUserStoreIsInTheUserConfigurationFolder) {
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty())
         GTEST_SKIP() << "XDG_CONFIG_HOME is set by CTest";
-    EXPECT_EQ(SettingsStore::forCurrentUser().location(),
-              configHome + QStringLiteral("/Kestrovia/Tillhaven.conf"));
+    const SettingsStore store = SettingsStore::forCurrentUser();
+    EXPECT_EQ(store.location(), configHome + QStringLiteral("/Kestrovia/Tillhaven.conf"));
+    EXPECT_EQ(store.format(), QSettings::IniFormat);
+}
+
+TEST(SettingsStore, CurrentUserStoreOnWindowsIsTheRegistryKeyInNativeFormat) {
+    // Only looked at: opened here, that path would be taken for a file in the current folder.
+    const SettingsStore store = SettingsStore::forCurrentUser(SettingsPlatform::Windows);
+    EXPECT_EQ(store.location(),
+              QStringLiteral(R"(HKEY_CURRENT_USER\SOFTWARE\Kestrovia\Tillhaven)"));
+    EXPECT_EQ(store.format(), QSettings::NativeFormat);
 }
 
 TEST(DialogCredentials, RememberIsTickedOnlyWhenKeyIsOne) {
