@@ -9,6 +9,10 @@ std::string ColumnType::dataType() const {
         return "NUMBER";
     case Kind::Float:
         return "FLOAT";
+    case Kind::BinaryFloat:
+        return "BINARY_FLOAT";
+    case Kind::BinaryDouble:
+        return "BINARY_DOUBLE";
     case Kind::Date:
         return "DATE";
     case Kind::NVarchar2:
@@ -28,6 +32,10 @@ int ColumnType::dataLength() const {
     case Kind::Number:
     case Kind::Float:
         return 22;
+    case Kind::BinaryFloat:
+        return 4;
+    case Kind::BinaryDouble:
+        return 8;
     case Kind::Date:
         return 7;
     case Kind::NVarchar2:
@@ -42,7 +50,7 @@ int ColumnType::dataLength() const {
 }
 
 std::optional<int> ColumnType::dataPrecision() const {
-    return isNumeric() ? precision : std::nullopt;
+    return isDecimal() ? precision : std::nullopt;
 }
 
 std::optional<int> ColumnType::dataScale() const {
@@ -66,6 +74,10 @@ ColumnType ColumnType::fromDictionary(const std::string& dataType, int dataLengt
     if (dataType == "FLOAT") {
         type.kind = Kind::Float;
         type.precision = precision;
+    } else if (dataType == "BINARY_FLOAT") {
+        type.kind = Kind::BinaryFloat;
+    } else if (dataType == "BINARY_DOUBLE") {
+        type.kind = Kind::BinaryDouble;
     } else if (dataType == "DATE") {
         type.kind = Kind::Date;
     } else if (dataType == "NVARCHAR2") {
@@ -97,6 +109,10 @@ std::string ColumnType::conversionArguments() const {
         return "'N'," + number(precision) + "," + number(scale);
     case Kind::Float:
         return "'F'," + number(precision) + ",NULL";
+    case Kind::BinaryFloat:
+        return "'b',NULL,NULL";
+    case Kind::BinaryDouble:
+        return "'d',NULL,NULL";
     case Kind::Date:
         return "'D',NULL,NULL";
     case Kind::NVarchar2:

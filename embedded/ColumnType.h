@@ -7,7 +7,17 @@
 namespace dbupdate::embedded {
 
 struct ColumnType {
-    enum class Kind { Number, Float, Date, NVarchar2, Varchar2, LongRaw, Long };
+    enum class Kind {
+        Number,
+        Float,
+        BinaryFloat,
+        BinaryDouble,
+        Date,
+        NVarchar2,
+        Varchar2,
+        LongRaw,
+        Long
+    };
 
     Kind kind = Kind::Number;
     std::optional<int> precision; // decimal digits for NUMBER, binary bits for FLOAT
@@ -26,7 +36,12 @@ struct ColumnType {
     std::optional<std::string> charUsed() const;
 
     bool isText() const { return kind == Kind::NVarchar2 || kind == Kind::Varchar2; }
-    bool isNumeric() const { return kind == Kind::Number || kind == Kind::Float; }
+    bool isNumeric() const {
+        return kind == Kind::Number || kind == Kind::Float || kind == Kind::BinaryFloat ||
+               kind == Kind::BinaryDouble;
+    }
+    // NUMBER and FLOAT hold exact decimals; BINARY_FLOAT and BINARY_DOUBLE IEEE values.
+    bool isDecimal() const { return kind == Kind::Number || kind == Kind::Float; }
     bool isLong() const { return kind == Kind::LongRaw || kind == Kind::Long; }
 
     // The type back from its dictionary values, as Catalog stores them.

@@ -6,6 +6,7 @@
 #include "EngineSession.h"
 #include "PasswordHash.h"
 #include "SqliteError.h"
+#include "StoredFormUpgrade.h"
 #include "parse/TokenStream.h"
 
 #include <cerrno>
@@ -60,6 +61,7 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
         EngineSession::configure(*db);
         if (!Catalog::hasSchema(*db))
             throw EngineError(ErrorKind::NotADatabase);
+        StoredFormUpgrade::apply(*db);
     } catch (const SqliteError&) {
         throw EngineError(ErrorKind::NotADatabase);
     }
@@ -84,6 +86,7 @@ void Database::create(const std::filesystem::path& file) {
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("BEGIN IMMEDIATE");
         Catalog::createSchema(db);
+        StoredFormUpgrade::markCurrent(db);
         db.exec("COMMIT");
     } catch (...) {
         std::error_code ignored;

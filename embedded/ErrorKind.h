@@ -57,6 +57,8 @@ enum class ErrorKind {
     LiteralFormat,
     InvalidHex,
     DivisorZero,
+    NumericOverflow,
+    ArgumentOutOfRange,
     SubqueryRows,
     // ALTER TABLE restrictions
     ColumnNotEmptyForType,

@@ -77,6 +77,8 @@ constexpr std::array entries{
     ErrorEntry{LiteralFormat, "ORA-01861", "literal does not match format string"},
     ErrorEntry{InvalidHex, "ORA-01465", "invalid hex number"},
     ErrorEntry{DivisorZero, "ORA-01476", "divisor is equal to zero"},
+    ErrorEntry{NumericOverflow, "ORA-01426", "numeric overflow"},
+    ErrorEntry{ArgumentOutOfRange, "ORA-01428", "argument '{}' is out of range"},
     ErrorEntry{SubqueryRows, "ORA-01427", "single-row subquery returns more than one row"},
     ErrorEntry{ColumnNotEmptyForType, "ORA-01439",
                "column to be modified must be empty to change datatype"},

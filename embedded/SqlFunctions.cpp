@@ -2,6 +2,7 @@
 #include "SqlFunctions.h"
 
 #include "ErrorTable.h"
+#include "NumberFunctions.h"
 #include "ValueText.h"
 
 #include <algorithm>
@@ -31,113 +32,6 @@ std::string textOf(sqlite3_value* value) {
 void fail(sqlite3_context* context, ErrorKind kind, const std::vector<std::string>& args = {}) {
     const std::string message = oracleMessage(kind, args);
     sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-}
-
-void resultNumber(sqlite3_context* context, double value) {
-    if (std::trunc(value) == value && std::fabs(value) < 9.2e18)
-        sqlite3_result_int64(context, static_cast<sqlite3_int64>(value));
-    else
-        sqlite3_result_double(context, value);
-}
-
-// Reads any value as a number, as Oracle's implicit conversion does; false after an error.
-bool numberOf(sqlite3_context* context, sqlite3_value* value, NumberValue& number) {
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        number.isInteger = true;
-        number.integer = sqlite3_value_int64(value);
-        return true;
-    case SQLITE_FLOAT:
-        number.isInteger = false;
-        number.real = sqlite3_value_double(value);
-        return true;
-    case SQLITE_TEXT:
-        if (auto parsed = parseNumber(textOf(value))) {
-            number = *parsed;
-            return true;
-        }
-        fail(context, ErrorKind::InvalidNumber);
-        return false;
-    default:
-        fail(context, ErrorKind::InconsistentTypes, {"NUMBER", "BINARY"});
-        return false;
-    }
-}
-
-double powerOfTen(int exponent) {
-    return std::pow(10.0, exponent);
-}
-
-// NUMBER(p,s): rounds to the scale, then refuses more integer digits than p - s.
-void putNumber(sqlite3_context* context, sqlite3_value* value, sqlite3_value* precisionArg,
-               sqlite3_value* scaleArg) {
-    NumberValue number;
-    if (!numberOf(context, value, number))
-        return;
-    const bool hasPrecision = sqlite3_value_type(precisionArg) != SQLITE_NULL;
-    const bool hasScale = sqlite3_value_type(scaleArg) != SQLITE_NULL;
-    const int scale = hasScale ? sqlite3_value_int(scaleArg) : 0;
-    if (number.isInteger && (!hasScale || scale >= 0)) {
-        if (hasPrecision) {
-            const int integerDigits = sqlite3_value_int(precisionArg) - scale;
-            const std::uint64_t magnitude = number.integer < 0
-                                                ? 0 - static_cast<std::uint64_t>(number.integer)
-                                                : static_cast<std::uint64_t>(number.integer);
-            if (integerDigits < 19 && static_cast<double>(magnitude) >= powerOfTen(integerDigits)) {
-                fail(context, ErrorKind::PrecisionExceeded);
-                return;
-            }
-        }
-        sqlite3_result_int64(context, number.integer);
-        return;
-    }
-    double real = number.asDouble();
-    if (!std::isfinite(real)) {
-        fail(context, ErrorKind::InvalidNumber);
-        return;
-    }
-    if (hasScale) {
-        const double factor = powerOfTen(scale);
-        real = std::round(real * factor) / factor;
-    }
-    if (hasPrecision) {
-        const int integerDigits = sqlite3_value_int(precisionArg) - scale;
-        if (std::fabs(real) >= powerOfTen(integerDigits)) {
-            fail(context, ErrorKind::PrecisionExceeded);
-            return;
-        }
-    }
-    if (hasScale && scale <= 0)
-        resultNumber(context, real);
-    else
-        sqlite3_result_double(context, real);
-}
-
-// FLOAT(b) keeps ceil(b * log10(2)) significant decimal digits.
-void putFloat(sqlite3_context* context, sqlite3_value* value, sqlite3_value* bitsArg) {
-    NumberValue number;
-    if (!numberOf(context, value, number))
-        return;
-    const int bits = sqlite3_value_type(bitsArg) == SQLITE_NULL ? 126 : sqlite3_value_int(bitsArg);
-    const int digits = static_cast<int>(std::ceil(bits * 0.30103));
-    const double real = number.asDouble();
-    const double magnitude = std::fabs(real);
-    if (digits >= 17 || real == 0 || !std::isfinite(real) ||
-        (std::trunc(real) == real && magnitude < powerOfTen(digits))) {
-        sqlite3_result_double(context, real);
-        return;
-    }
-    // Scaling to an integer of `digits` digits and back divides two exact doubles, which
-    // IEEE rounds correctly; beyond the exact powers of ten the decimal text route is used.
-    const int shift = digits - 1 - static_cast<int>(std::floor(std::log10(magnitude)));
-    if (shift >= 0 && shift <= 22) {
-        const double scale = powerOfTen(shift);
-        sqlite3_result_double(context, std::round(real * scale) / scale);
-        return;
-    }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, real);
-    sqlite3_result_double(context, std::strtod(buffer, nullptr));
 }
 
 void putDate(sqlite3_context* context, sqlite3_value* value) {
@@ -227,10 +121,16 @@ void oraPut(sqlite3_context* context, int, sqlite3_value** args) {
     const auto* code = sqlite3_value_text(args[1]);
     switch (code ? static_cast<char>(code[0]) : 'N') {
     case 'N':
-        putNumber(context, value, args[2], args[3]);
+        NumberFunctions::putNumber(context, value, args[2], args[3]);
         return;
     case 'F':
-        putFloat(context, value, args[2]);
+        NumberFunctions::putFloat(context, value, args[2]);
+        return;
+    case 'b':
+        NumberFunctions::putBinary(context, value, true);
+        return;
+    case 'd':
+        NumberFunctions::putBinary(context, value, false);
         return;
     case 'D':
         putDate(context, value);
@@ -247,41 +147,6 @@ void oraPut(sqlite3_context* context, int, sqlite3_value** args) {
     default:
         putText(context, value, false, 0, args[5]);
     }
-}
-
-// ora_number(value): a value compared or computed with numbers, read as a number.
-void oraNumber(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0])) {
-        sqlite3_result_null(context);
-        return;
-    }
-    NumberValue number;
-    if (!numberOf(context, args[0], number))
-        return;
-    if (number.isInteger)
-        sqlite3_result_int64(context, number.integer);
-    else
-        sqlite3_result_double(context, number.real);
-}
-
-void oraDivide(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0]) || isNullValue(args[1])) {
-        sqlite3_result_null(context);
-        return;
-    }
-    NumberValue dividend, divisor;
-    if (!numberOf(context, args[0], dividend) || !numberOf(context, args[1], divisor))
-        return;
-    if (divisor.asDouble() == 0) {
-        fail(context, ErrorKind::DivisorZero);
-        return;
-    }
-    if (dividend.isInteger && divisor.isInteger && divisor.integer != -1 &&
-        dividend.integer % divisor.integer == 0) {
-        sqlite3_result_int64(context, dividend.integer / divisor.integer);
-        return;
-    }
-    sqlite3_result_double(context, dividend.asDouble() / divisor.asDouble());
 }
 
 // Oracle's || treats NULL as an empty string, and an empty result is NULL again.
@@ -358,8 +223,6 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
     // constant within a statement, which is all SQLite's planner assumes of them.
     static constexpr Function functions[] = {
         {"ora_put", 6, true, oraPut},
-        {"ora_number", 1, true, oraNumber},
-        {"ora_divide", 2, true, oraDivide},
         {"ora_concat", 2, true, oraConcat},
         {"ora_user", 0, false, oraUser},
         {"ora_sysdate", 0, false, oraSysdate},
@@ -373,6 +236,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
         sqlite3_create_function_v2(db, function.name, function.arguments, flags, &state,
                                    function.call, nullptr, nullptr, nullptr);
     }
+    NumberFunctions::registerAll(db);
 }
 
 } // namespace dbupdate::embedded

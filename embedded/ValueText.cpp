@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace dbupdate::embedded {
 
@@ -30,61 +29,6 @@ std::optional<int> digitsAt(std::string_view text, std::size_t at, std::size_t c
 }
 
 } // namespace
-
-std::optional<NumberValue> parseNumber(std::string_view text) {
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    text = text.substr(begin, last - begin + 1);
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        ++at;
-    std::size_t digits = 0;
-    while (at < text.size() && isDigit(text[at])) {
-        ++at;
-        ++digits;
-    }
-    bool integer = true;
-    if (at < text.size() && text[at] == '.') {
-        integer = false;
-        ++at;
-        while (at < text.size() && isDigit(text[at])) {
-            ++at;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        integer = false;
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        std::size_t exponentDigits = 0;
-        while (at < text.size() && isDigit(text[at])) {
-            ++at;
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0)
-            return std::nullopt;
-    }
-    if (at != text.size())
-        return std::nullopt;
-    const std::string copy{text[0] == '+' ? text.substr(1) : text};
-    NumberValue value;
-    if (integer) {
-        std::int64_t parsed = 0;
-        const auto result = std::from_chars(copy.data(), copy.data() + copy.size(), parsed);
-        if (result.ec == std::errc{} && result.ptr == copy.data() + copy.size()) {
-            value.integer = parsed;
-            return value;
-        }
-    }
-    value.isInteger = false;
-    value.real = std::strtod(copy.c_str(), nullptr);
-    return value;
-}
 
 std::string formatReal(double value) {
     if (value == 0)

@@ -1,22 +1,11 @@
 // Oracle's rules for numbers, dates and raw data written as text.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace dbupdate::embedded {
-
-struct NumberValue {
-    bool isInteger = true;
-    std::int64_t integer = 0;
-    double real = 0;
-    double asDouble() const { return isInteger ? static_cast<double>(integer) : real; }
-};
-
-// Text in Oracle's number syntax ([+-]digits[.digits][E[+-]digits], blanks around allowed).
-std::optional<NumberValue> parseNumber(std::string_view text);
 
 // Shortest decimal form that reads back as the same double, never in exponent form: "1.5", "2".
 std::string formatReal(double value);

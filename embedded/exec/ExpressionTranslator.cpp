@@ -3,6 +3,7 @@
 
 #include "../EngineError.h"
 #include "../SqlText.h"
+#include "../StoredNumber.h"
 #include "../ValueText.h"
 #include "SelectPlan.h"
 
@@ -15,10 +16,31 @@ namespace {
 
 // Oracle functions the engine does not provide; other unknown names are invalid identifiers.
 constexpr std::array unsupportedFunctions{
-    "TO_CHAR",  "TO_DATE",  "TO_NUMBER", "UPPER", "LOWER", "SUBSTR",     "INSTR",
-    "LENGTH",   "TRIM",     "LTRIM",     "RTRIM", "TRUNC", "ROUND",      "MOD",
-    "DECODE",   "NVL2",     "REPLACE",   "LPAD",  "RPAD",  "ADD_MONTHS", "MONTHS_BETWEEN",
-    "LAST_DAY", "GREATEST", "LEAST",     "CAST"};
+    "TO_CHAR",    "TO_DATE",        "TO_NUMBER", "UPPER",    "LOWER", "SUBSTR",  "INSTR", "LENGTH",
+    "TRIM",       "LTRIM",          "RTRIM",     "DECODE",   "NVL2",  "REPLACE", "LPAD",  "RPAD",
+    "ADD_MONTHS", "MONTHS_BETWEEN", "LAST_DAY",  "GREATEST", "LEAST", "CAST"};
+
+struct NumericFunction {
+    const char* name;
+    const char* sql;
+    std::size_t fewest;
+    std::size_t most;
+};
+
+// Oracle's numeric functions and the exact ones that compute them.
+constexpr NumericFunction numericFunctions[] = {
+    {"ABS", "ora_abs", 1, 1},     {"SIGN", "ora_sign", 1, 1},   {"CEIL", "ora_ceil", 1, 1},
+    {"FLOOR", "ora_floor", 1, 1}, {"ROUND", "ora_round", 1, 2}, {"TRUNC", "ora_trunc", 1, 2},
+    {"MOD", "ora_mod", 2, 2},     {"POWER", "ora_power", 2, 2},
+};
+
+bool isOrderingComparison(const std::string& op) {
+    return op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+Binding numberBinding(const Decimal& number) {
+    return std::visit([](const auto& form) { return Binding{form}; }, storedForm(number));
+}
 
 std::string quotedName(const std::vector<Identifier>& names) {
     std::string text;
@@ -54,6 +76,8 @@ ValueKind valueKindOf(const ColumnType& type) {
     switch (type.kind) {
     case ColumnType::Kind::Number:
     case ColumnType::Kind::Float:
+    case ColumnType::Kind::BinaryFloat:
+    case ColumnType::Kind::BinaryDouble:
         return ValueKind::Number;
     case ColumnType::Kind::Date:
         return ValueKind::Date;
@@ -98,7 +122,7 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
         } else {
             coerce(operand, ValueKind::Number);
             if (expr.text == "-")
-                operand.sql = "(- " + operand.sql + ")";
+                operand.sql = "ora_negate(" + operand.sql + ")";
             operand.kind = ValueKind::Number;
         }
         operand.column = nullptr;
@@ -125,10 +149,10 @@ Translated ExpressionTranslator::literal(const Expr& expr) {
     Translated result;
     switch (expr.kind) {
     case Expr::Kind::Number: {
-        const auto number = parseNumber(expr.text);
+        const auto number = Decimal::parse(expr.text);
         if (!number)
             throw EngineError(ErrorKind::InvalidNumber, {}, expr.begin);
-        result.literalBinding = number->isInteger ? bind(number->integer) : bind(number->real);
+        result.literalBinding = bind(numberBinding(*number));
         result.kind = ValueKind::Number;
         break;
     }
@@ -205,7 +229,12 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
         Translated result;
         result.aggregate = subject.aggregate;
         result.columnOutsideAggregate = subject.columnOutsideAggregate;
-        if (name == "BETWEEN") {
+        if (name == "BETWEEN" && (isNumberComparison(subject, operands[0]) ||
+                                  isNumberComparison(subject, operands[1]))) {
+            result.sql = "(ora_compare(" + subject.sql + ", " + operands[0].sql +
+                         ") >= 0 AND ora_compare(" + subject.sql + ", " + operands[1].sql +
+                         ") <= 0)";
+        } else if (name == "BETWEEN") {
             result.sql =
                 "(" + subject.sql + " BETWEEN " + operands[0].sql + " AND " + operands[1].sql + ")";
         } else {
@@ -244,11 +273,17 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
             coerce(argument, ValueKind::Number);
         if (name == "MAX" || name == "MIN")
             result.kind = argument.kind;
+        // Numbers add up and compare exactly, whatever form SQLite holds them in.
+        if (name != "COUNT" && argument.kind == ValueKind::Number)
+            lower = "ora_" + lower;
         result.sql = lower + "(" + (expr.distinct ? "DISTINCT " : "") + argument.sql + ")";
         return result;
     }
-    if (name == "NVL" || name == "COALESCE" || name == "ABS") {
-        const std::size_t wanted = name == "NVL" ? 2 : (name == "ABS" ? 1 : 0);
+    for (const auto& numeric : numericFunctions)
+        if (name == numeric.name)
+            return numericFunction(expr, numeric.sql, numeric.fewest, numeric.most, rules);
+    if (name == "NVL" || name == "COALESCE") {
+        const std::size_t wanted = name == "NVL" ? 2 : 0;
         if ((wanted && expr.args.size() != wanted) || expr.args.empty() || expr.star)
             throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
         Translated result;
@@ -259,15 +294,11 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
                 result.kind = operand.kind;
             else
                 coerce(operand, result.kind);
-            if (name == "ABS")
-                coerce(operand, ValueKind::Number);
             result.aggregate |= operand.aggregate;
             result.columnOutsideAggregate |= operand.columnOutsideAggregate;
             appendItem(arguments, operand.sql);
         }
-        result.sql = (name == "ABS" ? "abs(" : "coalesce(") + arguments + ")";
-        if (name == "ABS")
-            result.kind = ValueKind::Number;
+        result.sql = "coalesce(" + arguments + ")";
         return result;
     }
     if (std::find(unsupportedFunctions.begin(), unsupportedFunctions.end(), name) !=
@@ -298,8 +329,11 @@ Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules
         coerce(left, ValueKind::Number);
         coerce(right, ValueKind::Number);
         result.kind = ValueKind::Number;
-        result.sql = op == "/" ? "ora_divide(" + left.sql + ", " + right.sql + ")"
-                               : "(" + left.sql + " " + op + " " + right.sql + ")";
+        const char* function = op == "+"   ? "ora_add("
+                               : op == "-" ? "ora_subtract("
+                               : op == "*" ? "ora_multiply("
+                                           : "ora_divide(";
+        result.sql = function + left.sql + ", " + right.sql + ")";
         return result;
     }
     // LIKE matches text; other comparisons read a text side as the number or date it meets.
@@ -311,7 +345,40 @@ Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules
         else if (right.kind == stronger && left.kind == ValueKind::Text)
             coerce(left, stronger);
     }
-    result.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
+    if (isOrderingComparison(op) && isNumberComparison(left, right))
+        result.sql = "(ora_compare(" + left.sql + ", " + right.sql + ") " + op + " 0)";
+    else
+        result.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
+    return result;
+}
+
+// Numbers of different stored forms do not order as SQLite orders them; ora_compare does.
+bool ExpressionTranslator::isNumberComparison(const Translated& left, const Translated& right) {
+    const bool leftNumber = left.kind == ValueKind::Number || left.kind == ValueKind::Unknown;
+    const bool rightNumber = right.kind == ValueKind::Number || right.kind == ValueKind::Unknown;
+    return leftNumber && rightNumber &&
+           (left.kind == ValueKind::Number || right.kind == ValueKind::Number);
+}
+
+Translated ExpressionTranslator::numericFunction(const Expr& expr, const char* sqlName,
+                                                 std::size_t fewest, std::size_t most,
+                                                 const TranslationRules& rules) {
+    if (expr.star || expr.args.size() < fewest || expr.args.size() > most)
+        throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
+    Translated result;
+    result.kind = ValueKind::Number;
+    std::string arguments;
+    for (const auto& argument : expr.args) {
+        Translated operand = translate(*argument, rules);
+        // TRUNC and ROUND of dates are not provided.
+        if (operand.kind == ValueKind::Date)
+            throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+        coerce(operand, ValueKind::Number);
+        result.aggregate |= operand.aggregate;
+        result.columnOutsideAggregate |= operand.columnOutsideAggregate;
+        appendItem(arguments, operand.sql);
+    }
+    result.sql = std::string(sqlName) + "(" + arguments + ")";
     return result;
 }
 
@@ -324,10 +391,10 @@ void ExpressionTranslator::coerce(Translated& value, ValueKind target) {
             const std::string* text = std::get_if<std::string>(&binding);
             if (!text)
                 return;
-            const auto number = parseNumber(*text);
+            const auto number = Decimal::parse(*text);
             if (!number)
                 throw EngineError(ErrorKind::InvalidNumber);
-            binding = number->isInteger ? Binding{number->integer} : Binding{number->real};
+            binding = numberBinding(*number);
             value.kind = ValueKind::Number;
         } else if (target == ValueKind::Date) {
             const std::string* text = std::get_if<std::string>(&binding);

@@ -48,6 +48,9 @@ private:
     Translated function(const Expr& expr, const TranslationRules& rules);
     Translated binary(const Expr& expr, const TranslationRules& rules);
     Translated subquery(const Expr& expr);
+    Translated numericFunction(const Expr& expr, const char* sqlName, std::size_t fewest,
+                               std::size_t most, const TranslationRules& rules);
+    static bool isNumberComparison(const Translated& left, const Translated& right);
     std::size_t bind(Binding value);
 
     ExecutionContext& context_;

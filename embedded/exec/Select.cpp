@@ -122,10 +122,20 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         std::string keys;
         for (const auto& order : select.orderBy) {
             std::string key;
-            if (auto position = orderPosition(*order.expr, select, plan.columns))
+            ValueKind kind = ValueKind::Unknown;
+            if (auto position = orderPosition(*order.expr, select, plan.columns)) {
                 key = std::to_string(*position);
-            else
-                key = translator.translate(*order.expr, orderRules).sql;
+                kind = plan.columns[*position - 1].kind;
+                if (kind == ValueKind::Number)
+                    key = items[*position - 1];
+            } else {
+                const Translated translated = translator.translate(*order.expr, orderRules);
+                key = translated.sql;
+                kind = translated.kind;
+            }
+            // SQLite orders integers, doubles and texts by form first; the key orders numbers.
+            if (kind == ValueKind::Number)
+                key = "ora_sortkey(" + key + ")";
             // Oracle sorts NULL after every value ascending and before them descending.
             appendItem(keys, key + (order.descending ? " DESC NULLS FIRST" : " NULLS LAST"));
         }

@@ -191,6 +191,10 @@ ColumnType parseColumnType(TokenStream& tokens) {
         type.precision = maxFloatPrecision;
         return type;
     }
+    if (word == "BINARY_FLOAT" || word == "BINARY_DOUBLE") {
+        type.kind = word == "BINARY_FLOAT" ? Kind::BinaryFloat : Kind::BinaryDouble;
+        return type;
+    }
     if (word == "DATE") {
         type.kind = Kind::Date;
         return type;
