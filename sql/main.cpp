@@ -4,6 +4,7 @@
 #include "ScriptRunner.h"
 #include "embedded/Database.h"
 #include "embedded/OracleError.h"
+#include "provider/ConnectionString.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,6 +71,10 @@ void requireDatabase(const std::filesystem::path& file) {
 int createUser(const std::filesystem::path& file, const std::string& user) {
     requireDatabase(file);
     const std::string password = PasswordPrompt::obtain("Password for " + user + ": ", true);
+    // Every sign-in trims these, so such a user could never log on.
+    if (dbupdate::provider::passwordAsSent(password) != password)
+        throw PasswordPrompt::Unavailable("the password must not begin or end with a blank or a "
+                                          "control character: no sign-in could use it");
     Database::createUser(file, user, password);
     return exitSuccess;
 }

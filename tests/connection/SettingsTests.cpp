@@ -153,26 +153,45 @@ TEST(ConnectionParameters, TypedValuesCannotAddOrChangeKeys) {
     }
 }
 
-TEST(ConnectionParameters, FailuresArriveAsDatabaseErrorsWithoutThePassword) {
-    const ConnectionParameters parameters{"MSDAORA.1", "  hunter2  ", "scott", "orcl"};
-    const std::vector<ConnectionOpener> echoing = {
-        [](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
-            throw upgrade::DatabaseError("cannot connect with " + connectionString + " (hunter2)");
-        },
-        // A provider that lets another kind of exception through.
-        [](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
-            throw std::runtime_error("cannot connect with " + connectionString);
-        },
+// A message the password occurs in is never shown in part: where a mask fell would tell it.
+TEST(ConnectionParameters, FailuresArriveAsDatabaseErrorsWithNothingOfThePassword) {
+    struct Case {
+        const char* intent;
+        QString password;
+        std::string thrown;   // "<cs>" stands for the connection string
+        bool asDatabaseError; // or as another exception a provider lets through
+        std::string expected;
     };
-    for (const ConnectionOpener& opener : echoing) {
+    const Case cases[] = {
+        {"short password inside the server's fixed text", "  in  ",
+         "ORA-01017: invalid username/password; logon denied", true,
+         "ORA-01017 (the message is withheld: it holds the password)"},
+        {"password as typed, blanks included", " in ", "ORA-12154: no ' in ' here", true,
+         "ORA-12154 (the message is withheld: it holds the password)"},
+        {"echoed connection string, no code", "  hunter2  ", "cannot connect with <cs>", false,
+         "The message of this error is withheld: it holds the password"},
+        {"the code itself would show the password", "01017", "ORA-01017: invalid", true,
+         "The message of this error is withheld: it holds the password"},
+        {"message without the password", "hunter2", "ORA-01017: invalid username/password", true,
+         "ORA-01017: invalid username/password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent);
+        const ConnectionParameters parameters{"MSDAORA.1", c.password, "scott", "orcl"};
+        const ConnectionOpener opener =
+            [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+            std::string text = c.thrown;
+            if (auto at = text.find("<cs>"); at != std::string::npos)
+                text.replace(at, 4, connectionString);
+            if (c.asDatabaseError)
+                throw upgrade::DatabaseError(text);
+            throw std::runtime_error(text);
+        };
         try {
             parameters.connect(opener);
             ADD_FAILURE() << "the connection opened";
         } catch (const upgrade::DatabaseError& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
-            EXPECT_NE(message.find("cannot connect with"), std::string::npos) << message;
-            EXPECT_NE(message.find("********"), std::string::npos) << message;
+            EXPECT_EQ(std::string(error.what()), c.expected);
         }
     }
 }
