@@ -1,6 +1,7 @@
 // The four values a connection string is built from, and what may be shown of a failure.
 #include "ConnectionParameters.h"
 
+#include "SecretWipe.h"
 #include "provider/ConnectionString.h"
 #include "provider/PasswordInMessage.h"
 #include "upgrade/DatabaseError.h"
@@ -9,15 +10,23 @@
 
 namespace dbupdate::connection {
 
+ConnectionParameters::~ConnectionParameters() {
+    wipeSecret(password);
+}
+
 std::string ConnectionParameters::connectionString() const {
-    return provider::buildConnectionString(provider.toStdString(), password.toStdString(),
-                                           user.toStdString(), dataSource.toStdString());
+    std::string typed = password.toStdString();
+    const WipedOnExit wiped(typed);
+    return provider::buildConnectionString(provider.toStdString(), typed, user.toStdString(),
+                                           dataSource.toStdString());
 }
 
 std::unique_ptr<upgrade::Connection>
 ConnectionParameters::connect(const ConnectionOpener& opener) const {
+    std::string text = connectionString();
+    const WipedOnExit wiped(text);
     try {
-        return opener(connectionString());
+        return opener(text);
     } catch (const std::exception& error) {
         // Whatever a provider lets through counts as a failed attempt, never as a crash.
         throw upgrade::DatabaseError(withoutPassword(error.what()));
@@ -25,7 +34,8 @@ ConnectionParameters::connect(const ConnectionOpener& opener) const {
 }
 
 std::string ConnectionParameters::withoutPassword(std::string message) const {
-    const std::string typed = password.toStdString();
+    std::string typed = password.toStdString();
+    const WipedOnExit wiped(typed);
     return provider::messageHidingPassword(provider::messageHidingPassword(message, typed),
                                            provider::passwordAsSent(typed));
 }

@@ -15,6 +15,9 @@ struct ConnectionParameters {
     QString user;
     QString dataSource;
 
+    // The password's text is wiped when the last holder lets it go.
+    ~ConnectionParameters();
+
     // Quoted by the connection string's own rules, so no value can add or change a key.
     std::string connectionString() const;
 
