@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace dbupdate::connection {
@@ -73,6 +74,74 @@ TEST(SettingsStore, FileAndTheFoldersItCreatesAreOwnerOnly) {
     EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("secret"));
 }
 
+// Warnings the store gives while `action` runs.
+QStringList warningsDuring(const std::function<void()>& action) {
+    static QStringList* collected = nullptr;
+    QStringList warnings;
+    collected = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { collected->append(text); });
+    action();
+    qInstallMessageHandler(previous);
+    collected = nullptr;
+    return warnings;
+}
+
+TEST(SettingsStore, RememberedPasswordInAFileOthersCanReadIsRefusedWithAWarning) {
+    constexpr auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    constexpr auto ownerFolder = owner | QFile::ExeOwner;
+    struct Case {
+        const char* intent;
+        QFile::Permissions file, folder;
+        bool passwordUsed;
+        QStringList warningParts; // each must appear; none expected when empty
+    };
+    const QString setFileMode = QStringLiteral("set its mode to 0600");
+    const QString setFolderMode = QStringLiteral("set the mode of the folder");
+    const Case cases[] = {
+        {"owner only", owner, ownerFolder, true, {}},
+        {"file readable by all",
+         owner | QFile::ReadGroup | QFile::ReadOther,
+         ownerFolder,
+         false,
+         {setFileMode}},
+        {"file readable by the group, folder open",
+         owner | QFile::ReadGroup,
+         ownerFolder | QFile::ReadOther | QFile::ExeOther,
+         false,
+         {setFileMode, setFolderMode}},
+        {"folder open, file owner only",
+         owner,
+         ownerFolder | QFile::ReadGroup | QFile::ExeGroup,
+         true,
+         {setFolderMode}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent);
+        SettingsFile file;
+        file.write({{Setting::Password, QStringLiteral("secret")},
+                    {Setting::User, QStringLiteral("scott")}});
+        const QString path = file.store().location();
+        const QString folder = QFileInfo(path).absolutePath();
+        QFile::setPermissions(path, c.file);
+        QFile::setPermissions(folder, c.folder);
+        SettingValues read;
+        const QStringList warnings = warningsDuring([&] { read = file.read(); });
+        EXPECT_EQ(read.count(Setting::Password), c.passwordUsed ? 1u : 0u);
+        EXPECT_EQ(read.at(Setting::User), QStringLiteral("scott"));
+        if (c.warningParts.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1);
+        for (const QString& part : c.warningParts)
+            EXPECT_TRUE(warnings.front().contains(part)) << warnings.front().toStdString();
+        EXPECT_TRUE(warnings.front().contains(c.passwordUsed ? folder : path))
+            << warnings.front().toStdString();
+        EXPECT_FALSE(warnings.front().contains(QStringLiteral("secret")));
+    }
+}
+
 TEST(SettingsStore, HandEditedUnquotedCommaReadsAsText) {
     SettingsFile file;
     QDir().mkpath(file.configFolder() + QStringLiteral("/Kestrovia"));
@@ -80,6 +149,9 @@ TEST(SettingsStore, HandEditedUnquotedCommaReadsAsText) {
     ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
     raw.write("[General]\nPass=a,b\nDB=orcl\n");
     raw.close();
+    raw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(file.configFolder() + QStringLiteral("/Kestrovia"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const SettingValues expected = {{Setting::Password, QStringLiteral("a,b")},
                                     {Setting::DataSource, QStringLiteral("orcl")}};
     EXPECT_EQ(file.read(), expected);
