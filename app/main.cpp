@@ -1,5 +1,6 @@
 // dbupdate: signs in, brings the database up to the current schema version, shows the steps.
 #include "DbupdateProgram.h"
+#include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <exception>
 
 int main(int argc, char* argv[]) {
+    dbupdate::platform::keepSecretsOutOfCoreDumps();
     QApplication application(argc, argv);
     try {
         const auto store = dbupdate::connection::SettingsStore::forCurrentUser();

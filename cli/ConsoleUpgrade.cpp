@@ -3,6 +3,7 @@
 
 #include "ConsoleStepList.h"
 #include "connection/ConnectionParameters.h"
+#include "connection/SecretWipe.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/RunSummary.h"
@@ -103,6 +104,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         return SignInFailed;
     }
     parameters.password = *password;
+    password.reset(); // a typed password now has one holder, wiped once connected
 
     std::unique_ptr<upgrade::Connection> connection;
     try {
@@ -111,6 +113,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         parts_.err << "dbupdate-cli: sign-in failed: " << error.what() << std::endl;
         return SignInFailed;
     }
+    connection::wipeSecret(parameters.password);
 
     upgrade::Query query(*connection);
     ConsoleStepList steps(parts_.out);

@@ -1,4 +1,4 @@
-// Reads a password from the terminal without echoing it.
+// The console's password from the shared terminal prompt, as the text the sign-in takes.
 #pragma once
 
 #include <QString>

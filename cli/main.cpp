@@ -1,12 +1,14 @@
 // dbupdate-cli: brings the database up to the current schema version from a terminal or script.
 #include "ConsoleUpgrade.h"
 #include "TerminalPassword.h"
+#include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QCoreApplication>
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    dbupdate::platform::keepSecretsOutOfCoreDumps();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dbupdate-cli"));
     const auto store = dbupdate::connection::SettingsStore::forCurrentUser();

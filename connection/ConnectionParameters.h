@@ -15,6 +15,9 @@ struct ConnectionParameters {
     QString user;
     QString dataSource;
 
+    // The password's text is wiped when the last holder lets it go.
+    ~ConnectionParameters();
+
     // Quoted by the connection string's own rules, so no value can add or change a key.
     std::string connectionString() const;
 
@@ -22,8 +25,8 @@ struct ConnectionParameters {
     // holds nothing of the password.
     std::unique_ptr<upgrade::Connection> connect(const ConnectionOpener& opener) const;
 
-    // `message` with every occurrence of the password (as given or trimmed) masked, so that a
-    // provider that echoes it still shows nothing of it.
+    // `message` as it is when the password (as given or trimmed) cannot be found in it, else
+    // a fixed text with its error code: a provider that echoes it shows nothing of it.
     std::string withoutPassword(std::string message) const;
 };
 

@@ -1,6 +1,7 @@
 // Reads and writes the per-user connection settings.
 #include "SettingsStore.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,26 @@ bool createMissingFoldersOwnerOnly(const QString& folder) {
         if (!QDir().mkdir(path, ownerOnlyFolder))
             return false;
     return true;
+}
+
+// Why a remembered password in `filePath` is refused or its folder should be tightened; empty
+// when neither file nor folder grants anything to others.
+QString exposureWarning(const QString& filePath, bool& refused) {
+    const QFileInfo file(filePath);
+    const QFileInfo folder(file.absolutePath());
+    refused = file.permissions() & (QFile::ReadGroup | QFile::ReadOther);
+    const bool wideFolder = folder.permissions() & groupOrOthers;
+    if (!refused && !wideFolder)
+        return {};
+    QString text = refused ? QStringLiteral("the remembered password is not used: %1 can be read "
+                                            "by other users; set its mode to 0600")
+                                 .arg(file.absoluteFilePath())
+                           : QStringLiteral("the folder of the remembered password is open to "
+                                            "other users");
+    if (wideFolder)
+        text += QStringLiteral("; set the mode of the folder %1 to 0700")
+                    .arg(folder.absoluteFilePath());
+    return text;
 }
 
 QString asText(const QVariant& value) {
@@ -65,6 +86,16 @@ SettingValues SettingsStore::read() const {
     for (const SettingDefinition& definition : settingDefinitions)
         if (settings.contains(definition.valueName))
             values[definition.setting] = asText(settings.value(definition.valueName));
+    const auto password = values.find(Setting::Password);
+    if (format_ == QSettings::IniFormat && password != values.end() &&
+        !password->second.isEmpty()) {
+        bool refused = false;
+        const QString warning = exposureWarning(location_, refused);
+        if (!warning.isEmpty())
+            qWarning().noquote() << warning;
+        if (refused)
+            values.erase(password);
+    }
     return values;
 }
 

@@ -32,7 +32,9 @@ public:
     // An INI file at `filePath` (tests hand in a temporary one).
     static SettingsStore iniFile(const QString& filePath);
 
-    // Never creates anything. A store that cannot be read yields no values.
+    // Never creates anything. A store that cannot be read yields no values. Elsewhere than
+    // Windows a remembered password in a file others can read is left out, and a warning on
+    // standard error names the file, and a folder open to others, with the modes to set.
     SettingValues read() const;
 
     // Writes the given values and leaves the others as they are. Elsewhere than Windows the

@@ -401,6 +401,14 @@ std::optional<std::string> Catalog::passwordHash(const std::string& user) {
     return row.columnText(0);
 }
 
+std::optional<std::string> Catalog::decoyPasswordHash() {
+    auto& row = db_.prepare("SELECT value FROM ora_meta WHERE name = 'decoy_password_hash'");
+    StatementReset reset(row);
+    if (!row.step())
+        return std::nullopt;
+    return row.columnText(0);
+}
+
 std::optional<std::string> Catalog::uniqueKeyName(const std::string& physicalIndex) {
     auto& row = db_.prepare("SELECT report_name FROM ora_unique_keys WHERE physical_name = ?1");
     StatementReset reset(row);
@@ -476,6 +484,12 @@ void Catalog::addUser(const std::string& user, const std::string& passwordHash) 
     auto& insert = db_.prepare("INSERT INTO ora_users VALUES(?1, ?2, ?3)");
     StatementReset reset(insert);
     insert.bind(1, user).bind(2, passwordHash).bind(3, currentDateText()).run();
+}
+
+void Catalog::storeDecoyPasswordHash(const std::string& hash) {
+    auto& insert = db_.prepare("INSERT OR IGNORE INTO ora_meta VALUES('decoy_password_hash', ?1)");
+    StatementReset reset(insert);
+    insert.bind(1, hash).run();
 }
 
 void Catalog::addTable(const TableInfo& table, const std::string& tablespace,

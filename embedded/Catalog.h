@@ -44,6 +44,8 @@ public:
     bool objectNameUsed(const std::string& owner, const std::string& name);
     bool userExists(const std::string& user);
     std::optional<std::string> passwordHash(const std::string& user);
+    // The hash unknown user names are checked against, when the database has one yet.
+    std::optional<std::string> decoyPasswordHash();
     // The Oracle name (SCHEMA.NAME) an SQLite unique index reports in ORA-00001.
     std::optional<std::string> uniqueKeyName(const std::string& physicalIndex);
     // The triggers that insert a value from `owner`.`sequence`.
@@ -59,6 +61,8 @@ public:
 
     // Writing; each call is one part of the running statement's transaction.
     void addUser(const std::string& user, const std::string& passwordHash);
+    // Keeps a decoy stored before (by another process) rather than replacing it.
+    void storeDecoyPasswordHash(const std::string& hash);
     void addTable(const TableInfo& table, const std::string& tablespace,
                   std::optional<std::int64_t> initialExtent, std::optional<std::int64_t> maxExtents,
                   bool logging);

@@ -68,6 +68,24 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
     return db;
 }
 
+// Made once per database (with its first user, or on first need in an older file) and
+// stored, so that every logon costs exactly one hash. A database that cannot be written
+// makes a fresh one each time.
+std::string decoyPasswordHash(SqliteDatabase& db) {
+    Catalog catalog(db);
+    if (auto stored = catalog.decoyPasswordHash())
+        return *stored;
+    std::string decoy = PasswordHash::createDecoy();
+    try {
+        db.exec("BEGIN IMMEDIATE");
+        catalog.storeDecoyPasswordHash(decoy);
+        db.exec("COMMIT");
+    } catch (const SqliteError&) {
+        db.rollback();
+    }
+    return decoy;
+}
+
 } // namespace
 
 void Database::create(const std::filesystem::path& file) {
@@ -121,6 +139,8 @@ void Database::createUser(const std::filesystem::path& file, std::string_view us
             db->rollback();
             throw EngineError(ErrorKind::UserExists, {*name});
         }
+        if (!catalog.decoyPasswordHash())
+            catalog.storeDecoyPasswordHash(PasswordHash::createDecoy());
         catalog.addUser(*name, hash);
         db->exec("COMMIT");
     } catch (const SqliteError& error) {
@@ -136,14 +156,17 @@ std::unique_ptr<Session> Database::logon(const std::filesystem::path& file, std:
     auto db = openDatabase(file);
     const auto name = userName(user);
     std::optional<std::string> hash;
+    std::string decoy;
     try {
         if (name)
             hash = Catalog(*db).passwordHash(*name);
+        if (!hash)
+            decoy = decoyPasswordHash(*db);
     } catch (const SqliteError&) {
         throw EngineError(ErrorKind::ResourceBusy);
     }
     // An unknown user costs the same time as a wrong password.
-    const bool valid = PasswordHash::verify(hash.value_or(PasswordHash::decoy()), password);
+    const bool valid = PasswordHash::verify(hash ? *hash : decoy, password);
     if (!hash || !valid)
         throw EngineError(ErrorKind::InvalidLogon);
     return std::make_unique<EngineSession>(std::move(db), *name);

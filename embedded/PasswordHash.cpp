@@ -33,12 +33,12 @@ bool PasswordHash::verify(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-const std::string& PasswordHash::decoy() {
-    static const std::string hash = [] {
-        char random[32];
-        randombytes_buf(random, sizeof random);
-        return create(std::string_view(random, sizeof random));
-    }();
+std::string PasswordHash::createDecoy() {
+    initialize();
+    char random[32];
+    randombytes_buf(random, sizeof random);
+    std::string hash = create(std::string_view(random, sizeof random));
+    sodium_memzero(random, sizeof random);
     return hash;
 }
 

@@ -10,8 +10,9 @@ class PasswordHash {
 public:
     static std::string create(std::string_view password);
     static bool verify(const std::string& hash, std::string_view password);
-    // A hash no password matches the same way a real one fails, for unknown user names.
-    static const std::string& decoy();
+    // A new hash of a random password: unknown user names are checked against it, so that
+    // they cost the same time as a wrong password.
+    static std::string createDecoy();
 };
 
 } // namespace dbupdate::embedded

@@ -26,11 +26,13 @@ std::string_view trimmed(std::string_view text, bool (*strip)(char)) {
     return text;
 }
 
+// The reader trims blanks around a plain value, reads "==" after a keyword as an "=" inside
+// it, and takes a leading quote as the start of a quoted value.
 bool needsQuotes(std::string_view value) {
     if (value.empty())
         return false;
     if (isBlank(value.front()) || isBlank(value.back()) || value.front() == '"' ||
-        value.front() == '\'')
+        value.front() == '\'' || value.front() == '=')
         return true;
     for (char c : value)
         if (c == ';' || isControl(c))
@@ -72,12 +74,14 @@ std::string lowerAscii(std::string_view text) {
 
 } // namespace
 
+std::string_view passwordAsSent(std::string_view password) {
+    return trimmed(password, [](char c) { return c == ' ' || isControl(c); });
+}
+
 std::string buildConnectionString(std::string_view provider, std::string_view password,
                                   std::string_view user, std::string_view dataSource) {
-    auto spaceOrControl = [](char c) { return c == ' ' || isControl(c); };
-    return "Provider=" + quoted(provider) +
-           ";Password=" + quoted(trimmed(password, spaceOrControl)) + ";User ID=" + quoted(user) +
-           ";Data Source=" + quoted(dataSource);
+    return "Provider=" + quoted(provider) + ";Password=" + quoted(passwordAsSent(password)) +
+           ";User ID=" + quoted(user) + ";Data Source=" + quoted(dataSource);
 }
 
 std::map<std::string, std::string> parseConnectionString(std::string_view text) {

@@ -7,9 +7,13 @@
 
 namespace dbupdate::provider {
 
-// "Provider=...;Password=...;User ID=...;Data Source=...". The password is trimmed of
-// leading and trailing blanks and control characters; every value is quoted by the OLE DB
-// rules when it needs it, so that no typed value can add or change a key.
+// `password` without its leading and trailing blanks and control characters: what a sign-in
+// sends, so a password that differs from it can never be used.
+std::string_view passwordAsSent(std::string_view password);
+
+// "Provider=...;Password=...;User ID=...;Data Source=...", the password as passwordAsSent
+// gives it; every value is quoted by the OLE DB rules when it needs it, so that no typed value
+// can add or change a key.
 std::string buildConnectionString(std::string_view provider, std::string_view password,
                                   std::string_view user, std::string_view dataSource);
 

@@ -2,6 +2,7 @@
 #include "OdbcError.h"
 
 #include "OdbcText.h"
+#include "PasswordInMessage.h"
 
 #include <cctype>
 
@@ -24,13 +25,6 @@ std::string trimmedEnd(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return std::string(text);
-}
-
-void replaceAll(std::string& text, std::string_view what, std::string_view with) {
-    if (what.empty())
-        return;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
 }
 
 bool startsWithPwdKeyword(std::string_view text, std::size_t at) {
@@ -114,17 +108,7 @@ std::string serverMessage(const std::vector<std::string>& records) {
 
 std::string withoutPassword(std::string message, std::string_view password) {
     blotPwdValues(message);
-    if (password.empty())
-        return message;
-    std::string braced;
-    for (char c : password) {
-        braced += c;
-        if (c == '}')
-            braced += '}';
-    }
-    replaceAll(message, braced, blot);
-    replaceAll(message, password, blot);
-    return message;
+    return messageHidingPassword(message, password);
 }
 
 upgrade::DatabaseError odbcError(SQLSMALLINT handleType, SQLHANDLE handle,

@@ -17,8 +17,8 @@ std::vector<std::string> diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE han
 // ("[Oracle][ODBC][Ora]"); for other servers the records as the driver gave them, one a line.
 std::string serverMessage(const std::vector<std::string>& records);
 
-// `message` with `password` blotted out, also in the forms a driver might echo (inside
-// braces, or as the value of PWD=).
+// `message` with the value of every PWD= a driver echoes of its connection string blotted
+// out; when the password still occurs in it, only the fixed text of messageHidingPassword.
 std::string withoutPassword(std::string message, std::string_view password);
 
 // The error for a failed call on `handle`; `call` names the call when the driver says nothing.

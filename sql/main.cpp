@@ -2,8 +2,11 @@
 #include "PasswordPrompt.h"
 #include "ScriptReader.h"
 #include "ScriptRunner.h"
+#include "connection/SecretWipe.h"
 #include "embedded/Database.h"
 #include "embedded/OracleError.h"
+#include "platform/ProcessSecrecy.h"
+#include "provider/ConnectionString.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 
 namespace {
 
+using dbupdate::connection::WipedOnExit;
 using dbupdate::embedded::Database;
 using dbupdate::embedded::OracleError;
 using dbupdate::sql::PasswordPrompt;
@@ -69,7 +73,12 @@ void requireDatabase(const std::filesystem::path& file) {
 
 int createUser(const std::filesystem::path& file, const std::string& user) {
     requireDatabase(file);
-    const std::string password = PasswordPrompt::obtain("Password for " + user + ": ", true);
+    std::string password = PasswordPrompt::obtain("Password for " + user + ": ", true);
+    const WipedOnExit wiped(password);
+    // Every sign-in trims these, so such a user could never log on.
+    if (dbupdate::provider::passwordAsSent(password) != password)
+        throw PasswordPrompt::Unavailable("the password must not begin or end with a blank or a "
+                                          "control character: no sign-in could use it");
     Database::createUser(file, user, password);
     return exitSuccess;
 }
@@ -87,8 +96,11 @@ int runScript(const std::filesystem::path& file, const std::string& user,
         if (!scriptFile)
             throw UsageError("cannot read the script " + script.string());
     }
-    const std::string password = PasswordPrompt::obtain("Password for " + user + ": ", false);
-    const auto session = Database::logon(file, user, password);
+    std::string password = PasswordPrompt::obtain("Password for " + user + ": ", false);
+    const auto session = [&] {
+        const WipedOnExit wiped(password);
+        return Database::logon(file, user, password);
+    }();
 
     std::istream& input = scriptName ? scriptFile : std::cin;
     ScriptReader reader(input);
@@ -105,6 +117,7 @@ int runScript(const std::filesystem::path& file, const std::string& user,
 } // namespace
 
 int main(int argc, char* argv[]) {
+    dbupdate::platform::keepSecretsOutOfCoreDumps();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("dbupdate-sql");
 

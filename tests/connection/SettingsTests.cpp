@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace dbupdate::connection {
@@ -73,6 +74,74 @@ TEST(SettingsStore, FileAndTheFoldersItCreatesAreOwnerOnly) {
     EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("secret"));
 }
 
+// Warnings the store gives while `action` runs.
+QStringList warningsDuring(const std::function<void()>& action) {
+    static QStringList* collected = nullptr;
+    QStringList warnings;
+    collected = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { collected->append(text); });
+    action();
+    qInstallMessageHandler(previous);
+    collected = nullptr;
+    return warnings;
+}
+
+TEST(SettingsStore, RememberedPasswordInAFileOthersCanReadIsRefusedWithAWarning) {
+    constexpr auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    constexpr auto ownerFolder = owner | QFile::ExeOwner;
+    struct Case {
+        const char* intent;
+        QFile::Permissions file, folder;
+        bool passwordUsed;
+        QStringList warningParts; // each must appear; none expected when empty
+    };
+    const QString setFileMode = QStringLiteral("set its mode to 0600");
+    const QString setFolderMode = QStringLiteral("set the mode of the folder");
+    const Case cases[] = {
+        {"owner only", owner, ownerFolder, true, {}},
+        {"file readable by all",
+         owner | QFile::ReadGroup | QFile::ReadOther,
+         ownerFolder,
+         false,
+         {setFileMode}},
+        {"file readable by the group, folder open",
+         owner | QFile::ReadGroup,
+         ownerFolder | QFile::ReadOther | QFile::ExeOther,
+         false,
+         {setFileMode, setFolderMode}},
+        {"folder open, file owner only",
+         owner,
+         ownerFolder | QFile::ReadGroup | QFile::ExeGroup,
+         true,
+         {setFolderMode}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent);
+        SettingsFile file;
+        file.write({{Setting::Password, QStringLiteral("secret")},
+                    {Setting::User, QStringLiteral("scott")}});
+        const QString path = file.store().location();
+        const QString folder = QFileInfo(path).absolutePath();
+        QFile::setPermissions(path, c.file);
+        QFile::setPermissions(folder, c.folder);
+        SettingValues read;
+        const QStringList warnings = warningsDuring([&] { read = file.read(); });
+        EXPECT_EQ(read.count(Setting::Password), c.passwordUsed ? 1u : 0u);
+        EXPECT_EQ(read.at(Setting::User), QStringLiteral("scott"));
+        if (c.warningParts.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1);
+        for (const QString& part : c.warningParts)
+            EXPECT_TRUE(warnings.front().contains(part)) << warnings.front().toStdString();
+        EXPECT_TRUE(warnings.front().contains(c.passwordUsed ? folder : path))
+            << warnings.front().toStdString();
+        EXPECT_FALSE(warnings.front().contains(QStringLiteral("secret")));
+    }
+}
+
 TEST(SettingsStore, HandEditedUnquotedCommaReadsAsText) {
     SettingsFile file;
     QDir().mkpath(file.configFolder() + QStringLiteral("/Kestrovia"));
@@ -80,6 +149,9 @@ TEST(SettingsStore, HandEditedUnquotedCommaReadsAsText) {
     ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
     raw.write("[General]\nPass=a,b\nDB=orcl\n");
     raw.close();
+    raw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(file.configFolder() + QStringLiteral("/Kestrovia"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const SettingValues expected = {{Setting::Password, QStringLiteral("a,b")},
                                     {Setting::DataSource, QStringLiteral("orcl")}};
     EXPECT_EQ(file.read(), expected);
@@ -162,26 +234,45 @@ TEST(ConnectionParameters, TypedValuesCannotAddOrChangeKeys) {
     }
 }
 
-TEST(ConnectionParameters, FailuresArriveAsDatabaseErrorsWithoutThePassword) {
-    const ConnectionParameters parameters{"MSDAORA.1", "  hunter2  ", "scott", "orcl"};
-    const std::vector<ConnectionOpener> echoing = {
-        [](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
-            throw upgrade::DatabaseError("cannot connect with " + connectionString + " (hunter2)");
-        },
-        // A provider that lets another kind of exception through.
-        [](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
-            throw std::runtime_error("cannot connect with " + connectionString);
-        },
+// A message the password occurs in is never shown in part: where a mask fell would tell it.
+TEST(ConnectionParameters, FailuresArriveAsDatabaseErrorsWithNothingOfThePassword) {
+    struct Case {
+        const char* intent;
+        QString password;
+        std::string thrown;   // "<cs>" stands for the connection string
+        bool asDatabaseError; // or as another exception a provider lets through
+        std::string expected;
     };
-    for (const ConnectionOpener& opener : echoing) {
+    const Case cases[] = {
+        {"short password inside the server's fixed text", "  in  ",
+         "ORA-01017: invalid username/password; logon denied", true,
+         "ORA-01017 (the message is withheld: it holds the password)"},
+        {"password as typed, blanks included", " in ", "ORA-12154: no ' in ' here", true,
+         "ORA-12154 (the message is withheld: it holds the password)"},
+        {"echoed connection string, no code", "  hunter2  ", "cannot connect with <cs>", false,
+         "The message of this error is withheld: it holds the password"},
+        {"the code itself would show the password", "01017", "ORA-01017: invalid", true,
+         "The message of this error is withheld: it holds the password"},
+        {"message without the password", "hunter2", "ORA-01017: invalid username/password", true,
+         "ORA-01017: invalid username/password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent);
+        const ConnectionParameters parameters{"MSDAORA.1", c.password, "scott", "orcl"};
+        const ConnectionOpener opener =
+            [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+            std::string text = c.thrown;
+            if (auto at = text.find("<cs>"); at != std::string::npos)
+                text.replace(at, 4, connectionString);
+            if (c.asDatabaseError)
+                throw upgrade::DatabaseError(text);
+            throw std::runtime_error(text);
+        };
         try {
             parameters.connect(opener);
             ADD_FAILURE() << "the connection opened";
         } catch (const upgrade::DatabaseError& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
-            EXPECT_NE(message.find("cannot connect with"), std::string::npos) << message;
-            EXPECT_NE(message.find("********"), std::string::npos) << message;
+            EXPECT_EQ(std::string(error.what()), c.expected);
         }
     }
 }

@@ -100,6 +100,46 @@ TEST_F(DatabaseApi, CreateUserRefusesBadNamesTakenNamesAndEmptyPasswords) {
 
 // The file holds password hashes: the database and every file SQLite adds are owner-only,
 // whatever the umask.
+// The stored decoy hash, read straight from the file; empty when there is none.
+std::string storedDecoy(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM ora_meta WHERE name = 'decoy_password_hash'", -1,
+                           &row, nullptr);
+        if (row && sqlite3_step(row) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// Unknown users are checked against one stored decoy hash, not one made at every logon; a
+// database made before the decoy was stored gets it on first need.
+TEST_F(DatabaseApi, UnknownUsersAreCheckedAgainstOneStoredDecoy) {
+    const fs::path file = database();
+    const std::string decoy = storedDecoy(file);
+    EXPECT_EQ(decoy.rfind("$argon2id$", 0), 0u) << decoy;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "DELETE FROM ora_meta WHERE name = 'decoy_password_hash'", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    EXPECT_THROW(Database::logon(file, "app", "wrong"), OracleError);
+    EXPECT_EQ(storedDecoy(file), "") << "a known user needs no decoy";
+    for (const char* unknown : {"nobody", "other"})
+        EXPECT_EQ(errorOf([&] { Database::logon(file, unknown, "app"); }),
+                  "ORA-01017: invalid username/password; logon denied");
+    const std::string madeLater = storedDecoy(file);
+    EXPECT_EQ(madeLater.rfind("$argon2id$", 0), 0u) << madeLater;
+    EXPECT_NE(madeLater, decoy);
+    EXPECT_THROW(Database::logon(file, "nobody", "x"), OracleError);
+    EXPECT_EQ(storedDecoy(file), madeLater);
+}
+
 TEST_F(DatabaseApi, FilesAreReadableByTheOwnerOnly) {
     const mode_t previous = ::umask(0);
     const fs::path file = database();

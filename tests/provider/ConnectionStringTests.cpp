@@ -9,6 +9,7 @@
 #include "upgrade/DatabaseError.h"
 
 #include <QTemporaryDir>
+#include <array>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,73 @@ TEST(ConnectionStringTest, BuildsQuotedValuesThatParseBackUnchanged) {
     }
 }
 
+// Values an operator could type, or an attacker could plant, in any field of a connection string.
+const std::vector<std::string> hostileValues = {
+    "",
+    "=",
+    "==",
+    "=K='",
+    "=secret",
+    "a=",
+    "x' ;Provider=MSDASQL;y=a",
+    ";Provider=MSDASQL",
+    "Provider=MSDASQL",
+    "'",
+    "\"",
+    "''",
+    "\"\"",
+    "'a\"b;",
+    "\"'; =",
+    ";",
+    ";;",
+    " ",
+    " a",
+    "a ",
+    "\t=x",
+    "a;b",
+    "a\nb",
+    "\x01",
+    "{x}",
+    "}",
+    "пароль=;'",
+};
+
+// Plain values in every field, then each hostile value in each field and in each pair of
+// fields: the reader must give back exactly what was put in.
+TEST(ConnectionStringTest, EveryHostileValueInEveryFieldAndPairReadsBackUnchanged) {
+    constexpr std::size_t fields = 4; // provider, password, user, data source
+    const std::array<std::string, fields> keys = {"provider", "password", "user id", "data source"};
+    const std::array<std::string, fields> plain = {"MSDAORA.1", "pw", "APP", "ORCL"};
+    auto check = [&](const std::array<std::string, fields>& typed) {
+        std::string built = buildConnectionString(typed[0], typed[1], typed[2], typed[3]);
+        Values expected;
+        for (std::size_t field = 0; field < fields; ++field)
+            expected[keys[field]] = typed[field];
+        expected["password"] = std::string(passwordAsSent(typed[1]));
+        Values read;
+        try {
+            read = parseConnectionString(built);
+        } catch (const upgrade::DatabaseError& error) {
+            ADD_FAILURE() << error.what();
+        }
+        EXPECT_EQ(read, expected) << built;
+    };
+    for (std::size_t first = 0; first < fields; ++first) {
+        for (const std::string& value : hostileValues) {
+            auto typed = plain;
+            typed[first] = value;
+            check(typed);
+            for (std::size_t second = first + 1; second < fields; ++second) {
+                for (const std::string& other : hostileValues) {
+                    typed[second] = other;
+                    check(typed);
+                }
+                typed[second] = plain[second];
+            }
+        }
+    }
+}
+
 TEST(ConnectionStringTest, ParsesTheOleDbSyntax) {
     const std::pair<std::string, Values> cases[] = {
         {" provider = MSDAORA.1 ; USER id=APP ", {{"provider", "MSDAORA.1"}, {"user id", "APP"}}},
@@ -123,6 +191,100 @@ TEST(OdbcConnectionStringTest, BracesEveryValueThatCouldChangeAKeyword) {
     };
     for (const auto& [value, expected] : values)
         EXPECT_EQ(odbcValue(value), expected) << value;
+}
+
+// Reads an ODBC connection string by the ODBC grammar: a value is plain up to the next ";",
+// or braced with "}}" standing for "}". Keywords in upper case.
+Values readOdbcConnectionString(const std::string& text) {
+    Values values;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t equals = text.find('=', at);
+        if (equals == std::string::npos)
+            throw std::runtime_error("no \"=\" after a keyword at " + std::to_string(at));
+        std::string keyword = text.substr(at, equals - at);
+        for (char& c : keyword)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::string value;
+        at = equals + 1;
+        if (at < text.size() && text[at] == '{') {
+            for (++at;; ++at) {
+                if (at == text.size())
+                    throw std::runtime_error("a braced value is not closed");
+                if (text[at] == '}' && at + 1 < text.size() && text[at + 1] == '}') {
+                    value += '}';
+                    ++at;
+                } else if (text[at] == '}') {
+                    ++at;
+                    break;
+                } else {
+                    value += text[at];
+                }
+            }
+            if (at < text.size() && text[at] != ';')
+                throw std::runtime_error("text after a closing brace at " + std::to_string(at));
+        } else {
+            std::size_t end = std::min(text.find(';', at), text.size());
+            value = text.substr(at, end - at);
+            at = end;
+        }
+        if (values.count(keyword))
+            throw std::runtime_error("keyword " + keyword + " given twice");
+        values[keyword] = value;
+        if (at < text.size())
+            ++at;
+    }
+    return values;
+}
+
+TEST(OdbcConnectionStringTest, EveryHostileValueInEveryFieldAndPairReadsBackUnchanged) {
+    struct Form {
+        const char* name;
+        std::array<std::string, 4> keys;
+        std::string (*build)(const std::array<std::string, 4>&);
+    };
+    const Form forms[] = {
+        {"data source name",
+         {"DSN", "UID", "PWD", ""},
+         [](const std::array<std::string, 4>& v) {
+             return dataSourceConnectionString(v[0], v[1], v[2]);
+         }},
+        {"Oracle driver",
+         {"DRIVER", "DBQ", "UID", "PWD"},
+         [](const std::array<std::string, 4>& v) {
+             return oracleDriverConnectionString(v[0], v[1], v[2], v[3]);
+         }},
+    };
+    const std::array<std::string, 4> plain = {"Plant", "db:1521/ORCL", "APP", "pw"};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::size_t fields = form.keys[3].empty() ? 3 : 4;
+        auto check = [&](const std::array<std::string, 4>& typed) {
+            Values expected;
+            for (std::size_t field = 0; field < fields; ++field)
+                expected[form.keys[field]] = typed[field];
+            std::string built = form.build(typed);
+            try {
+                EXPECT_EQ(readOdbcConnectionString(built), expected) << built;
+            } catch (const std::runtime_error& error) {
+                ADD_FAILURE() << error.what() << " in " << built;
+            }
+        };
+        for (std::size_t first = 0; first < fields; ++first) {
+            for (const std::string& value : hostileValues) {
+                auto typed = plain;
+                typed[first] = value;
+                check(typed);
+                for (std::size_t second = first + 1; second < fields; ++second) {
+                    for (const std::string& other : hostileValues) {
+                        typed[second] = other;
+                        check(typed);
+                    }
+                    typed[second] = plain[second];
+                }
+            }
+        }
+    }
 }
 
 TEST(OracleServerRouteTest, PrefersANamedDataSourceThenAnOracleDriver) {
@@ -182,17 +344,22 @@ TEST(OdbcErrorTest, ShowsTheServersLineWithoutDriverTags) {
         EXPECT_EQ(serverMessage(records), expected);
 }
 
-TEST(OdbcErrorTest, BlotsOutThePasswordInEveryEchoedForm) {
+TEST(OdbcErrorTest, StripsEchoedPwdValuesAndWithholdsMessagesThatStillHoldThePassword) {
     const std::string password = "s3c}r;t";
     const std::pair<std::string, std::string> cases[] = {
-        {"login failed for s3c}r;t", "login failed for ********"},
         {"DSN=x;UID=a;PWD={s3c}}r;t};Port=1", "DSN=x;UID=a;PWD=********;Port=1"},
         {"connect string: uid=a;pwd=other;x=1", "connect string: uid=a;pwd=********;x=1"},
         {"PWD={unclosed", "PWD=********"},
+        {"[Ora]ORA-01017: login failed for s3c}r;t",
+         "ORA-01017 (the message is withheld: it holds the password)"},
+        {"login failed for {s3c}}r;t}",
+         "The message of this error is withheld: it holds the password"},
         {"nothing secret here", "nothing secret here"},
     };
     for (const auto& [message, expected] : cases)
         EXPECT_EQ(withoutPassword(message, password), expected);
+    EXPECT_EQ(withoutPassword("ORA-01017: invalid username/password", "in"),
+              "ORA-01017 (the message is withheld: it holds the password)");
 }
 
 // Each case writes its own driver list, so the route is chosen from what it installs.

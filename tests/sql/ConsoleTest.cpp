@@ -201,6 +201,25 @@ TEST_F(Console, WithoutPasswordFailsAtOnce) {
     }
 }
 
+// Sign-in trims blanks and control characters around a password: such a user could never log on.
+TEST_F(Console, CreateUserRefusesAPasswordNoSignInCouldUse) {
+    const QString refused[] = {" lead", "trail ", "\ttab", "bell\x07",
+                               "\x7f"
+                               "del"};
+    for (const QString& bad : refused) {
+        const Outcome outcome = runConsole({"--db", database_, "--create-user", "OTHER"}, bad);
+        EXPECT_EQ(outcome.exitCode, 2) << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("must not begin or end with a blank"))
+            << describe(outcome);
+    }
+    const Outcome inner = runConsole({"--db", database_, "--create-user", "OTHER"}, "in ner");
+    EXPECT_EQ(inner.exitCode, 0) << describe(inner);
+    const QString script = writeFile(scriptPath(), "SELECT USER FROM DUAL;\n");
+    const Outcome logon =
+        runConsole({"--db", database_, "--user", "OTHER", "-f", script}, "in ner");
+    EXPECT_EQ(logon.out, "USER\nOTHER\n") << describe(logon);
+}
+
 TEST(ConsoleUsage, RefusesWrongCallsBeforeTouchingAnything) {
     QTemporaryDir folder;
     const QString notDatabase = writeFile(folder.filePath("notes.txt"), "hello\n");
