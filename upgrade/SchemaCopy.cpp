@@ -115,8 +115,9 @@ std::string literal(const Record& column, const std::optional<std::string>& fiel
     const std::string type = text(column, "DATA_TYPE");
     if (type == "NUMBER" || type == "FLOAT")
         return *field;
+    // The copy's engine reads a date from text in the form the contract gives it.
     if (type == "DATE")
-        return "TO_DATE(" + quotedText(*field) + ",'YYYY-MM-DD HH24:MI:SS')";
+        return quotedText(*field).substr(1);
     return quotedText(*field);
 }
 
