@@ -57,8 +57,9 @@ std::string quotedName(const std::string& name) {
     return quoted + "\"";
 }
 
-std::string quotedText(const std::string& value) {
-    std::string quoted = "N'";
+// A national-character literal unless `prefix` says otherwise.
+std::string quotedText(const std::string& value, const char* prefix = "N") {
+    std::string quoted = std::string(prefix) + "'";
     for (char c : value)
         quoted += c == '\'' ? std::string("''") : std::string(1, c);
     return quoted + "'";
@@ -117,7 +118,7 @@ std::string literal(const Record& column, const std::optional<std::string>& fiel
         return *field;
     // The copy's engine reads a date from text in the form the contract gives it.
     if (type == "DATE")
-        return quotedText(*field).substr(1);
+        return quotedText(*field, "");
     return quotedText(*field);
 }
 
