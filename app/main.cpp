@@ -1,18 +1,27 @@
 // dbupdate: signs in, brings the database up to the current schema version, shows the steps.
 #include "DbupdateProgram.h"
 #include "platform/ProcessSecrecy.h"
+#include "connection/TracingOpener.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <fstream>
 
 int main(int argc, char* argv[]) {
     dbupdate::platform::keepSecretsOutOfCoreDumps();
     QApplication application(argc, argv);
     try {
         const auto store = dbupdate::connection::SettingsStore::forCurrentUser();
-        const dbupdate::app::DbupdateProgram program(store, dbupdate::provider::openConnection,
+        dbupdate::connection::ConnectionOpener opener = dbupdate::provider::openConnection;
+        std::ofstream trace;
+        if (qEnvironmentVariableIsSet("DBUPDATE_TRACE")) {
+            trace = dbupdate::connection::openTraceFile(
+                qEnvironmentVariable("DBUPDATE_TRACE").toStdU16String());
+            opener = dbupdate::connection::tracingOpener(opener, trace);
+        }
+        const dbupdate::app::DbupdateProgram program(store, opener,
                                                      dbupdate::connection::UpgradeRun::full(),
                                                      QApplication::arguments().mid(1));
         return program.exec();

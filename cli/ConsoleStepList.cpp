@@ -1,10 +1,17 @@
 // The console's step list.
 #include "ConsoleStepList.h"
 
+#include "upgrade/RunSummary.h"
+
 namespace dbupdate::cli {
 
 void ConsoleStepList::setOutcome(std::string_view outcome) {
     out_ << caption_ << '\t' << outcome << std::endl;
+}
+
+void ConsoleStepList::summary(const connection::RunCounts& counts) {
+    if (counts.listedAny())
+        out_ << upgrade::runSummary(counts.good, counts.bad) << std::endl;
 }
 
 } // namespace dbupdate::cli

@@ -2,14 +2,18 @@
 #include "ConsoleUpgrade.h"
 
 #include "ConsoleStepList.h"
+#include "JsonStepList.h"
 #include "connection/ConnectionParameters.h"
 #include "connection/SecretWipe.h"
+#include "connection/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
-#include "upgrade/RunSummary.h"
+#include "upgrade/SchemaCopy.h"
+#include "upgrade/TracingConnection.h"
 
 #include <QCommandLineParser>
 #include <exception>
+#include <fstream>
 #include <memory>
 
 namespace dbupdate::cli {
@@ -31,6 +35,14 @@ at once.
 
 Each listed step is printed as soon as its outcome is known: the caption, a
 tab, and "Ok" or the error. When a step was listed, the summary follows.
+
+--plan changes nothing: it reads the schema with SELECT statements, copies it
+into a private in-memory database, runs the upgrade there and prints what a
+real run would print now, with the same exit status.
+--trace FILE writes every statement sent, one line each: "database" (or "copy"
+for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
+--format json prints one JSON object per line: each step, then the summary or
+the error that stopped the run.
 
 Exit status:
   0  no listed step failed (also when nothing had to change)
@@ -57,7 +69,16 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         QStringLiteral("user"), QStringLiteral("Database user name."), QStringLiteral("name"));
     const QCommandLineOption providerOption(
         QStringLiteral("provider"), QStringLiteral("Provider name."), QStringLiteral("name"));
-    parser.addOptions({dbOption, userOption, providerOption});
+    const QCommandLineOption planOption(
+        QStringLiteral("plan"), QStringLiteral("Print what a run would do; change nothing."));
+    const QCommandLineOption traceOption(QStringLiteral("trace"),
+                                         QStringLiteral("Write every statement to a file."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption formatOption(QStringLiteral("format"),
+                                          QStringLiteral("Output format: text or json."),
+                                          QStringLiteral("format"), QStringLiteral("text"));
+    parser.addOptions(
+        {dbOption, userOption, providerOption, planOption, traceOption, formatOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -72,6 +93,13 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         parts_.err << "dbupdate-cli: unexpected argument \""
                    << parser.positionalArguments().first().toStdString() << "\" (see --help)"
                    << std::endl;
+        return RunStopped;
+    }
+
+    const QString format = parser.value(formatOption);
+    if (format != QStringLiteral("text") && format != QStringLiteral("json")) {
+        parts_.err << "dbupdate-cli: unknown format \"" << format.toStdString()
+                   << "\" (text or json)" << std::endl;
         return RunStopped;
     }
 
@@ -106,26 +134,56 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     parameters.password = *password;
     password.reset(); // a typed password now has one holder, wiped once connected
 
+    std::ofstream trace;
+    connection::ConnectionOpener opener = parts_.opener;
+    try {
+        if (parser.isSet(traceOption)) {
+            trace = connection::openTraceFile(parser.value(traceOption).toStdU16String());
+            opener = connection::tracingOpener(opener, trace);
+        }
+    } catch (const upgrade::DatabaseError& error) {
+        parts_.err << "dbupdate-cli: " << error.what() << std::endl;
+        return RunStopped;
+    }
+
     std::unique_ptr<upgrade::Connection> connection;
     try {
-        connection = parameters.connect(parts_.opener);
+        connection = parameters.connect(opener);
     } catch (const upgrade::DatabaseError& error) {
         parts_.err << "dbupdate-cli: sign-in failed: " << error.what() << std::endl;
         return SignInFailed;
     }
     connection::wipeSecret(parameters.password);
 
-    upgrade::Query query(*connection);
-    ConsoleStepList steps(parts_.out);
+    std::unique_ptr<upgrade::Connection> copy;
+    if (parser.isSet(planOption)) {
+        try {
+            const upgrade::SchemaCopy schema = upgrade::SchemaCopy::read(*connection);
+            copy = parts_.openPrivateDatabase(schema.user());
+            if (trace.is_open())
+                copy = std::make_unique<upgrade::TracingConnection>(std::move(copy), trace, "copy");
+            schema.rebuildIn(*copy);
+        } catch (const upgrade::DatabaseError& error) {
+            parts_.err << "dbupdate-cli: the plan could not copy the schema: " << error.what()
+                       << std::endl;
+            return RunStopped;
+        }
+    }
+
+    upgrade::Query query(copy ? *copy : *connection);
+    ConsoleStepList text(parts_.out);
+    JsonStepList json(parts_.out);
+    ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
+                                                             : static_cast<ConsoleReport&>(text);
     connection::RunCounts counts;
     try {
-        counts = parts_.run.run(query, steps);
+        counts = parts_.run.run(query, report);
     } catch (const std::exception& error) {
+        report.stop(error.what());
         parts_.err << "dbupdate-cli: " << error.what() << std::endl;
         return RunStopped;
     }
-    if (counts.listedAny())
-        parts_.out << upgrade::runSummary(counts.good, counts.bad) << std::endl;
+    report.summary(counts);
     return counts.bad > 0 ? SomeStepFailed : NoStepFailed;
 }
 

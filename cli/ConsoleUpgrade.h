@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace dbupdate::cli {
 
@@ -20,6 +22,10 @@ enum ExitStatus : int {
     SignInFailed = 3,
 };
 
+// Opens an empty private database with one schema of the given user, for a plan.
+using PrivateDatabaseOpener =
+    std::function<std::unique_ptr<upgrade::Connection>(const std::string& user)>;
+
 struct ConsoleParts {
     const connection::SettingsStore& store; // read only, never written
     connection::ConnectionOpener opener;
@@ -28,6 +34,7 @@ struct ConsoleParts {
     std::function<std::optional<QString>()> terminalPassword;
     std::ostream& out;
     std::ostream& err;
+    PrivateDatabaseOpener openPrivateDatabase = {}; // needed for --plan
 };
 
 class ConsoleUpgrade {

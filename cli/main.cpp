@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
         .terminalPassword = [] { return dbupdate::cli::readTerminalPassword(std::cerr); },
         .out = std::cout,
         .err = std::cerr,
+        .openPrivateDatabase = dbupdate::provider::openPrivateDatabase,
     });
     return program.run(QCoreApplication::arguments());
 }

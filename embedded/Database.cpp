@@ -172,4 +172,22 @@ std::unique_ptr<Session> Database::logon(const std::filesystem::path& file, std:
     return std::make_unique<EngineSession>(std::move(db), *name);
 }
 
+std::unique_ptr<Session> Database::openPrivate(std::string_view user) {
+    const auto name = userName(user);
+    if (!name)
+        throw EngineError(ErrorKind::MissingUserName);
+    try {
+        auto db = std::make_unique<SqliteDatabase>(":memory:", true);
+        EngineSession::configure(*db);
+        db->exec("BEGIN IMMEDIATE");
+        Catalog::createSchema(*db);
+        // No hash can match this text: the schema is reached only through this session.
+        Catalog(*db).addUser(*name, "!");
+        db->exec("COMMIT");
+        return std::make_unique<EngineSession>(std::move(db), *name);
+    } catch (const SqliteError& error) {
+        throw EngineError(ErrorKind::Internal, {"sqlite", error.what()});
+    }
+}
+
 } // namespace dbupdate::embedded

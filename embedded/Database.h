@@ -29,6 +29,11 @@ public:
     // Logs in; refuses with ORA-01017 / ORA-01005 as Oracle does.
     static std::unique_ptr<Session> logon(const std::filesystem::path& file, std::string_view user,
                                           std::string_view password);
+
+    // A new database that lives in memory for as long as the returned session, holding one
+    // empty schema `user`, logged on as it. No other session can reach it, so it has no
+    // password. Throws OracleError (ORA-01935 for a name that cannot be a user).
+    static std::unique_ptr<Session> openPrivate(std::string_view user);
 };
 
 // One logged-in schema. Each statement is atomic and durable once it returns.

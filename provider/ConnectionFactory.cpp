@@ -80,4 +80,9 @@ std::unique_ptr<upgrade::Connection> openConnection(const std::string& connectio
                                  "\" (known providers: MSDAORA.1, OraOLEDB.Oracle, MSDASQL)");
 }
 
+std::unique_ptr<upgrade::Connection> openPrivateDatabase(const std::string& user) {
+    return std::make_unique<EmbeddedConnection>(
+        reportingEmbeddedErrors([&] { return embedded::Database::openPrivate(user); }));
+}
+
 } // namespace dbupdate::provider

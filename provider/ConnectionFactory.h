@@ -14,4 +14,8 @@ namespace dbupdate::provider {
 // Every failure throws upgrade::DatabaseError; no message ever contains the password.
 std::unique_ptr<upgrade::Connection> openConnection(const std::string& connectionString);
 
+// A new embedded database in memory with one empty schema `user`, for a plan to copy a schema
+// into; it goes away with the connection.
+std::unique_ptr<upgrade::Connection> openPrivateDatabase(const std::string& user);
+
 } // namespace dbupdate::provider

@@ -16,6 +16,9 @@ public:
     // upgrade::DatabaseError with the engine's text.
     EmbeddedConnection(const std::filesystem::path& file, std::string_view user,
                        std::string_view password);
+    // Takes ownership of a session already logged on.
+    explicit EmbeddedConnection(std::unique_ptr<embedded::Session> session)
+        : session_(std::move(session)) {}
 
     void execute(const std::string& sql) override;
     std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;

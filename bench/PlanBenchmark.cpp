@@ -1,0 +1,85 @@
+// Counts the statements a plan sends to the database against those of a run that changes
+// nothing (about 160 today), over the demo database before and after its upgrade, and times
+// the plan: reading the schema, rebuilding it in memory and running the upgrade there.
+#include "RecordingSink.h"
+#include "TestDatabase.h"
+#include "provider/ConnectionFactory.h"
+#include "schema/UpgradePlan.h"
+#include "upgrade/Query.h"
+#include "upgrade/SchemaCopy.h"
+#include "upgrade/Upgrade.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace dbupdate;
+
+// Counts what reaches the database.
+class CountingConnection : public upgrade::Connection {
+public:
+    explicit CountingConnection(upgrade::Connection& inner) : inner_(inner) {}
+    void execute(const std::string& sql) override {
+        ++statements;
+        inner_.execute(sql);
+    }
+    std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override {
+        ++statements;
+        return inner_.open(sql);
+    }
+    long statements = 0;
+
+private:
+    upgrade::Connection& inner_;
+};
+
+void runUpgrade(upgrade::Connection& connection) {
+    upgrade::Query query(connection);
+    testing::RecordingSink sink;
+    upgrade::Upgrade upgrade(query, sink);
+    schema::runFullUpgrade(upgrade);
+}
+
+// The statements the database gets from a plan; the copy's own are not counted.
+long plan(upgrade::Connection& database) {
+    CountingConnection counting(database);
+    const upgrade::SchemaCopy schema = upgrade::SchemaCopy::read(counting);
+    auto copy = provider::openPrivateDatabase(schema.user());
+    schema.rebuildIn(*copy);
+    runUpgrade(*copy);
+    return counting.statements;
+}
+
+void planAgainst(benchmark::State& state, bool upgradedFirst) {
+    testing::TestDatabase database("DEMO", "bench");
+    database.executeScript(DBUPDATE_FIXTURES "/demo.sql");
+    auto connection = database.connect();
+    if (upgradedFirst)
+        runUpgrade(*connection);
+    long planStatements = 0;
+    for (auto _ : state)
+        planStatements = plan(*connection);
+
+    if (!upgradedFirst)
+        runUpgrade(*connection);
+    CountingConnection counting(*connection);
+    runUpgrade(counting); // changes nothing after a full run
+    state.counters["plan_statements"] = double(planStatements);
+    state.counters["noop_run_statements"] = double(counting.statements);
+    state.counters["bound"] = upgrade::SchemaCopy::maxQueries;
+}
+
+void planOfTheOldLayout(benchmark::State& state) {
+    planAgainst(state, false);
+}
+
+void planOfAnUpToDateDatabase(benchmark::State& state) {
+    planAgainst(state, true);
+}
+
+BENCHMARK(planOfTheOldLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(planOfAnUpToDateDatabase)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+// The console's step list as JSON lines.
+#include "JsonStepList.h"
+
+#include "upgrade/RunSummary.h"
+
+#include <QJsonDocument>
+
+namespace dbupdate::cli {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+void JsonStepList::print(const QJsonObject& object) {
+    out_ << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+}
+
+void JsonStepList::setOutcome(std::string_view outcome) {
+    print({{"caption", fromUtf8(caption_)},
+           {"outcome", fromUtf8(outcome)},
+           {"failed", outcome != "Ok"}});
+}
+
+void JsonStepList::summary(const connection::RunCounts& counts) {
+    const QJsonValue text = counts.listedAny()
+                                ? QJsonValue(fromUtf8(upgrade::runSummary(counts.good, counts.bad)))
+                                : QJsonValue(QJsonValue::Null);
+    print({{"summary", text}, {"good", counts.good}, {"bad", counts.bad}});
+}
+
+void JsonStepList::stop(std::string_view error) {
+    print({{"stopped", fromUtf8(error)}});
+}
+
+} // namespace dbupdate::cli

@@ -1,0 +1,316 @@
+// The connected schema as the dictionary shows it, read with a fixed number of SELECT
+// statements, and rebuilt in an empty schema so that a plan can run the upgrade there.
+#include "SchemaCopy.h"
+
+#include "DatabaseError.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace dbupdate::upgrade {
+
+namespace {
+
+// The tables whose rows the upgrade reads or changes: the copy carries their rows.
+const std::vector<std::string> tablesWithRows = {"TYPE_UNIT", "TYPE_TASK", "DATABASE_INFO"};
+
+using Record = std::map<std::string, std::optional<std::string>>;
+
+std::string asciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+std::vector<Record> selectAll(Connection& database, const std::string& sql) {
+    auto cursor = database.open(sql);
+    std::vector<std::string> names;
+    for (const std::string& name : cursor->columnNames())
+        names.push_back(asciiUpper(name));
+    std::vector<Record> records;
+    Row row;
+    while (cursor->fetch(row)) {
+        Record record;
+        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i)
+            record[names[i]] = row[i];
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::optional<std::string> value(const Record& record, const std::string& name) {
+    auto found = record.find(name);
+    return found == record.end() ? std::nullopt : found->second;
+}
+
+std::string text(const Record& record, const std::string& name) {
+    return value(record, name).value_or("");
+}
+
+std::string quotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// A national-character literal unless `prefix` says otherwise.
+std::string quotedText(const std::string& value, const char* prefix = "N") {
+    std::string quoted = std::string(prefix) + "'";
+    for (char c : value)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string nameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ",") + quotedName(name);
+    return list;
+}
+
+bool isPositiveNumber(const std::string& number) {
+    return !number.empty() && number != "0" &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The column's type as DDL, or nullopt for a type the engine cannot hold.
+std::optional<std::string> knownType(const Record& column) {
+    const std::string type = text(column, "DATA_TYPE");
+    const auto precision = value(column, "DATA_PRECISION");
+    const auto scale = value(column, "DATA_SCALE");
+    if (type == "NUMBER") {
+        if (!precision && !scale)
+            return "NUMBER";
+        const std::string scalePart = scale && *scale != "0" ? "," + *scale : "";
+        if (!precision)
+            return "NUMBER(*" + (scalePart.empty() ? ",0" : scalePart) + ")";
+        return "NUMBER(" + *precision + scalePart + ")";
+    }
+    if (type == "FLOAT")
+        return precision ? "FLOAT(" + *precision + ")" : "FLOAT";
+    if (type == "DATE" || type == "LONG RAW" || type == "LONG")
+        return type;
+    if (type == "NVARCHAR2")
+        return "NVARCHAR2(" + text(column, "CHAR_LENGTH") + ")";
+    if (type == "VARCHAR2")
+        return text(column, "CHAR_USED") == "C"
+                   ? "VARCHAR2(" + text(column, "CHAR_LENGTH") + " CHAR)"
+                   : "VARCHAR2(" + text(column, "DATA_LENGTH") + " BYTE)";
+    return std::nullopt;
+}
+
+// A type the engine does not hold is carried as one that answers the upgrade's probes the
+// same way: its DATA_TYPE is never FLOAT, and a text type keeps its CHAR_LENGTH.
+std::string standInType(const Record& column) {
+    const std::string length = text(column, "CHAR_LENGTH");
+    return isPositiveNumber(length) ? "NVARCHAR2(" + length + ")" : "NUMBER";
+}
+
+std::string literal(const Record& column, const std::optional<std::string>& field) {
+    if (!field)
+        return "NULL";
+    const std::string type = text(column, "DATA_TYPE");
+    if (type == "NUMBER" || type == "FLOAT")
+        return *field;
+    // The copy's engine reads a date from text in the form the contract gives it.
+    if (type == "DATE")
+        return quotedText(*field, "");
+    return quotedText(*field);
+}
+
+// A bound beyond what a 64-bit sequence holds is the server's "no limit".
+bool withinSequenceRange(const std::string& number) {
+    return number.size() <= 18;
+}
+
+struct Key {
+    std::string name;
+    std::string type; // P, U, R
+    std::string table;
+    std::vector<std::string> columns;
+    std::string referencedKey;
+    std::string referencedOwner;
+};
+
+} // namespace
+
+SchemaCopy SchemaCopy::read(Connection& database) {
+    SchemaCopy copy;
+    copy.user_ = text(selectAll(database, "SELECT USER FROM DUAL").at(0), "USER");
+
+    std::vector<std::string> tables;
+    for (const Record& table :
+         selectAll(database, "SELECT table_name FROM user_tables ORDER BY table_name"))
+        tables.push_back(text(table, "TABLE_NAME"));
+    const std::set<std::string> tableSet(tables.begin(), tables.end());
+
+    std::map<std::string, std::vector<Record>> columns;
+    for (Record& column : selectAll(
+             database, "SELECT table_name, column_name, data_type, data_length, data_precision, "
+                       "data_scale, char_length, char_used, nullable, data_default FROM "
+                       "user_tab_columns ORDER BY table_name, column_id"))
+        if (tableSet.count(text(column, "TABLE_NAME")))
+            columns[text(column, "TABLE_NAME")].push_back(std::move(column));
+
+    std::map<std::string, Key> keys;
+    std::set<std::string> keyIndexes;
+    for (const Record& constraint :
+         selectAll(database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
+                             "r_constraint_name, index_name FROM user_constraints"))
+        if (const std::string type = text(constraint, "CONSTRAINT_TYPE");
+            type == "P" || type == "U" || type == "R") {
+            const std::string name = text(constraint, "CONSTRAINT_NAME");
+            keys[name] = Key{name,
+                             type,
+                             text(constraint, "TABLE_NAME"),
+                             {},
+                             text(constraint, "R_CONSTRAINT_NAME"),
+                             text(constraint, "R_OWNER")};
+            if (auto index = value(constraint, "INDEX_NAME"))
+                keyIndexes.insert(*index);
+        }
+    for (const Record& keyColumn :
+         selectAll(database, "SELECT constraint_name, column_name FROM user_cons_columns ORDER "
+                             "BY constraint_name, position"))
+        if (auto key = keys.find(text(keyColumn, "CONSTRAINT_NAME")); key != keys.end())
+            key->second.columns.push_back(text(keyColumn, "COLUMN_NAME"));
+
+    std::set<std::pair<std::string, std::string>> primaryKeyColumns;
+    for (const auto& [name, key] : keys)
+        if (key.type == "P")
+            for (const std::string& column : key.columns)
+                primaryKeyColumns.insert({key.table, column});
+
+    for (const std::string& table : tables) {
+        std::string definition;
+        for (const Record& column : columns[table]) {
+            const std::string name = text(column, "COLUMN_NAME");
+            const auto type = knownType(column);
+            definition += (definition.empty() ? "" : ",") + quotedName(name) + " " +
+                          type.value_or(standInType(column));
+            if (const auto defaultText = value(column, "DATA_DEFAULT"); type && defaultText)
+                definition += " DEFAULT " + *defaultText;
+            if (text(column, "NULLABLE") == "N" && !primaryKeyColumns.count({table, name}))
+                definition += " NOT NULL";
+        }
+        for (const auto& [name, key] : keys)
+            if (key.table == table && key.type != "R")
+                definition += ",CONSTRAINT " + quotedName(name) +
+                              (key.type == "P" ? " PRIMARY KEY (" : " UNIQUE (") +
+                              nameList(key.columns) + ")";
+        copy.add("CREATE TABLE " + quotedName(table) + "(" + definition + ")");
+    }
+
+    for (const std::string& table : tablesWithRows) {
+        if (!tableSet.count(table))
+            continue;
+        const std::vector<Record>& tableColumns = columns[table];
+        std::vector<std::string> names;
+        for (const Record& column : tableColumns)
+            names.push_back(text(column, "COLUMN_NAME"));
+        for (const Record& row : selectAll(database, "SELECT * FROM " + quotedName(table))) {
+            std::string values;
+            for (const Record& column : tableColumns)
+                values += (values.empty() ? "" : ",") +
+                          literal(column, value(row, text(column, "COLUMN_NAME")));
+            copy.add("INSERT INTO " + quotedName(table) + "(" + nameList(names) + ") VALUES(" +
+                     values + ")");
+        }
+    }
+
+    for (const auto& [name, key] : keys) {
+        auto parent = keys.find(key.referencedKey);
+        // A key of another schema is not in the copy; nor is its reference.
+        if (key.type != "R" || key.referencedOwner != copy.user_ || parent == keys.end())
+            continue;
+        copy.add("ALTER TABLE " + quotedName(key.table) + " ADD CONSTRAINT " + quotedName(name) +
+                 " FOREIGN KEY (" + nameList(key.columns) + ") REFERENCES " +
+                 quotedName(parent->second.table) + "(" + nameList(parent->second.columns) + ")");
+    }
+
+    std::map<std::string, std::map<std::string, std::string>> indexParts; // by position
+    for (const Record& part :
+         selectAll(database, "SELECT index_name, column_name, column_position, descend FROM "
+                             "user_ind_columns"))
+        indexParts[text(part, "INDEX_NAME")][text(part, "COLUMN_POSITION")] =
+            quotedName(text(part, "COLUMN_NAME")) +
+            (text(part, "DESCEND") == "DESC" ? " DESC" : "");
+    // An expression stands in the place of the hidden column the server made for it.
+    for (const Record& part :
+         selectAll(database, "SELECT index_name, column_expression, column_position FROM "
+                             "user_ind_expressions"))
+        indexParts[text(part, "INDEX_NAME")][text(part, "COLUMN_POSITION")] =
+            text(part, "COLUMN_EXPRESSION");
+    for (const Record& index :
+         selectAll(database, "SELECT index_name, table_name, uniqueness, index_type FROM "
+                             "user_indexes")) {
+        const std::string name = text(index, "INDEX_NAME");
+        const std::string table = text(index, "TABLE_NAME");
+        if (keyIndexes.count(name) || !tableSet.count(table) || text(index, "INDEX_TYPE") == "LOB")
+            continue;
+        std::vector<std::pair<int, std::string>> ordered;
+        for (const auto& [position, part] : indexParts[name])
+            ordered.push_back({std::stoi(position), part});
+        std::sort(ordered.begin(), ordered.end());
+        std::string parts;
+        for (const auto& [position, part] : ordered)
+            parts += (parts.empty() ? "" : ",") + part;
+        const std::string unique = text(index, "UNIQUENESS") == "UNIQUE" ? "UNIQUE " : "";
+        // What the engine cannot index keeps at least its name, for the probes that look
+        // an index up by name.
+        copy.statements_.push_back(
+            {"CREATE " + unique + "INDEX " + quotedName(name) + " ON " + quotedName(table) + "(" +
+                 parts + ")",
+             "CREATE INDEX " + quotedName(name) + " ON " + quotedName(table) + "('1')"});
+    }
+
+    for (const Record& sequence : selectAll(
+             database, "SELECT sequence_name, min_value, max_value, increment_by, cycle_flag, "
+                       "order_flag, cache_size, last_number FROM user_sequences")) {
+        const std::string name = quotedName(text(sequence, "SEQUENCE_NAME"));
+        std::string sql = "CREATE SEQUENCE " + name + " START WITH " +
+                          text(sequence, "LAST_NUMBER") + " INCREMENT BY " +
+                          text(sequence, "INCREMENT_BY");
+        if (const std::string minimum = text(sequence, "MIN_VALUE"); withinSequenceRange(minimum))
+            sql += " MINVALUE " + minimum;
+        if (const std::string maximum = text(sequence, "MAX_VALUE"); withinSequenceRange(maximum))
+            sql += " MAXVALUE " + maximum;
+        const std::string cache = text(sequence, "CACHE_SIZE");
+        sql += isPositiveNumber(cache) && cache != "1" ? " CACHE " + cache : " NOCACHE";
+        sql += text(sequence, "CYCLE_FLAG") == "Y" ? " CYCLE" : " NOCYCLE";
+        sql += text(sequence, "ORDER_FLAG") == "Y" ? " ORDER" : " NOORDER";
+        copy.add(sql, "CREATE SEQUENCE " + name);
+    }
+
+    for (const Record& trigger :
+         selectAll(database, "SELECT trigger_name, table_name, description, trigger_body FROM "
+                             "user_triggers"))
+        if (tableSet.count(text(trigger, "TABLE_NAME")))
+            copy.add("CREATE OR REPLACE TRIGGER " + text(trigger, "DESCRIPTION") + "\n" +
+                         text(trigger, "TRIGGER_BODY"),
+                     "", true);
+    return copy;
+}
+
+void SchemaCopy::add(std::string sql, std::string fallback, bool optional) {
+    statements_.push_back({std::move(sql), std::move(fallback), optional});
+}
+
+void SchemaCopy::rebuildIn(Connection& target) const {
+    for (const Statement& statement : statements_) {
+        try {
+            target.execute(statement.sql);
+        } catch (const DatabaseError&) {
+            if (!statement.fallback.empty())
+                target.execute(statement.fallback);
+            else if (!statement.optional)
+                throw;
+        }
+    }
+}
+
+} // namespace dbupdate::upgrade
