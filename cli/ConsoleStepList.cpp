@@ -7,4 +7,8 @@ void ConsoleStepList::setOutcome(std::string_view outcome) {
     out_ << caption_ << '\t' << outcome << std::endl;
 }
 
+void ConsoleStepList::notice(std::string_view text) {
+    err_ << "dbupdate-cli: " << text << std::endl;
+}
+
 } // namespace dbupdate::cli

@@ -10,14 +10,17 @@ namespace dbupdate::cli {
 
 class ConsoleStepList : public upgrade::StepSink {
 public:
-    explicit ConsoleStepList(std::ostream& out) : out_(out) {}
+    // Notices go to `err`, so that `out` holds only listed lines and the summary.
+    ConsoleStepList(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     void appendStep(std::string_view caption) override { caption_ = caption; }
     // Flushed line by line, so a script reading the output sees each step as it ends.
     void setOutcome(std::string_view outcome) override;
+    void notice(std::string_view text) override;
 
 private:
     std::ostream& out_;
+    std::ostream& err_;
     std::string caption_;
 };
 

@@ -113,7 +113,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
 
     upgrade::Query query(*connection);
-    ConsoleStepList steps(parts_.out);
+    ConsoleStepList steps(parts_.out, parts_.err);
     connection::RunCounts counts;
     try {
         counts = parts_.run.run(query, steps);

@@ -1,12 +1,16 @@
 // dbupdate-cli: brings the database up to the current schema version from a terminal or script.
 #include "ConsoleUpgrade.h"
 #include "TerminalPassword.h"
+#include "platform/SystemCalls.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QCoreApplication>
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    // A reader that goes away (`| head`) must not stop the upgrade half-way: what cannot be
+    // printed is dropped, and the exit status still tells the outcome.
+    dbupdate::platform::ignoreBrokenPipe();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dbupdate-cli"));
     const auto store = dbupdate::connection::SettingsStore::forCurrentUser();
