@@ -91,6 +91,23 @@ TEST(EmbeddedRunLock, SecondUpgradeIsRefusedUntilTheFirstConnectionCloses) {
     EXPECT_TRUE(second->lockForUpgrade(std::chrono::seconds(0)).held);
 }
 
+TEST(EmbeddedRunLock, WriteOfAnotherSessionGivesUpWithBusyAfterItsTimeout) {
+    testing::TestDatabase db;
+    db.execute({"CREATE TABLE T(N NUMBER(38))"});
+    auto upgrading = db.connect();
+    ASSERT_TRUE(upgrading->lockForUpgrade(std::chrono::seconds(0)).held);
+    auto other = embedded::Database::logon(db.path(), db.user(), db.password());
+    try {
+        other->execute("INSERT INTO T(N) VALUES(1)");
+        FAIL() << "the write did not wait for the upgrade";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+    }
+    // Reading is never held up.
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM t"), Lines{"0"});
+}
+
 // Runs a hook just before one chosen statement reaches the database.
 class PausingConnection : public upgrade::Connection {
 public:
