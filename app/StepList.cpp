@@ -43,4 +43,9 @@ void StepList::setOutcome(std::string_view outcome) {
     setItem(rowCount() - 1, 1, item);
 }
 
+void StepList::notice(std::string_view text) {
+    appendStep(text);
+    item(rowCount() - 1, 0)->setToolTip(item(rowCount() - 1, 0)->text());
+}
+
 } // namespace dbupdate::app

@@ -16,6 +16,8 @@ public:
 
     void appendStep(std::string_view caption) override;
     void setOutcome(std::string_view outcome) override;
+    // A line of its own, without an outcome.
+    void notice(std::string_view text) override;
 };
 
 } // namespace dbupdate::app

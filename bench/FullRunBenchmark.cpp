@@ -24,6 +24,9 @@ public:
         ++statements;
         return inner_->open(sql);
     }
+    upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override {
+        return inner_->lockForUpgrade(wait);
+    }
     long statements = 0;
 
 private:
@@ -34,6 +37,7 @@ class NoSink : public upgrade::StepSink {
 public:
     void appendStep(std::string_view) override { ++lines; }
     void setOutcome(std::string_view) override {}
+    void notice(std::string_view) override {}
     long lines = 0;
 };
 

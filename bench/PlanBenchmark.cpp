@@ -27,6 +27,10 @@ public:
         ++statements;
         return inner_.open(sql);
     }
+    upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override {
+        ++statements;
+        return inner_.lockForUpgrade(wait);
+    }
     long statements = 0;
 
 private:

@@ -14,4 +14,8 @@ void ConsoleStepList::summary(const connection::RunCounts& counts) {
         out_ << upgrade::runSummary(counts.good, counts.bad) << std::endl;
 }
 
+void ConsoleStepList::notice(std::string_view text) {
+    err_ << "dbupdate-cli: " << text << std::endl;
+}
+
 } // namespace dbupdate::cli

@@ -10,7 +10,8 @@ namespace dbupdate::cli {
 
 class ConsoleStepList : public ConsoleReport {
 public:
-    explicit ConsoleStepList(std::ostream& out) : out_(out) {}
+    // Notices go to `err`, so that `out` holds only listed lines and the summary.
+    ConsoleStepList(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     void appendStep(std::string_view caption) override { caption_ = caption; }
     // Flushed line by line, so a script reading the output sees each step as it ends.
@@ -19,9 +20,11 @@ public:
     void summary(const connection::RunCounts& counts) override;
     // The error is on standard error only.
     void stop(std::string_view) override {}
+    void notice(std::string_view text) override;
 
 private:
     std::ostream& out_;
+    std::ostream& err_;
     std::string caption_;
 };
 

@@ -171,7 +171,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
 
     upgrade::Query query(copy ? *copy : *connection);
-    ConsoleStepList text(parts_.out);
+    ConsoleStepList text(parts_.out, parts_.err);
     JsonStepList json(parts_.out);
     ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
                                                              : static_cast<ConsoleReport&>(text);

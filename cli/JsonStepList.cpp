@@ -36,4 +36,8 @@ void JsonStepList::stop(std::string_view error) {
     print({{"stopped", fromUtf8(error)}});
 }
 
+void JsonStepList::notice(std::string_view text) {
+    print({{"notice", fromUtf8(text)}});
+}
+
 } // namespace dbupdate::cli

@@ -21,6 +21,7 @@ public:
     void setOutcome(std::string_view outcome) override;
     void summary(const connection::RunCounts& counts) override;
     void stop(std::string_view error) override;
+    void notice(std::string_view text) override;
 
 private:
     void print(const QJsonObject& object);

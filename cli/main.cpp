@@ -2,6 +2,7 @@
 #include "ConsoleUpgrade.h"
 #include "TerminalPassword.h"
 #include "platform/ProcessSecrecy.h"
+#include "platform/SystemCalls.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,9 @@
 
 int main(int argc, char* argv[]) {
     dbupdate::platform::keepSecretsOutOfCoreDumps();
+    // A reader that goes away (`| head`) must not stop the upgrade half-way: what cannot be
+    // printed is dropped, and the exit status still tells the outcome.
+    dbupdate::platform::ignoreBrokenPipe();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dbupdate-cli"));
     const auto store = dbupdate::connection::SettingsStore::forCurrentUser();

@@ -2,6 +2,7 @@
 #include "UpgradeRun.h"
 
 #include "schema/UpgradePlan.h"
+#include "upgrade/RunLock.h"
 
 namespace dbupdate::connection {
 
@@ -10,6 +11,7 @@ UpgradeRun UpgradeRun::full() {
 }
 
 RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink) const {
+    upgrade::lockForRun(query.connection(), sink);
     upgrade::Upgrade upgrade(query, sink);
     body_(upgrade);
     return RunCounts{upgrade.good(), upgrade.bad()};

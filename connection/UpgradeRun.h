@@ -26,8 +26,8 @@ public:
 
     explicit UpgradeRun(Body body) : body_(std::move(body)) {}
 
-    // Lists every change into `sink`. An error that stops the run propagates; the lines
-    // listed so far stay with the sink.
+    // Takes the run lock, then lists every change into `sink`. An error that stops the run
+    // propagates; the lines listed so far stay with the sink.
     RunCounts run(upgrade::Query& query, upgrade::StepSink& sink) const;
 
 private:

@@ -3,6 +3,7 @@
 
 #include "ResultCursor.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ public:
     virtual std::unique_ptr<ResultCursor> query(std::string_view sql) = 0;
     // The connected schema, upper case.
     virtual const std::string& user() const = 0;
+    // Keeps other upgrades and every other session's writes away from the database until this
+    // session ends (theirs wait, then fail with ORA-00054). Waits up to `wait` for writes in
+    // progress; false when another session still holds or writes after it.
+    virtual bool lockForUpgrade(std::chrono::milliseconds wait) = 0;
 };
 
 } // namespace dbupdate::embedded

@@ -13,6 +13,7 @@
 #include "parse/Parsers.h"
 
 #include <sqlite3.h>
+#include <thread>
 
 namespace dbupdate::embedded {
 
@@ -20,6 +21,20 @@ namespace {
 
 // How long a statement waits for another connection's statement to finish.
 constexpr int busyTimeoutMilliseconds = 10000;
+constexpr std::chrono::milliseconds lockPollInterval{10};
+
+std::optional<platform::FileLock> waitForLock(const std::filesystem::path& file,
+                                              platform::FileLock::Mode mode,
+                                              std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (auto lock = platform::FileLock::tryLock(file, mode))
+            return lock;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(lockPollInterval);
+    }
+}
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
@@ -59,6 +74,14 @@ bool isBusy(int code) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+// An in-memory database has no file beside which to lock, and no other session to keep away.
+std::filesystem::path upgradeLockFileOf(SqliteDatabase& db) {
+    const char* file = sqlite3_db_filename(db.handle(), "main");
+    if (!file || !*file)
+        return {};
+    return std::string(file) + "-lock";
+}
+
 } // namespace
 
 void EngineSession::configure(SqliteDatabase& db) {
@@ -69,7 +92,7 @@ void EngineSession::configure(SqliteDatabase& db) {
 }
 
 EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user)
-    : db_(std::move(db)), catalog_(*db_) {
+    : db_(std::move(db)), catalog_(*db_), upgradeLockFile_(upgradeLockFileOf(*db_)) {
     state_.user = std::move(user);
     state_.timeZone = SessionTimeZone::initial();
     SqlFunctions::registerAll(db_->handle(), state_);
@@ -78,6 +101,26 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
 
 EngineSession::~EngineSession() {
     closeOpenCursor();
+}
+
+bool EngineSession::lockForUpgrade(std::chrono::milliseconds wait) {
+    if (upgradeLockFile_.empty())
+        return true;
+    if (!upgradeLock_)
+        upgradeLock_ = waitForLock(upgradeLockFile_, platform::FileLock::Mode::Exclusive, wait);
+    return upgradeLock_.has_value();
+}
+
+std::optional<platform::FileLock> EngineSession::lockForWrite() {
+    if (upgradeLock_ || upgradeLockFile_.empty())
+        return std::nullopt;
+    // Held until the statement has committed, so an upgrade never starts between a write's
+    // read of a value and its store.
+    auto lock = waitForLock(upgradeLockFile_, platform::FileLock::Mode::Shared,
+                            std::chrono::milliseconds(busyTimeoutMilliseconds));
+    if (!lock)
+        throw EngineError(ErrorKind::ResourceBusy);
+    return lock;
 }
 
 void EngineSession::execute(std::string_view sql) {
@@ -156,9 +199,12 @@ QueryResult EngineSession::run(const Statement& statement) {
         state_.timeZone = zone->zone;
         return {};
     }
+    const bool writes = !readsOnly(statement);
+    const std::optional<platform::FileLock> writeLock =
+        writes ? lockForWrite() : std::optional<platform::FileLock>();
     db_->trimCache();
     try {
-        db_->exec(readsOnly(statement) ? "BEGIN" : "BEGIN IMMEDIATE");
+        db_->exec(writes ? "BEGIN IMMEDIATE" : "BEGIN");
     } catch (const SqliteError& error) {
         throw translate(error);
     }

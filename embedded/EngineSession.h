@@ -7,8 +7,11 @@
 #include "SessionState.h"
 #include "SqliteDatabase.h"
 #include "SyntaxTree.h"
+#include "platform/SystemCalls.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace dbupdate::embedded {
@@ -29,6 +32,7 @@ public:
     void execute(std::string_view sql) override;
     std::unique_ptr<ResultCursor> query(std::string_view sql) override;
     const std::string& user() const override { return state_.user; }
+    bool lockForUpgrade(std::chrono::milliseconds wait) override;
 
     // Prepares a connection for the engine (timeouts, durability); used before logon too.
     static void configure(SqliteDatabase& db);
@@ -45,11 +49,15 @@ private:
     void finishSequences();
     void recoverSequences();
     OracleError translate(const SqliteError& error);
+    // Waits the busy timeout for a running upgrade to end; nullopt while this session holds it.
+    std::optional<platform::FileLock> lockForWrite();
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
     Catalog catalog_;
     StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
+    std::filesystem::path upgradeLockFile_; // beside the database file
+    std::optional<platform::FileLock> upgradeLock_;
 };
 
 } // namespace dbupdate::embedded

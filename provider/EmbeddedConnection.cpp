@@ -3,6 +3,7 @@
 
 #include "EmbeddedCursor.h"
 #include "EmbeddedError.h"
+#include "upgrade/RunLock.h"
 
 namespace dbupdate::provider {
 
@@ -18,6 +19,12 @@ void EmbeddedConnection::execute(const std::string& sql) {
 std::unique_ptr<upgrade::Cursor> EmbeddedConnection::open(const std::string& sql) {
     return std::make_unique<EmbeddedCursor>(
         reportingEmbeddedErrors([&] { return session_->query(sql); }));
+}
+
+upgrade::RunLock EmbeddedConnection::lockForUpgrade(std::chrono::seconds wait) {
+    if (!session_->lockForUpgrade(wait))
+        throw upgrade::AnotherUpgradeRunning();
+    return {true, {}};
 }
 
 } // namespace dbupdate::provider

@@ -4,6 +4,7 @@
 #include "OdbcCursor.h"
 #include "OdbcError.h"
 #include "OdbcText.h"
+#include "OracleRunLock.h"
 
 #include <algorithm>
 
@@ -64,6 +65,10 @@ OdbcHandle OdbcConnection::run(const std::string& sql) {
             throw upgrade::DatabaseError(withoutPassword(serverMessage(records), password_));
     }
     return statement;
+}
+
+upgrade::RunLock OdbcConnection::lockForUpgrade(std::chrono::seconds wait) {
+    return lockOracleUpgrade(*this, wait);
 }
 
 } // namespace dbupdate::provider

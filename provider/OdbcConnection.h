@@ -24,6 +24,8 @@ public:
     void execute(const std::string& sql) override;
     // The cursor must be destroyed before this connection.
     std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
+    // A user lock of DBMS_LOCK (OracleRunLock).
+    upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override;
 
 private:
     OdbcHandle run(const std::string& sql);

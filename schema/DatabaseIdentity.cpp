@@ -12,6 +12,7 @@ upgrade::IdentityRecord databaseIdentity() {
                      "MAXEXTENTS UNLIMITED) LOGGING",
         .createCaption = "Создание таблицы \"Database_Info\"",
         // The index on a constant lets the table hold at most one row.
+        .oneRowIndexName = "DATABASE_INFO_ONE_ROW",
         .oneRowIndexSql = "CREATE UNIQUE INDEX DATABASE_INFO_ONE_ROW ON DATABASE_INFO('1')",
         .oneRowIndexCaption = "Уникальный индекс таблицы \"Database_Info\"",
         .selectSql = "SELECT * FROM DATABASE_INFO",

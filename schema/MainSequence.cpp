@@ -118,8 +118,10 @@ const std::vector<upgrade::Step>& mainSequence() {
             .dropCaption = "Удаление таблицы \"Unit_Attention\"",
             .createSql = createTableSql(table("UNIT_ATTENTION")),
             .createCaption = "Создание таблицы \"Unit_Attention\"",
+            .sequenceName = "SEQ_UNIT_ATTENTION",
             .createSequenceSql = "CREATE SEQUENCE SEQ_UNIT_ATTENTION",
             .createSequenceCaption = "Создание последовательности \"Seq_Unit_Attention\"",
+            .triggerName = "TRIGGER_UNIT_ATTENTION",
             .createTriggerSql = "CREATE OR REPLACE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
                                 "UNIT_ATTENTION FOR EACH ROW BEGIN SELECT "
                                 "SEQ_UNIT_ATTENTION.NEXTVAL INTO :NEW.ATTENTION_ID FROM DUAL; END;",

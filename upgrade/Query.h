@@ -19,6 +19,7 @@ public:
     // Replaces the statement text; an open result is closed first.
     void setText(std::string text);
     const std::string& text() const { return text_; }
+    Connection& connection() const { return connection_; }
 
     // Runs the text as a row-returning statement and stands on its first row.
     void open();

@@ -95,6 +95,7 @@ struct IdentityRecord {
     std::string tableName; // upper case
     std::string createSql;
     std::string createCaption;
+    std::string oneRowIndexName;
     std::string oneRowIndexSql;
     std::string oneRowIndexCaption;
     std::string selectSql;
@@ -117,8 +118,10 @@ struct AttentionTable {
     std::string dropCaption;
     std::string createSql;
     std::string createCaption;
+    std::string sequenceName;
     std::string createSequenceSql;
     std::string createSequenceCaption;
+    std::string triggerName;
     std::string createTriggerSql; // sent with parameter checking off
     std::string createTriggerCaption;
 };

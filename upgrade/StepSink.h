@@ -14,6 +14,9 @@ public:
 
     // The outcome of the line appended last: "Ok" or "ошибка: " + the error's message.
     virtual void setOutcome(std::string_view outcome) = 0;
+
+    // A remark about the run that is not a step: neither listed as one nor counted.
+    virtual void notice(std::string_view text) = 0;
 };
 
 } // namespace dbupdate::upgrade

@@ -59,4 +59,8 @@ std::unique_ptr<Cursor> TracingConnection::open(const std::string& sql) {
     return traced(sql, [&] { return inner_->open(sql); });
 }
 
+RunLock TracingConnection::lockForUpgrade(std::chrono::seconds wait) {
+    return traced("run lock", [&] { return inner_->lockForUpgrade(wait); });
+}
+
 } // namespace dbupdate::upgrade

@@ -21,6 +21,8 @@ public:
 
     void execute(const std::string& sql) override;
     std::unique_ptr<Cursor> open(const std::string& sql) override;
+    // Traced as one line named "run lock": on a server it is a block of its own.
+    RunLock lockForUpgrade(std::chrono::seconds wait) override;
 
 private:
     template <typename Action> decltype(auto) traced(const std::string& sql, Action&& action);

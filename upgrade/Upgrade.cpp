@@ -69,7 +69,12 @@ void Upgrade::restructure(const std::string& caption) {
 }
 
 std::int32_t Upgrade::tableCount(const std::string& tableName) {
-    query_.setText("SELECT COUNT(*) FROM user_tables WHERE table_name = '" + tableName + "'");
+    return objectCount("user_tables", "table_name", tableName);
+}
+
+std::int32_t Upgrade::objectCount(const std::string& view, const std::string& nameColumn,
+                                  const std::string& name) {
+    query_.setText("SELECT COUNT(*) FROM " + view + " WHERE " + nameColumn + " = '" + name + "'");
     query_.open();
     const std::int32_t count = query_.fieldAsInteger(0);
     query_.close();
@@ -226,9 +231,12 @@ void Upgrade::runStep(const UnlistedStatement& step) {
 }
 
 void Upgrade::runStep(const IdentityRecord& step) {
+    // Each object on its own: a run that stopped between the two leaves the index to the next.
     if (tableCount(step.tableName) == 0) {
         query_.setText(step.createSql);
         restructure(step.createCaption);
+    }
+    if (objectCount("user_indexes", "index_name", step.oneRowIndexName) == 0) {
         query_.setText(step.oneRowIndexSql);
         restructure(step.oneRowIndexCaption);
     }
@@ -271,30 +279,53 @@ void Upgrade::runStep(const IdentityRecord& step) {
 void Upgrade::runStep(const AttentionTable& step) {
     bool mustCreate = tableCount(step.tableName) <= 0;
     if (!mustCreate) {
+        bool current = true;
         try {
             query_.setText(step.currentProbeSql);
             query_.open();
         } catch (const DatabaseError&) {
-            // An older layout: keep its rows before the table is dropped.
-            query_.setText("CREATE TABLE " + backupTableName(step.backupTablePrefix) +
-                           " AS SELECT * FROM " + step.tableName);
-            query_.execute();
+            current = false;
+        }
+        query_.close();
+        if (!current) {
+            if (!backUpOldAttention(step))
+                return;
             query_.setText(step.dropSql);
             restructure(step.dropCaption);
             mustCreate = true;
         }
     }
-    query_.close();
-    if (!mustCreate)
-        return;
-    query_.setText(step.createSql);
-    restructure(step.createCaption);
-    query_.setText(step.createSequenceSql);
-    restructure(step.createSequenceCaption);
-    query_.setParameterCheck(false);
-    query_.setText(step.createTriggerSql);
-    restructure(step.createTriggerCaption);
-    query_.setParameterCheck(true);
+    // Each object on its own: a run that stopped after the table leaves the rest to the next.
+    if (mustCreate) {
+        query_.setText(step.createSql);
+        restructure(step.createCaption);
+    }
+    if (objectCount("user_sequences", "sequence_name", step.sequenceName) == 0) {
+        query_.setText(step.createSequenceSql);
+        restructure(step.createSequenceCaption);
+    }
+    if (objectCount("user_triggers", "trigger_name", step.triggerName) == 0) {
+        query_.setParameterCheck(false);
+        query_.setText(step.createTriggerSql);
+        restructure(step.createTriggerCaption);
+        query_.setParameterCheck(true);
+    }
+}
+
+bool Upgrade::backUpOldAttention(const AttentionTable& step) {
+    query_.setText("CREATE TABLE " + backupTableName(step.backupTablePrefix) +
+                   " AS SELECT * FROM " + step.tableName);
+    try {
+        query_.execute();
+        return true;
+    } catch (const DatabaseError& error) {
+        // Some column types cannot be copied (LONG RAW): the old table and its rows stay, and
+        // the drop is listed as failed for the operator to see.
+        sink_.appendStep(step.dropCaption);
+        sink_.setOutcome(std::string("ошибка: ") + error.what());
+        ++bad_;
+        return false;
+    }
 }
 
 } // namespace dbupdate::upgrade

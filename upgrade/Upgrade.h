@@ -30,6 +30,12 @@ public:
 private:
     // The number of the connected schema's tables of this upper-case name.
     std::int32_t tableCount(const std::string& tableName);
+    // The number of the connected schema's objects of this upper-case name in a user_* view.
+    std::int32_t objectCount(const std::string& view, const std::string& nameColumn,
+                             const std::string& name);
+    // Copies an older attention table aside; false (with the drop listed as failed) when the
+    // copy is refused, and then the old table must stay.
+    bool backUpOldAttention(const AttentionTable& step);
 
     void runStep(const TableProbe& step);
     void runStep(const ColumnProbe& step);

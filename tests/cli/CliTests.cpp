@@ -282,6 +282,17 @@ TEST_F(ConsoleProgram, RunStoppedByAnErrorExitsWithTwo) {
     EXPECT_FALSE(result.out.contains(QStringLiteral("Обновление завершено")));
 }
 
+TEST_F(ConsoleProgram, UpgradeHeldByAnotherRunStopsBeforeListingWithTwo) {
+    database.executeScript(DBUPDATE_DEMO_SCRIPT);
+    const auto holder = database.connect();
+    ASSERT_TRUE(holder->lockForUpgrade(std::chrono::seconds(0)).held);
+    const Run result = run(QStringLiteral("s3cret;pw"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("другая программа обновления")))
+        << result.err.toStdString();
+}
+
 TEST_F(ConsoleProgram, SignInFailuresExitWithThreeAndNeverShowThePassword) {
     const Run wrong = run(QStringLiteral("hunter2"));
     EXPECT_EQ(wrong.status, 3);

@@ -150,7 +150,7 @@ const std::vector<State> states = {
          loadDemo(database);
          database.execute({"CREATE SEQUENCE SEQ_UNIT_ATTENTION START WITH 40 CACHE 5"});
      },
-     1},
+     0},
     {"no UNIT_POWER",
      [](testing::TestDatabase& database) {
          loadDemo(database);
@@ -174,7 +174,7 @@ const std::vector<State> states = {
                            "CREATE UNIQUE INDEX UNIT_ATTENTION_UPPER ON UNIT_ATTENTION(UNIT_ID, "
                            "'1')"});
      },
-     2},
+     1},
     {"up to date",
      [](testing::TestDatabase& database) {
          loadDemo(database);
@@ -236,7 +236,7 @@ std::vector<QJsonObject> jsonLines(const std::string& out) {
 TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
     testing::TestDatabase database("APP", password);
     loadDemo(database);
-    database.execute({"CREATE SEQUENCE SEQ_UNIT_ATTENTION"});
+    database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38), PICTURE LONG RAW)"});
 
     const Output plan = runConsole(database, {"--plan", "--format", "json"});
     const Output run = runConsole(database, {"--format=json"});
@@ -252,11 +252,13 @@ TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
         return o.value("failed").toBool();
     });
     ASSERT_NE(failed, objects.end());
-    EXPECT_TRUE(failed->value("outcome").toString().contains(QStringLiteral("ORA-00955")));
+    EXPECT_TRUE(failed->value("outcome").toString().contains(QStringLiteral("ORA-00997")));
     EXPECT_EQ(objects.back().value("bad").toInt(), 1);
     EXPECT_TRUE(objects.back().value("summary").toString().startsWith(
         QStringLiteral("Обновление завершено. ")));
 
+    database.execute({"DROP TABLE UNIT_ATTENTION"});
+    runConsole(database, {});
     const Output again = runConsole(database, {"--format", "json"});
     EXPECT_EQ(jsonLines(again.out).size(), 1u);
     EXPECT_TRUE(jsonLines(again.out).front().value("summary").isNull());

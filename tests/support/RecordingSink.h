@@ -15,8 +15,10 @@ public:
         lines.back() += '\t';
         lines.back() += outcome;
     }
+    void notice(std::string_view text) override { notices.emplace_back(text); }
 
     std::vector<std::string> lines;
+    std::vector<std::string> notices;
 };
 
 } // namespace dbupdate::testing

@@ -74,6 +74,7 @@ IdentityRecord identityRecord() {
             "NOT NULL,VERSION NVARCHAR2(10) NOT NULL,CREATE_DATE DATE NOT NULL)" +
                 physical,
             "Создание таблицы \"Database_Info\"",
+            "DATABASE_INFO_ONE_ROW",
             "CREATE UNIQUE INDEX DATABASE_INFO_ONE_ROW ON DATABASE_INFO('1')",
             "Уникальный индекс таблицы \"Database_Info\"",
             "SELECT * FROM DATABASE_INFO",
@@ -101,8 +102,10 @@ AttentionTable attentionTable() {
             "PK_UNIT_ATTENTION PRIMARY KEY (ATTENTION_ID))" +
                 physical,
             "Создание таблицы \"Unit_Attention\"",
+            "SEQ_UNIT_ATTENTION",
             "CREATE SEQUENCE SEQ_UNIT_ATTENTION",
             "Создание последовательности \"Seq_Unit_Attention\"",
+            "TRIGGER_UNIT_ATTENTION",
             attentionTrigger,
             "Создание триггера \"Trigger_Unit_Attention\""};
 }
@@ -512,22 +515,80 @@ TEST_F(UpgradeTest, TriggerTextWithParameterCheckingOnNeverReachesTheServer) {
 }
 
 TEST_F(UpgradeTest, AttentionTableOfAnOlderLayoutIsRecreatedKeepingItsRowsInABackup) {
+    // The sequence of the older layout is kept and numbers the new table's rows.
     db.execute(with(unitAndAccount, {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38),MESSAGE "
-                                     "NVARCHAR2(50))",
+                                     "NVARCHAR2(50),DATE_TIME DATE)",
                                      "INSERT INTO UNIT_ATTENTION(UNIT_ID,MESSAGE) VALUES(1,'kept')",
                                      "CREATE SEQUENCE SEQ_UNIT_ATTENTION"}));
-    EXPECT_EQ(
-        run({attentionTable()}),
-        (Lines{"Удаление таблицы \"Unit_Attention\"\tOk", "Создание таблицы \"Unit_Attention\"\tOk",
-               "Создание последовательности \"Seq_Unit_Attention\"\tошибка: ORA-00955: name "
-               "is already used by an existing object",
-               "Создание триггера \"Trigger_Unit_Attention\"\tOk"}));
+    EXPECT_EQ(run({attentionTable()}), (Lines{"Удаление таблицы \"Unit_Attention\"\tOk",
+                                              "Создание таблицы \"Unit_Attention\"\tOk",
+                                              "Создание триггера \"Trigger_Unit_Attention\"\tOk"}));
     auto tables = db.rows("SELECT table_name FROM user_tables");
     auto backup = std::find_if(tables.begin(), tables.end(), [](const std::string& name) {
         return name.rfind("UNIT_ATTENTION$", 0) == 0;
     });
     ASSERT_NE(backup, tables.end());
     EXPECT_EQ(db.rows("SELECT unit_id, message FROM " + *backup), Lines{"1\tkept"});
+    EXPECT_EQ(run({attentionTable()}), Lines{});
+}
+
+TEST_F(UpgradeTest, AttentionTableWhoseRowsCannotBeCopiedStaysWithTheDropListedAsFailed) {
+    db.execute(
+        with(unitAndAccount, {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38),DATA LONG RAW)",
+                              "INSERT INTO UNIT_ATTENTION(UNIT_ID,DATA) VALUES(1,'00FF')"}));
+    const Lines failed = {"Удаление таблицы \"Unit_Attention\"\tошибка: ORA-00997: illegal use of "
+                          "LONG datatype"};
+    EXPECT_EQ(run({attentionTable()}), failed);
+    EXPECT_EQ(db.rows("SELECT unit_id FROM unit_attention"), Lines{"1"});
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM user_tables"), Lines{"3"});
+    // The run goes on past it, and the next run shows it again until the rows are moved.
+    EXPECT_EQ(run({attentionTable(),
+                   TableProbe{"PULT", "CREATE TABLE PULT(UNIT_ID NUMBER(38))", "Pult"}}),
+              with(failed, {"Создание таблицы \"Pult\"\tOk"}));
+}
+
+// A run that stopped after the first object of a step leaves the rest to the next run.
+TEST_F(UpgradeTest, EveryObjectOfAStepThatCreatesSeveralIsProbedOnItsOwn) {
+    struct Case {
+        const char* name;
+        Statements present;
+        Step step;
+        Lines lines;
+    };
+    const Statements attention = {
+        attentionTable().createSql,
+    };
+    const Case cases[] = {
+        {"identity table without its index",
+         {identityRecord().createSql},
+         identityRecord(),
+         {"Уникальный индекс таблицы \"Database_Info\"\tOk",
+          "Заполнение таблицы \"Database_Info\"\tOk"}},
+        {"attention table without sequence and trigger",
+         attention,
+         attentionTable(),
+         {"Создание последовательности \"Seq_Unit_Attention\"\tOk",
+          "Создание триггера \"Trigger_Unit_Attention\"\tOk"}},
+        {"attention table and sequence without the trigger",
+         with(attention, {"CREATE SEQUENCE SEQ_UNIT_ATTENTION"}),
+         attentionTable(),
+         {"Создание триггера \"Trigger_Unit_Attention\"\tOk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase fresh;
+        fresh.execute(with(unitAndAccount, c.present));
+        RecordingSink sink;
+        auto connection = fresh.connect();
+        Query query(*connection);
+        Upgrade upgrade(query, sink);
+        upgrade.run(c.step);
+        EXPECT_EQ(sink.lines, c.lines);
+        RecordingSink again;
+        Upgrade second(query, again);
+        second.run(c.step);
+        EXPECT_EQ(again.lines, Lines{});
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@ class ScriptedConnection : public upgrade::Connection {
 public:
     void execute(const std::string& sql) override;
     std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
+    // Always held: a scripted run has no rival.
+    upgrade::RunLock lockForUpgrade(std::chrono::seconds) override { return {true, {}}; }
 
     std::vector<std::string> executed;
 };
