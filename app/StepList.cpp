@@ -34,6 +34,7 @@ void StepList::appendStep(std::string_view caption) {
     const int row = rowCount();
     insertRow(row);
     setItem(row, 0, readOnlyItem(caption));
+    scrollToBottom();
 }
 
 void StepList::setOutcome(std::string_view outcome) {

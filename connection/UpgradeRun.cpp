@@ -9,8 +9,11 @@ UpgradeRun UpgradeRun::full() {
     return UpgradeRun(schema::runFullUpgrade);
 }
 
-RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink) const {
+RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,
+                          const std::atomic<bool>* stopRequested) const {
     upgrade::Upgrade upgrade(query, sink);
+    if (stopRequested)
+        upgrade.stopBetweenStepsWhen(*stopRequested);
     body_(upgrade);
     return RunCounts{upgrade.good(), upgrade.bad()};
 }

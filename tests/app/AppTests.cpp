@@ -79,6 +79,8 @@ struct Scenario {
     QStringList arguments = {};
     connection::ConnectionOpener opener = {}; // a ScriptedOpener accepting "good" when empty
     std::optional<connection::UpgradeRun> run = {};
+    // Runs on the test's thread every few milliseconds while the program runs.
+    std::function<void()> watch = {};
 };
 
 struct Ending {
@@ -87,6 +89,7 @@ struct Ending {
     QStringList lines; // of the window that stayed open
     int runs = 0;
     std::vector<testing::ConnectionValues> attempts;
+    int status = -1;
 };
 
 Ending runProgram(const SettingsFile& file, Scenario scenario) {
@@ -99,12 +102,21 @@ Ending runProgram(const SettingsFile& file, Scenario scenario) {
         if (TFormMain* form = visibleMainWindow())
             ending.lines = linesOf(*form);
     });
+    answerer.settleOnlyWhen([] {
+        TFormMain* form = visibleMainWindow();
+        return !form || !form->running();
+    });
+    QTimer watcher;
+    if (scenario.watch) {
+        QObject::connect(&watcher, &QTimer::timeout, scenario.watch);
+        watcher.start(5);
+    }
     ScriptedOpener accepting("good");
     const ScriptedRun scripted(scenario.steps);
     const DbupdateProgram program(
         file.store(), scenario.opener ? scenario.opener : accepting.opener(),
         scenario.run ? *scenario.run : scripted.upgradeRun(), scenario.arguments);
-    EXPECT_EQ(program.exec(), 0);
+    ending.status = program.exec();
 
     EXPECT_FALSE(answerer.timedOut);
     EXPECT_EQ(answerer.unexpected, QStringList());
@@ -193,6 +205,7 @@ TEST(Dbupdate, CancelInAnyDialogEndsTheProgramBeforeAnyStep) {
         EXPECT_EQ(ending.attempts.size(), testCase.attempts);
         EXPECT_EQ(ending.runs, 0);
         EXPECT_FALSE(ending.windowStayedOpen);
+        EXPECT_EQ(ending.status, 3);
     }
 }
 
@@ -227,6 +240,7 @@ TEST(Dbupdate, StaleRememberedPasswordShowsTheFilledDialogThenRuns) {
                                         summaryBox("Обновление завершено. Успешно: 1. ")}));
     EXPECT_EQ(ending.attempts.size(), 2u);
     EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("good"));
+    EXPECT_EQ(ending.status, 0);
 }
 
 TEST(Dbupdate, TypedPasswordIsTrimmedToConnectAndRememberedAsTyped) {
@@ -283,6 +297,10 @@ TEST(Dbupdate, EndOfTheRun) {
         EXPECT_EQ(ending.seen, testCase.seen);
         EXPECT_EQ(ending.windowStayedOpen, !testCase.seen.isEmpty());
         EXPECT_EQ(ending.runs, 1);
+        const bool anyFailed =
+            std::any_of(testCase.steps.begin(), testCase.steps.end(),
+                        [](auto& step) { return step.outcome == StepOutcome::Fails; });
+        EXPECT_EQ(ending.status, anyFailed ? 1 : 0);
         if (testCase.steps.size() == mixed.size()) {
             const QString failed = QStringLiteral("ошибка: ") + testing::scriptedFailure;
             EXPECT_EQ(ending.lines, (QStringList{"Первый\tOk", "Второй\t" + failed, "Третий\tOk",
@@ -299,8 +317,12 @@ TEST(Dbupdate, RunStoppedByAnErrorKeepsItsLinesAndShowsNoSummary) {
                          {StepOutcome::Fails, "Второй"},
                          {StepOutcome::StopsRun, "ORA-00942: table or view does not exist"},
                          {StepOutcome::Succeeds, "Не дошли"}}});
-    EXPECT_EQ(ending.seen, QStringList{summaryBox("ORA-00942: table or view does not exist")});
+    // The box names the step being done; this one is an unlisted statement.
+    EXPECT_EQ(ending.seen,
+              QStringList{summaryBox("ORA-00942: table or view does not exist\n\nШаг: выполнение "
+                                     "\"FAIL ORA-00942: table or view does not exist\"")});
     EXPECT_TRUE(ending.windowStayedOpen);
+    EXPECT_EQ(ending.status, 2);
     EXPECT_EQ(ending.lines, (QStringList{"Первый\tOk", QStringLiteral("Второй\tошибка: ") +
                                                            testing::scriptedFailure}));
 }
