@@ -1,4 +1,5 @@
 // dbupdate from start to end: sign-in, the run, and how it ends, through the real widgets.
+#include "GatedConnection.h"
 #include "ModalAnswerer.h"
 #include "QtPrinting.h"
 #include "ScriptedOpener.h"
@@ -347,6 +348,119 @@ TEST(Dbupdate, PasswordWithConnectionStringSyntaxReachesTheIntendedDatabase) {
     EXPECT_EQ(ending.lines, QStringList{"Создание таблицы \"T_Probe\"\tOk"});
     EXPECT_EQ(database.rows("SELECT COUNT(*) FROM user_tables WHERE table_name = 'T_PROBE'"),
               std::vector<std::string>{"1"});
+}
+
+} // namespace
+} // namespace dbupdate::app
+
+namespace dbupdate::app {
+namespace {
+
+connection::UpgradeRun probes(const std::vector<upgrade::Step>& steps) {
+    return connection::UpgradeRun([steps](upgrade::Upgrade& upgrade) { upgrade.run(steps); });
+}
+
+upgrade::TableProbe tableProbe(const std::string& name) {
+    return {name, "CREATE TABLE " + name + " (ID NUMBER(10))", name};
+}
+
+// The connection of `database`, gated.
+connection::ConnectionOpener gatedOpener(const testing::TestDatabase& database,
+                                         testing::Gate& gate) {
+    return [&database, &gate](const std::string&) -> std::unique_ptr<upgrade::Connection> {
+        return std::make_unique<testing::GatedConnection>(database.connect(), gate);
+    };
+}
+
+TEST(Dbupdate, LinesAppearWhileTheRunGoesOnAndTheSummaryComesAtTheEnd) {
+    testing::TestDatabase database;
+    // The third step's statement waits until the test has looked at the window.
+    testing::Gate gate("CREATE TABLE THIRD (ID NUMBER(10))");
+    SettingsFile file;
+    QStringList seenWhileRunning;
+    bool runningThen = false;
+    auto watch = [&] {
+        TFormMain* form = visibleMainWindow();
+        if (!form || !gate.waiting() || linesOf(*form).size() < 3)
+            return;
+        seenWhileRunning = linesOf(*form);
+        runningThen = form->running();
+        gate.release();
+    };
+    const Ending ending = runProgram(
+        file, {.stored = {{Setting::Remember, QStringLiteral("")}},
+               .answers = {okWithIcon(QMessageBox::Information)},
+               .opener = gatedOpener(database, gate),
+               .run = probes({tableProbe("FIRST"), tableProbe("SECOND"), tableProbe("THIRD")}),
+               .watch = watch});
+    EXPECT_TRUE(runningThen);
+    // The line of the step being done shows before its outcome.
+    EXPECT_EQ(seenWhileRunning,
+              (QStringList{"Создание таблицы \"FIRST\"\tOk", "Создание таблицы \"SECOND\"\tOk",
+                           "Создание таблицы \"THIRD\"\t"}));
+    EXPECT_EQ(ending.seen, QStringList{summaryBox("Обновление завершено. Успешно: 3. ")});
+    EXPECT_EQ(ending.lines.size(), 3);
+    EXPECT_EQ(ending.status, 0);
+}
+
+// Keeps the window's lines at the moment it hides (the message loop ends right after).
+class LinesWhenHidden : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            lines = linesOf(*static_cast<TFormMain*>(watched));
+        return false;
+    }
+    QStringList lines;
+};
+
+TEST(Dbupdate, CloseDuringTheRunStopsAfterTheStepBeingDoneAndKeepsItsLines) {
+    testing::TestDatabase database;
+    database.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(10,2))",
+                      "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,12.5)"});
+    const upgrade::ColumnTypeCorrection correction{
+        "UNIT_POWER",
+        "POWER",
+        "POWER_",
+        "FLOAT",
+        {"ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))", "UPDATE UNIT_POWER SET power_ = power",
+         "ALTER TABLE UNIT_POWER DROP (POWER)", "ALTER TABLE UNIT_POWER ADD (POWER FLOAT(48))",
+         "UPDATE UNIT_POWER SET power = power_", "ALTER TABLE UNIT_POWER DROP (POWER_)"},
+        "Исправление типа в таблице \"Unit_Power\""};
+    const std::vector<upgrade::Step> steps = {tableProbe("FIRST"), correction, tableProbe("LAST")};
+    // Held inside the correction, between its second and third statement.
+    testing::Gate gate("ALTER TABLE UNIT_POWER DROP (POWER)");
+    SettingsFile file;
+    bool closed = false;
+    bool stayedOpenAfterClose = false;
+    LinesWhenHidden atTheEnd;
+    auto watch = [&] {
+        TFormMain* form = visibleMainWindow();
+        if (closed || !form || !gate.waiting())
+            return;
+        closed = true;
+        form->installEventFilter(&atTheEnd);
+        form->close();
+        stayedOpenAfterClose = form->isVisible();
+        gate.release();
+    };
+    const Ending ending = runProgram(file, {.stored = {{Setting::Remember, QStringLiteral("")}},
+                                            .opener = gatedOpener(database, gate),
+                                            .run = probes(steps),
+                                            .watch = watch});
+    EXPECT_TRUE(stayedOpenAfterClose);
+    EXPECT_EQ(ending.seen, QStringList()); // no summary, no error
+    EXPECT_FALSE(ending.windowStayedOpen);
+    EXPECT_EQ(atTheEnd.lines, (QStringList{"Создание таблицы \"FIRST\"\tOk",
+                                           "Исправление типа в таблице \"Unit_Power\"\tOk"}));
+    EXPECT_EQ(ending.status, 2);
+    // As after a completed step: the correction is whole, the next step never began.
+    EXPECT_EQ(database.rows("SELECT column_name, data_type FROM user_tab_columns WHERE "
+                            "table_name = 'UNIT_POWER' ORDER BY column_id"),
+              (std::vector<std::string>{"UNIT_ID\tNUMBER", "POWER\tFLOAT"}));
+    EXPECT_EQ(database.rows("SELECT power FROM unit_power"), std::vector<std::string>{"12.5"});
+    EXPECT_EQ(database.rows("SELECT COUNT(*) FROM user_tables WHERE table_name = 'LAST'"),
+              std::vector<std::string>{"0"});
 }
 
 } // namespace

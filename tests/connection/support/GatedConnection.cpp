@@ -1,6 +1,8 @@
 // A connection that holds one statement back until the test lets it go.
 #include "GatedConnection.h"
 
+#include <chrono>
+
 namespace dbupdate::testing {
 
 void Gate::pass(const std::string& sql) {
@@ -8,7 +10,8 @@ void Gate::pass(const std::string& sql) {
         return;
     std::unique_lock lock(mutex_);
     waiting_ = true;
-    released_.wait(lock, [this] { return open_; });
+    // A front-end that never lets the test look (a run on the UI thread) fails, not hangs.
+    released_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
     waiting_ = false;
 }
 

@@ -16,7 +16,8 @@ public:
     explicit Gate(std::string statement) : statement_(std::move(statement)) {}
     ~Gate() { release(); }
 
-    // Called by the worker: blocks while `sql` is the gated statement and the gate is shut.
+    // Called by the worker: blocks while `sql` is the gated statement and the gate is shut
+    // (10 seconds at most).
     void pass(const std::string& sql);
     // True while the worker waits at the gate.
     bool waiting() const;
