@@ -26,8 +26,8 @@ TFormMain::TFormMain(const connection::SettingsStore& store, connection::Connect
     : QWidget(parent), store_(store), opener_(std::move(opener)), upgradeRun_(std::move(run)),
       arguments_(std::move(arguments)) {
     setWindowTitle(caption);
-    // A fixed, dialog-style frame on a normal top-level window, so it stays on the task bar.
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+    // A fixed dialog frame: a window manager offers a dialog no minimize or maximize button.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(connection::formFont());
     setFixedSize(378, 312);

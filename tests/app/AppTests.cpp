@@ -11,8 +11,10 @@
 #include "app/TFormMain.h"
 #include "provider/ConnectionFactory.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -146,6 +148,10 @@ TEST(TFormMain, WindowAndListLayout) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Обновление БД"));
     EXPECT_EQ(form.size(), QSize(378, 312));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.windowType(), Qt::Dialog);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(form.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form.font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(form.font().pixelSize(), 13);
 
@@ -166,6 +172,41 @@ TEST(TFormMain, WindowAndListLayout) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 10);
     EXPECT_TRUE(timer->isActive()); // armed once the sign-in is done
+}
+
+TEST(StepList, CopiesTheSelectedLinesOrAllAsCaptionTabOutcome) {
+    StepList list;
+    list.appendStep("Первый");
+    list.setOutcome("Ok");
+    list.appendStep("Второй");
+    list.setOutcome("ошибка: ORA-00955: name is already used by an existing object");
+    list.appendStep("Третий");
+    list.setOutcome("Ok");
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(list.item(1, 1)->toolTip(),
+              "ошибка: ORA-00955: name is already used by an existing object");
+
+    const QString all = "Первый\tOk\nВторой\tошибка: ORA-00955: name is already used by an "
+                        "existing object\nТретий\tOk\n";
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), all);
+
+    list.selectRow(2);
+    QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(),
+        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
+
+    ASSERT_EQ(list.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(list.actions().size(), 1);
+    EXPECT_EQ(list.actions()[0]->text(), QStringLiteral("Копировать"));
+    QGuiApplication::clipboard()->clear();
+    list.actions()[0]->trigger();
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(),
+        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
 }
 
 TEST(Dbupdate, CancelInAnyDialogEndsTheProgramBeforeAnyStep) {
