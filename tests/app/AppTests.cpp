@@ -7,6 +7,7 @@
 #include "SettingsFile.h"
 #include "TestDatabase.h"
 #include "app/DbupdateProgram.h"
+#include "app/InstallArgument.h"
 #include "app/StepList.h"
 #include "app/TFormMain.h"
 #include "provider/ConnectionFactory.h"
@@ -172,6 +173,14 @@ TEST(TFormMain, WindowAndListLayout) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 10);
     EXPECT_TRUE(timer->isActive()); // armed once the sign-in is done
+}
+
+TEST(InstallArgument, IsReadFromTheArgumentsTheProcessGotNotThoseQtLeaves) {
+    const char* argv[] = {"dbupdate", "-title", "install", nullptr};
+    int argc = 3;
+    const QStringList arguments = processArguments(argc, argv);
+    EXPECT_EQ(arguments, (QStringList{"-title", "install"}));
+    EXPECT_TRUE(hasInstallArgument(arguments));
 }
 
 TEST(StepList, CopiesTheSelectedLinesOrAllAsCaptionTabOutcome) {
