@@ -14,9 +14,10 @@ int DbupdateProgram::exec() const {
     // unless the password is remembered, the next start asks for it.
     const connection::TFormPassword hiddenDialog(store_);
     if (form.terminated())
-        return 0;
+        return form.exitStatus();
     form.show();
-    return QApplication::exec();
+    QApplication::exec();
+    return form.exitStatus();
 }
 
 } // namespace dbupdate::app

@@ -25,4 +25,11 @@ bool hasInstallArgument(const QStringList& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), isInstall);
 }
 
+QStringList processArguments(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace dbupdate::app

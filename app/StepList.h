@@ -8,6 +8,8 @@
 namespace dbupdate::app {
 
 // Read-only, grid lines, whole-row selection, no headers; columns of 300 and 50 pixels.
+// Ctrl+C and the context menu copy the selected lines, or all of them, as the console prints
+// them: caption, tab, outcome.
 class StepList : public QTableWidget, public upgrade::StepSink {
     Q_OBJECT
 
@@ -18,6 +20,15 @@ public:
     void setOutcome(std::string_view outcome) override;
     // A line of its own, without an outcome.
     void notice(std::string_view text) override;
+
+    // The lines Ctrl+C copies, each ending with a line break.
+    QString copiedText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void copyLines();
 };
 
 } // namespace dbupdate::app

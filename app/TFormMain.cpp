@@ -8,10 +8,10 @@
 #include "connection/SignIn.h"
 #include "upgrade/RunSummary.h"
 
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace dbupdate::app {
 
@@ -23,11 +23,11 @@ const QString caption = QStringLiteral("Обновление БД");
 
 TFormMain::TFormMain(const connection::SettingsStore& store, connection::ConnectionOpener opener,
                      connection::UpgradeRun run, QStringList arguments, QWidget* parent)
-    : QWidget(parent), store_(store), opener_(std::move(opener)), run_(std::move(run)),
+    : QWidget(parent), store_(store), opener_(std::move(opener)), upgradeRun_(std::move(run)),
       arguments_(std::move(arguments)) {
     setWindowTitle(caption);
-    // A fixed, dialog-style frame on a normal top-level window, so it stays on the task bar.
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+    // A fixed dialog frame: a window manager offers a dialog no minimize or maximize button.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(connection::formFont());
     setFixedSize(378, 312);
@@ -64,23 +64,48 @@ void TFormMain::Login() {
     user = signIn.user();
     if (!ADOConnection) {
         terminated_ = true;
-        return;
+        exitStatus_ = connection::SignInCancelled;
     }
-    Query1 = std::make_unique<upgrade::Query>(*ADOConnection);
 }
 
 void TFormMain::TimerStartTimer() {
     TimerStart->stop();
-    try {
-        const connection::RunCounts counts = run_.run(*Query1, *ListStep);
-        good = counts.good;
-        bad = counts.bad;
-    } catch (const std::exception& error) {
-        // The run stops here; the lines listed so far stay, and no summary is shown.
-        QMessageBox::critical(this, caption, QString::fromUtf8(error.what()));
+    run_ = std::make_unique<connection::BackgroundRun>(std::move(ADOConnection), upgradeRun_);
+    run_->start(*this, *ListStep,
+                [this](const connection::RunOutcome& outcome) { RunFinished(outcome); });
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (!running()) {
+        event->accept();
         return;
     }
-    if (good + bad < 1 || hasInstallArgument(arguments_)) {
+    // The window stays, with its lines, until the step being done has ended.
+    event->ignore();
+    closeRequested_ = true;
+    setCursor(Qt::BusyCursor);
+    run_->requestStop();
+}
+
+void TFormMain::RunFinished(const connection::RunOutcome& outcome) {
+    using Ending = connection::RunOutcome::Ending;
+    if (outcome.ending != Ending::Completed) {
+        exitStatus_ = connection::RunStopped;
+        if (closeRequested_) {
+            close();
+            return;
+        }
+        // The lines listed so far stay, and no summary is shown.
+        QString text = QString::fromUtf8(outcome.error);
+        if (!outcome.stepName.empty())
+            text += QStringLiteral("\n\nШаг: ") + QString::fromUtf8(outcome.stepName);
+        QMessageBox::critical(this, caption, text);
+        return;
+    }
+    good = outcome.counts.good;
+    bad = outcome.counts.bad;
+    exitStatus_ = bad > 0 ? connection::SomeStepFailed : connection::NoStepFailed;
+    if (good + bad < 1 || hasInstallArgument(arguments_) || closeRequested_) {
         close();
         return;
     }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "StepList.h"
+#include "connection/BackgroundRun.h"
 #include "connection/ConnectionOpener.h"
+#include "connection/ExitStatus.h"
 #include "connection/SettingsStore.h"
 #include "connection/UpgradeRun.h"
-#include "upgrade/Query.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+class QCloseEvent;
 class QTimer;
 
 namespace dbupdate::app {
@@ -30,24 +32,38 @@ public:
     // True when the operator cancelled the sign-in: the program ends without a run.
     bool terminated() const { return terminated_; }
 
+    // True while the upgrade runs on its worker thread.
+    bool running() const { return run_ && run_->running(); }
+
+    // What the program returns once the window has closed.
+    connection::ExitStatus exitStatus() const { return exitStatus_; }
+
+protected:
+    // During the run, closing waits for the step being done and then closes.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void FormCreate();
     void Login();
     void TimerStartTimer();
+    void RunFinished(const connection::RunOutcome& outcome);
 
     StepList* ListStep; // a Qt child of the window
+    // Opened at sign-in, handed to the run (whose worker owns the query object).
     std::unique_ptr<upgrade::Connection> ADOConnection;
-    std::unique_ptr<upgrade::Query> Query1; // declared after ADOConnection: it uses it
-    QTimer* TimerStart;                     // a Qt child of the window
+    QTimer* TimerStart; // a Qt child of the window
     std::int32_t good = 0;
     std::int32_t bad = 0;
     QString user;
 
     const connection::SettingsStore& store_;
     connection::ConnectionOpener opener_;
-    connection::UpgradeRun run_;
+    connection::UpgradeRun upgradeRun_;
     QStringList arguments_;
     bool terminated_ = false;
+    bool closeRequested_ = false;
+    connection::ExitStatus exitStatus_ = connection::NoStepFailed;
+    std::unique_ptr<connection::BackgroundRun> run_; // last: its worker reports to the window
 };
 
 } // namespace dbupdate::app

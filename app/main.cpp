@@ -1,7 +1,8 @@
 // dbupdate: signs in, brings the database up to the current schema version, shows the steps.
 #include "DbupdateProgram.h"
-#include "platform/ProcessSecrecy.h"
+#include "InstallArgument.h"
 #include "connection/TracingOpener.h"
+#include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[]) {
     dbupdate::platform::keepSecretsOutOfCoreDumps();
+    const QStringList arguments = dbupdate::app::processArguments(argc, argv);
     QApplication application(argc, argv);
     try {
         const auto store = dbupdate::connection::SettingsStore::forCurrentUser();
@@ -21,9 +23,8 @@ int main(int argc, char* argv[]) {
                 qEnvironmentVariable("DBUPDATE_TRACE").toStdU16String());
             opener = dbupdate::connection::tracingOpener(opener, trace);
         }
-        const dbupdate::app::DbupdateProgram program(store, opener,
-                                                     dbupdate::connection::UpgradeRun::full(),
-                                                     QApplication::arguments().mid(1));
+        const dbupdate::app::DbupdateProgram program(
+            store, opener, dbupdate::connection::UpgradeRun::full(), arguments);
         return program.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Обновление БД"),

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace dbupdate::connection {
 
@@ -42,6 +43,8 @@ TFormPassword::TFormPassword(const SettingsStore& store, QWidget* parent)
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(formFont());
     setFixedSize(209, 213);
+    // Placed here, so that showing it never guesses a frame and puts it off centre.
+    move(screen()->availableGeometry().center() - rect().center());
 
     EditDb = createEdit(this, "EditDb", 8, QStringLiteral("База данных"));
     EditUser = createEdit(this, "EditUser", 54, QStringLiteral("Пользователь"));

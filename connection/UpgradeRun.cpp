@@ -10,9 +10,12 @@ UpgradeRun UpgradeRun::full() {
     return UpgradeRun(schema::runFullUpgrade);
 }
 
-RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink) const {
+RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,
+                          const std::atomic<bool>* stopRequested) const {
     upgrade::lockForRun(query.connection(), sink);
     upgrade::Upgrade upgrade(query, sink);
+    if (stopRequested)
+        upgrade.stopBetweenStepsWhen(*stopRequested);
     body_(upgrade);
     return RunCounts{upgrade.good(), upgrade.bad()};
 }

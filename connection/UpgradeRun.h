@@ -5,6 +5,7 @@
 #include "upgrade/StepSink.h"
 #include "upgrade/Upgrade.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -27,8 +28,10 @@ public:
     explicit UpgradeRun(Body body) : body_(std::move(body)) {}
 
     // Takes the run lock, then lists every change into `sink`. An error that stops the run
-    // propagates; the lines listed so far stay with the sink.
-    RunCounts run(upgrade::Query& query, upgrade::StepSink& sink) const;
+    // propagates; the lines listed so far stay with the sink. When `stopRequested` is given and
+    // turns true, the run ends with upgrade::RunStopped before the next step.
+    RunCounts run(upgrade::Query& query, upgrade::StepSink& sink,
+                  const std::atomic<bool>* stopRequested = nullptr) const;
 
 private:
     Body body_;

@@ -3,6 +3,8 @@
 
 #include "DatabaseError.h"
 #include "LocalTime.h"
+#include "StepError.h"
+#include "StepName.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,7 +55,13 @@ void Upgrade::run(std::span<const Step> steps) {
 }
 
 void Upgrade::run(const Step& step) {
-    std::visit([this](const auto& record) { runStep(record); }, step);
+    if (stopRequested_ && stopRequested_->load())
+        throw RunStopped();
+    try {
+        std::visit([this](const auto& record) { runStep(record); }, step);
+    } catch (const DatabaseError& error) {
+        throw StepError(error.what(), stepName(step));
+    }
 }
 
 void Upgrade::restructure(const std::string& caption) {

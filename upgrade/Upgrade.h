@@ -5,6 +5,7 @@
 #include "Step.h"
 #include "StepSink.h"
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,9 +17,13 @@ public:
     Upgrade(Query& query, StepSink& sink) : query_(query), sink_(sink) {}
 
     // Runs the steps in order. A DatabaseError outside the step runner ends the run: it
-    // propagates to the caller, and the lines listed so far stay with the sink.
+    // propagates to the caller as a StepError naming the step, and the lines listed so far
+    // stay with the sink.
     void run(std::span<const Step> steps);
     void run(const Step& step);
+
+    // Before each step, a request set from another thread ends the run with RunStopped.
+    void stopBetweenStepsWhen(const std::atomic<bool>& requested) { stopRequested_ = &requested; }
 
     // Lists `caption`, executes the query's current text and records "Ok" or the error.
     // Only DatabaseError is caught; every call lists exactly one line.
@@ -52,6 +57,7 @@ private:
 
     Query& query_;
     StepSink& sink_;
+    const std::atomic<bool>* stopRequested_ = nullptr;
     std::int32_t good_ = 0;
     std::int32_t bad_ = 0;
 };

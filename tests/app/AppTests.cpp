@@ -1,4 +1,5 @@
 // dbupdate from start to end: sign-in, the run, and how it ends, through the real widgets.
+#include "GatedConnection.h"
 #include "ModalAnswerer.h"
 #include "QtPrinting.h"
 #include "ScriptedOpener.h"
@@ -6,12 +7,15 @@
 #include "SettingsFile.h"
 #include "TestDatabase.h"
 #include "app/DbupdateProgram.h"
+#include "app/InstallArgument.h"
 #include "app/StepList.h"
 #include "app/TFormMain.h"
 #include "provider/ConnectionFactory.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,6 +83,8 @@ struct Scenario {
     QStringList arguments = {};
     connection::ConnectionOpener opener = {}; // a ScriptedOpener accepting "good" when empty
     std::optional<connection::UpgradeRun> run = {};
+    // Runs on the test's thread every few milliseconds while the program runs.
+    std::function<void()> watch = {};
 };
 
 struct Ending {
@@ -87,6 +93,7 @@ struct Ending {
     QStringList lines; // of the window that stayed open
     int runs = 0;
     std::vector<testing::ConnectionValues> attempts;
+    int status = -1;
 };
 
 Ending runProgram(const SettingsFile& file, Scenario scenario) {
@@ -99,12 +106,21 @@ Ending runProgram(const SettingsFile& file, Scenario scenario) {
         if (TFormMain* form = visibleMainWindow())
             ending.lines = linesOf(*form);
     });
+    answerer.settleOnlyWhen([] {
+        TFormMain* form = visibleMainWindow();
+        return !form || !form->running();
+    });
+    QTimer watcher;
+    if (scenario.watch) {
+        QObject::connect(&watcher, &QTimer::timeout, scenario.watch);
+        watcher.start(5);
+    }
     ScriptedOpener accepting("good");
     const ScriptedRun scripted(scenario.steps);
     const DbupdateProgram program(
         file.store(), scenario.opener ? scenario.opener : accepting.opener(),
         scenario.run ? *scenario.run : scripted.upgradeRun(), scenario.arguments);
-    EXPECT_EQ(program.exec(), 0);
+    ending.status = program.exec();
 
     EXPECT_FALSE(answerer.timedOut);
     EXPECT_EQ(answerer.unexpected, QStringList());
@@ -133,6 +149,10 @@ TEST(TFormMain, WindowAndListLayout) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Обновление БД"));
     EXPECT_EQ(form.size(), QSize(378, 312));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.windowType(), Qt::Dialog);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(form.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form.font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(form.font().pixelSize(), 13);
 
@@ -153,6 +173,49 @@ TEST(TFormMain, WindowAndListLayout) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 10);
     EXPECT_TRUE(timer->isActive()); // armed once the sign-in is done
+}
+
+TEST(InstallArgument, IsReadFromTheArgumentsTheProcessGotNotThoseQtLeaves) {
+    const char* argv[] = {"dbupdate", "-title", "install", nullptr};
+    int argc = 3;
+    const QStringList arguments = processArguments(argc, argv);
+    EXPECT_EQ(arguments, (QStringList{"-title", "install"}));
+    EXPECT_TRUE(hasInstallArgument(arguments));
+}
+
+TEST(StepList, CopiesTheSelectedLinesOrAllAsCaptionTabOutcome) {
+    StepList list;
+    list.appendStep("Первый");
+    list.setOutcome("Ok");
+    list.appendStep("Второй");
+    list.setOutcome("ошибка: ORA-00955: name is already used by an existing object");
+    list.appendStep("Третий");
+    list.setOutcome("Ok");
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(list.item(1, 1)->toolTip(),
+              "ошибка: ORA-00955: name is already used by an existing object");
+
+    const QString all = "Первый\tOk\nВторой\tошибка: ORA-00955: name is already used by an "
+                        "existing object\nТретий\tOk\n";
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), all);
+
+    list.selectRow(2);
+    QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(),
+        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
+
+    ASSERT_EQ(list.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(list.actions().size(), 1);
+    EXPECT_EQ(list.actions()[0]->text(), QStringLiteral("Копировать"));
+    QGuiApplication::clipboard()->clear();
+    list.actions()[0]->trigger();
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(),
+        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
 }
 
 TEST(Dbupdate, CancelInAnyDialogEndsTheProgramBeforeAnyStep) {
@@ -193,6 +256,7 @@ TEST(Dbupdate, CancelInAnyDialogEndsTheProgramBeforeAnyStep) {
         EXPECT_EQ(ending.attempts.size(), testCase.attempts);
         EXPECT_EQ(ending.runs, 0);
         EXPECT_FALSE(ending.windowStayedOpen);
+        EXPECT_EQ(ending.status, 3);
     }
 }
 
@@ -227,6 +291,7 @@ TEST(Dbupdate, StaleRememberedPasswordShowsTheFilledDialogThenRuns) {
                                         summaryBox("Обновление завершено. Успешно: 1. ")}));
     EXPECT_EQ(ending.attempts.size(), 2u);
     EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("good"));
+    EXPECT_EQ(ending.status, 0);
 }
 
 TEST(Dbupdate, TypedPasswordIsTrimmedToConnectAndRememberedAsTyped) {
@@ -283,6 +348,10 @@ TEST(Dbupdate, EndOfTheRun) {
         EXPECT_EQ(ending.seen, testCase.seen);
         EXPECT_EQ(ending.windowStayedOpen, !testCase.seen.isEmpty());
         EXPECT_EQ(ending.runs, 1);
+        const bool anyFailed =
+            std::any_of(testCase.steps.begin(), testCase.steps.end(),
+                        [](auto& step) { return step.outcome == StepOutcome::Fails; });
+        EXPECT_EQ(ending.status, anyFailed ? 1 : 0);
         if (testCase.steps.size() == mixed.size()) {
             const QString failed = QStringLiteral("ошибка: ") + testing::scriptedFailure;
             EXPECT_EQ(ending.lines, (QStringList{"Первый\tOk", "Второй\t" + failed, "Третий\tOk",
@@ -299,8 +368,12 @@ TEST(Dbupdate, RunStoppedByAnErrorKeepsItsLinesAndShowsNoSummary) {
                          {StepOutcome::Fails, "Второй"},
                          {StepOutcome::StopsRun, "ORA-00942: table or view does not exist"},
                          {StepOutcome::Succeeds, "Не дошли"}}});
-    EXPECT_EQ(ending.seen, QStringList{summaryBox("ORA-00942: table or view does not exist")});
+    // The box names the step being done; this one is an unlisted statement.
+    EXPECT_EQ(ending.seen,
+              QStringList{summaryBox("ORA-00942: table or view does not exist\n\nШаг: выполнение "
+                                     "\"FAIL ORA-00942: table or view does not exist\"")});
     EXPECT_TRUE(ending.windowStayedOpen);
+    EXPECT_EQ(ending.status, 2);
     EXPECT_EQ(ending.lines, (QStringList{"Первый\tOk", QStringLiteral("Второй\tошибка: ") +
                                                            testing::scriptedFailure}));
 }
@@ -325,6 +398,119 @@ TEST(Dbupdate, PasswordWithConnectionStringSyntaxReachesTheIntendedDatabase) {
     EXPECT_EQ(ending.lines, QStringList{"Создание таблицы \"T_Probe\"\tOk"});
     EXPECT_EQ(database.rows("SELECT COUNT(*) FROM user_tables WHERE table_name = 'T_PROBE'"),
               std::vector<std::string>{"1"});
+}
+
+} // namespace
+} // namespace dbupdate::app
+
+namespace dbupdate::app {
+namespace {
+
+connection::UpgradeRun probes(const std::vector<upgrade::Step>& steps) {
+    return connection::UpgradeRun([steps](upgrade::Upgrade& upgrade) { upgrade.run(steps); });
+}
+
+upgrade::TableProbe tableProbe(const std::string& name) {
+    return {name, "CREATE TABLE " + name + " (ID NUMBER(10))", name};
+}
+
+// The connection of `database`, gated.
+connection::ConnectionOpener gatedOpener(const testing::TestDatabase& database,
+                                         testing::Gate& gate) {
+    return [&database, &gate](const std::string&) -> std::unique_ptr<upgrade::Connection> {
+        return std::make_unique<testing::GatedConnection>(database.connect(), gate);
+    };
+}
+
+TEST(Dbupdate, LinesAppearWhileTheRunGoesOnAndTheSummaryComesAtTheEnd) {
+    testing::TestDatabase database;
+    // The third step's statement waits until the test has looked at the window.
+    testing::Gate gate("CREATE TABLE THIRD (ID NUMBER(10))");
+    SettingsFile file;
+    QStringList seenWhileRunning;
+    bool runningThen = false;
+    auto watch = [&] {
+        TFormMain* form = visibleMainWindow();
+        if (!form || !gate.waiting() || linesOf(*form).size() < 3)
+            return;
+        seenWhileRunning = linesOf(*form);
+        runningThen = form->running();
+        gate.release();
+    };
+    const Ending ending = runProgram(
+        file, {.stored = {{Setting::Remember, QStringLiteral("")}},
+               .answers = {okWithIcon(QMessageBox::Information)},
+               .opener = gatedOpener(database, gate),
+               .run = probes({tableProbe("FIRST"), tableProbe("SECOND"), tableProbe("THIRD")}),
+               .watch = watch});
+    EXPECT_TRUE(runningThen);
+    // The line of the step being done shows before its outcome.
+    EXPECT_EQ(seenWhileRunning,
+              (QStringList{"Создание таблицы \"FIRST\"\tOk", "Создание таблицы \"SECOND\"\tOk",
+                           "Создание таблицы \"THIRD\"\t"}));
+    EXPECT_EQ(ending.seen, QStringList{summaryBox("Обновление завершено. Успешно: 3. ")});
+    EXPECT_EQ(ending.lines.size(), 3);
+    EXPECT_EQ(ending.status, 0);
+}
+
+// Keeps the window's lines at the moment it hides (the message loop ends right after).
+class LinesWhenHidden : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            lines = linesOf(*static_cast<TFormMain*>(watched));
+        return false;
+    }
+    QStringList lines;
+};
+
+TEST(Dbupdate, CloseDuringTheRunStopsAfterTheStepBeingDoneAndKeepsItsLines) {
+    testing::TestDatabase database;
+    database.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(10,2))",
+                      "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,12.5)"});
+    const upgrade::ColumnTypeCorrection correction{
+        "UNIT_POWER",
+        "POWER",
+        "POWER_",
+        "FLOAT",
+        {"ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))", "UPDATE UNIT_POWER SET power_ = power",
+         "ALTER TABLE UNIT_POWER DROP (POWER)", "ALTER TABLE UNIT_POWER ADD (POWER FLOAT(48))",
+         "UPDATE UNIT_POWER SET power = power_", "ALTER TABLE UNIT_POWER DROP (POWER_)"},
+        "Исправление типа в таблице \"Unit_Power\""};
+    const std::vector<upgrade::Step> steps = {tableProbe("FIRST"), correction, tableProbe("LAST")};
+    // Held inside the correction, between its second and third statement.
+    testing::Gate gate("ALTER TABLE UNIT_POWER DROP (POWER)");
+    SettingsFile file;
+    bool closed = false;
+    bool stayedOpenAfterClose = false;
+    LinesWhenHidden atTheEnd;
+    auto watch = [&] {
+        TFormMain* form = visibleMainWindow();
+        if (closed || !form || !gate.waiting())
+            return;
+        closed = true;
+        form->installEventFilter(&atTheEnd);
+        form->close();
+        stayedOpenAfterClose = form->isVisible();
+        gate.release();
+    };
+    const Ending ending = runProgram(file, {.stored = {{Setting::Remember, QStringLiteral("")}},
+                                            .opener = gatedOpener(database, gate),
+                                            .run = probes(steps),
+                                            .watch = watch});
+    EXPECT_TRUE(stayedOpenAfterClose);
+    EXPECT_EQ(ending.seen, QStringList()); // no summary, no error
+    EXPECT_FALSE(ending.windowStayedOpen);
+    EXPECT_EQ(atTheEnd.lines, (QStringList{"Создание таблицы \"FIRST\"\tOk",
+                                           "Исправление типа в таблице \"Unit_Power\"\tOk"}));
+    EXPECT_EQ(ending.status, 2);
+    // As after a completed step: the correction is whole, the next step never began.
+    EXPECT_EQ(database.rows("SELECT column_name, data_type FROM user_tab_columns WHERE "
+                            "table_name = 'UNIT_POWER' ORDER BY column_id"),
+              (std::vector<std::string>{"UNIT_ID\tNUMBER", "POWER\tFLOAT"}));
+    EXPECT_EQ(database.rows("SELECT power FROM unit_power"), std::vector<std::string>{"12.5"});
+    EXPECT_EQ(database.rows("SELECT COUNT(*) FROM user_tables WHERE table_name = 'LAST'"),
+              std::vector<std::string>{"0"});
 }
 
 } // namespace

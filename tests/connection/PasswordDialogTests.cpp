@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -82,6 +83,21 @@ TEST(TFormPassword, LayoutTextsAndTabOrder) {
     EXPECT_EQ(
         password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
         '*');
+}
+
+TEST(TFormPassword, ShowsCentredOnTheScreenWithACloseButtonOnly) {
+    SettingsFile file;
+    TFormPassword dialog(file.store());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint offCentre =
+        dialog.geometry().center() - dialog.screen()->availableGeometry().center();
+    // A frame the platform adds moves the client area by the frame's own width only.
+    EXPECT_LE(offCentre.manhattanLength(), 4);
+    EXPECT_EQ(dialog.windowType(), Qt::Dialog);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
 TEST(TFormPassword, FillsItselfFromTheSettings) {

@@ -3,8 +3,10 @@
 #include "TestDatabase.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
+#include "upgrade/StepError.h"
 #include "upgrade/Upgrade.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -317,6 +319,7 @@ struct EndingCase {
     std::vector<Step> steps;
     Lines linesKept;
     std::string error;
+    std::string stepName;
 };
 
 void PrintTo(const EndingCase& c, std::ostream* out) {
@@ -334,8 +337,9 @@ TEST_P(RunEnds, AtAnErrorOutsideTheRunnerKeepingTheLinesSoFar) {
     try {
         upgrade.run(c.steps);
         FAIL() << "the run should have ended";
-    } catch (const DatabaseError& error) {
+    } catch (const StepError& error) {
         EXPECT_EQ(std::string(error.what()), c.error);
+        EXPECT_EQ(error.stepName(), c.stepName);
     }
     EXPECT_EQ(sink.lines, c.linesKept);
 }
@@ -348,18 +352,51 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {pult, CheckPossibility{1, 24577, "Навир 310.05"}, pult},
                    {"Создание таблицы \"Pult\"\tOk"},
-                   "ORA-00942: table or view does not exist"},
+                   "ORA-00942: table or view does not exist",
+                   "Исправление типа Навир 310.05"},
         EndingCase{"intermediate_statement_of_a_type_correction",
                    {},
                    {pult, unitPowerCorrection()},
                    {"Создание таблицы \"Pult\"\tOk"},
-                   "ORA-00942: table or view does not exist"},
+                   "ORA-00942: table or view does not exist",
+                   "Исправление типа в таблице \"Unit_Power\""},
+        EndingCase{"task_type_probe_without_type_task",
+                   {},
+                   {pult, taskSync},
+                   {"Создание таблицы \"Pult\"\tOk"},
+                   "ORA-00942: table or view does not exist",
+                   "проверка таблицы TYPE_TASK, поле NAME"},
         EndingCase{"unlisted_rename",
                    {},
                    {pult, UnlistedStatement{"UPDATE type_unit SET name = 'x' WHERE type_id = 56"}},
                    {"Создание таблицы \"Pult\"\tOk"},
-                   "ORA-00942: table or view does not exist"}),
+                   "ORA-00942: table or view does not exist",
+                   "выполнение \"UPDATE type_unit SET name = 'x' WHERE type_id = 56\""}),
     [](const auto& info) { return std::string(info.param.intent); });
+
+// Sets the stop request as soon as the first line is listed, as a closed window would.
+class StoppingSink : public RecordingSink {
+public:
+    void appendStep(std::string_view caption) override {
+        RecordingSink::appendStep(caption);
+        stop = true;
+    }
+    std::atomic<bool> stop = false;
+};
+
+TEST_F(UpgradeTest, StopRequestEndsTheRunBeforeTheNextStepNeverInsideOne) {
+    auto connection = db.connect();
+    Query query(*connection);
+    StoppingSink stopping;
+    Upgrade upgrade(query, stopping);
+    upgrade.stopBetweenStepsWhen(stopping.stop);
+    const TableProbe second{"SECOND", "CREATE TABLE SECOND(ID NUMBER(38))", "Second"};
+    // The identity record lists two lines in one step: both are done before the stop.
+    const std::vector<Step> steps = {identityRecord(), second};
+    EXPECT_THROW(upgrade.run(steps), RunStopped);
+    EXPECT_EQ(stopping.lines.size(), 3u);
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM user_tables WHERE table_name = 'SECOND'"), Lines{"0"});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ReferenceData, StepCases,

@@ -67,7 +67,11 @@ void ModalAnswerer::tick() {
         answer(modal);
         return;
     }
-    if (modal || !answers_.empty() || ++quietTicks_ < settleTicks)
+    if (modal || !answers_.empty() || (ready_ && !ready_())) {
+        quietTicks_ = 0;
+        return;
+    }
+    if (++quietTicks_ < settleTicks)
         return;
     if (settled_)
         std::exchange(settled_, nullptr)();

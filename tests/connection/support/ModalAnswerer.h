@@ -29,6 +29,9 @@ public:
     // then every window still open is closed, so the message loop ends.
     void whenSettled(std::function<void()> check) { settled_ = std::move(check); }
 
+    // Not settled while this says false (for example while a run goes on in the background).
+    void settleOnlyWhen(std::function<bool()> ready) { ready_ = std::move(ready); }
+
     // One entry per modal window seen: its title, and for a message box " | " and its text.
     QStringList seen;
     QStringList unexpected;
@@ -44,6 +47,7 @@ private:
     QElapsedTimer total_;
     std::deque<Answer> answers_;
     std::function<void()> settled_;
+    std::function<bool()> ready_;
     QPointer<QWidget> answered_;
 };
 
