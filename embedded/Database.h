@@ -31,9 +31,14 @@ public:
                                           std::string_view password);
 };
 
-// One logged-in schema. Each statement is atomic and durable once it returns.
+// One logged-in schema. Each statement is atomic: a failed one undoes only itself. As in an
+// Oracle session, changes stay in the session's transaction until COMMIT (or, with
+// autocommit on, until the statement returns); a DDL statement commits before and after
+// itself. While a transaction is open the session holds the database's write lock: other
+// sessions read what was committed and wait, up to a timeout, to write.
 class Session {
 public:
+    // Rolls back what was not committed.
     virtual ~Session() = default;
     // Runs any statement; a SELECT's rows are discarded. Throws OracleError.
     virtual void execute(std::string_view sql) = 0;
@@ -41,6 +46,8 @@ public:
     virtual std::unique_ptr<ResultCursor> query(std::string_view sql) = 0;
     // The connected schema, upper case.
     virtual const std::string& user() const = 0;
+    // Off at logon. Turning it on commits the open transaction. Throws OracleError.
+    virtual void setAutocommit(bool on) = 0;
 };
 
 } // namespace dbupdate::embedded

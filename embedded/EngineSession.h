@@ -1,10 +1,11 @@
-// A logged-in session: runs each Oracle statement as one SQLite transaction.
+// A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #pragma once
 
 #include "Catalog.h"
 #include "Database.h"
 #include "OracleError.h"
 #include "SessionState.h"
+#include "SessionTransaction.h"
 #include "SqliteDatabase.h"
 #include "SyntaxTree.h"
 
@@ -21,7 +22,8 @@ class EngineSession : public Session {
 public:
     // Takes ownership of the open connection; registers the engine's functions and views on it.
     EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user);
-    // Reads an open cursor's remaining rows into it first, so the cursor outlives the session.
+    // Reads an open cursor's remaining rows into it first, so the cursor outlives the session;
+    // then rolls back what was not committed.
     ~EngineSession() override;
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
@@ -29,6 +31,7 @@ public:
     void execute(std::string_view sql) override;
     std::unique_ptr<ResultCursor> query(std::string_view sql) override;
     const std::string& user() const override { return state_.user; }
+    void setAutocommit(bool on) override;
 
     // Prepares a connection for the engine (timeouts, durability); used before logon too.
     static void configure(SqliteDatabase& db);
@@ -43,12 +46,17 @@ private:
     // Called by the open cursor once it has reset its statement.
     void endRead(StreamingCursor& cursor, bool failed) noexcept;
     void finishSequences();
-    void recoverSequences();
+    void recoverSequences(bool insideTransaction);
+    // Undoes a failed statement: only itself inside the open transaction.
+    void undo(bool insideTransaction) noexcept;
     OracleError translate(const SqliteError& error);
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
     Catalog catalog_;
+    SessionTransaction transaction_;
+    bool autocommit_ = false;
+    bool readsOwnTransaction_ = false; // the open cursor began the read transaction
     StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
 };
 

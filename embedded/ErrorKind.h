@@ -58,6 +58,12 @@ enum class ErrorKind {
     InvalidHex,
     DivisorZero,
     SubqueryRows,
+    CheckViolated,
+    CheckInvalid,
+    TruncateReferenced,
+    DayOfMonth,
+    DateForMonth,
+    InvalidMonth,
     // ALTER TABLE restrictions
     ColumnNotEmptyForType,
     ColumnNotEmptyForPrecision,
@@ -98,6 +104,7 @@ enum class ErrorKind {
     MissingByKeyword,
     InvalidAlterOption,
     InvalidDropOption,
+    InvalidTruncateOption,
     InvalidStorageOption,
     InvalidSessionOption,
     TimeZoneNotFound,
@@ -123,6 +130,9 @@ enum class ErrorKind {
     SequenceStart,
     CompilationError,
     TriggerInvalid,
+    CacheExceedsCycle,
+    // Transactions
+    SavepointUnknown,
     // Engine and files
     Unimplemented,
     ResourceBusy,

@@ -21,6 +21,9 @@ struct SessionState {
     // after it, also when it fails, because NEXTVAL is never rolled back.
     std::map<SequenceKey, SequenceInfo> activeSequences;
     std::map<SequenceKey, std::int64_t> advancedSequences; // NEXTVAL calls
+    // Numbers the NEXTVAL references of the running statement, so that each row draws one
+    // value per sequence however often it names it.
+    int nextvalOccurrences = 0;
     // CURRVAL: the last NEXTVAL of this session per sequence.
     std::map<SequenceKey, std::int64_t> currentValues;
 };

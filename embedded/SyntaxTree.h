@@ -214,12 +214,28 @@ struct Delete {
 
 struct Commit {};
 
+// ROLLBACK [WORK] [TO [SAVEPOINT] name]
+struct Rollback {
+    std::optional<Identifier> savepoint;
+};
+
+// SAVEPOINT name
+struct Savepoint {
+    Identifier name;
+};
+
+// TRUNCATE TABLE [schema.]name
+struct Truncate {
+    ObjectName table;
+};
+
 // ALTER SESSION SET TIME_ZONE = '…'
 struct SetTimeZone {
     std::string zone;
 };
 
 using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
-                               CreateIndex, CreateSequence, CreateTrigger, Commit, SetTimeZone>;
+                               CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
+                               Rollback, Savepoint, SetTimeZone>;
 
 } // namespace dbupdate::embedded
