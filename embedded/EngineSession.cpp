@@ -123,6 +123,8 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
         }
     }
     state_.statementTime = currentDateText();
+    state_.nextvalOccurrences = 0;
+    state_.rowReferences.clear();
     std::unique_ptr<StreamingCursor> cursor;
     auto abandonRead = [&] {
         if (readsOwnTransaction_) {
@@ -220,6 +222,7 @@ QueryResult EngineSession::run(const Statement& statement) {
     }
     state_.statementTime = currentDateText();
     state_.nextvalOccurrences = 0;
+    state_.rowReferences.clear();
     QueryResult result;
     bool triggerValid = true;
     try {

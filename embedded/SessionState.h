@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,9 @@ struct SessionState {
     // Numbers the NEXTVAL references of the running statement, so that each row draws one
     // value per sequence however often it names it.
     int nextvalOccurrences = 0;
+    // Per sequence, the references that have drawn the current row's value: one drawing
+    // again marks the next row.
+    std::map<SequenceKey, std::set<int>> rowReferences;
     // CURRVAL: the last NEXTVAL of this session per sequence.
     std::map<SequenceKey, std::int64_t> currentValues;
 };

@@ -192,13 +192,13 @@ struct CreateTrigger {
 struct Insert {
     TableReference table;
     std::vector<Identifier> columns;
-    std::vector<ExprPtr> values;
+    std::vector<ExprPtr> values; // null for DEFAULT
     std::unique_ptr<Select> select;
 };
 
 struct Assignment {
     Identifier column;
-    ExprPtr value;
+    ExprPtr value; // null for DEFAULT
 };
 
 struct Update {
