@@ -56,7 +56,7 @@ private:
     Catalog catalog_;
     SessionTransaction transaction_;
     bool autocommit_ = false;
-    bool readsOwnTransaction_ = false; // the open cursor began the read transaction
+    bool readsOwnTransaction_ = false;      // the open cursor began the read transaction
     StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
 };
 

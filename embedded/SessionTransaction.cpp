@@ -52,9 +52,8 @@ void SessionTransaction::rollback() noexcept {
 }
 
 void SessionTransaction::rollbackTo(const std::string& name) {
-    const auto found =
-        std::find_if(savepoints_.rbegin(), savepoints_.rend(),
-                     [&](const auto& savepoint) { return savepoint.first == name; });
+    const auto found = std::find_if(savepoints_.rbegin(), savepoints_.rend(),
+                                    [&](const auto& savepoint) { return savepoint.first == name; });
     if (found == savepoints_.rend())
         throw EngineError(ErrorKind::SavepointUnknown, {name});
     // The savepoint stays; those set after it are gone.

@@ -86,10 +86,12 @@ struct Select {
 };
 
 struct ConstraintDefinition {
-    enum class Type { PrimaryKey, Unique, ForeignKey, NotNull };
+    enum class Type { PrimaryKey, Unique, ForeignKey, NotNull, Check };
     std::optional<Identifier> name;
     Type type = Type::PrimaryKey;
-    std::vector<Identifier> columns;
+    std::vector<Identifier> columns; // a check: the column it is written on, if inline
+    std::shared_ptr<Expr> condition; // Check
+    std::string conditionText;       // Check: as written, for SEARCH_CONDITION
     ObjectName referencedTable;
     std::vector<Identifier> referencedColumns; // empty: the parent's primary key
     std::size_t position = 0;
@@ -234,8 +236,8 @@ struct SetTimeZone {
     std::string zone;
 };
 
-using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
-                               CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
-                               Rollback, Savepoint, SetTimeZone>;
+using Statement =
+    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
+                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone>;
 
 } // namespace dbupdate::embedded

@@ -256,7 +256,7 @@ void modifyColumn(ExecutionContext& context, const TableInfo& table,
     for (const auto& constraint : table.constraints) {
         if (constraint.type == 'P' && contains(constraint.columns, column.name))
             throw EngineError(ErrorKind::AlreadyNullable);
-        if (constraint.type == 'C' && constraint.columns == std::vector{column.name}) {
+        if (constraint.isNotNull() && constraint.columns == std::vector{column.name}) {
             dropConstraint(context, table, constraint, false);
             removed = true;
         }

@@ -3,6 +3,7 @@
 
 #include "../EngineError.h"
 #include "../SqlText.h"
+#include "CheckConstraints.h"
 #include "Source.h"
 
 #include <algorithm>
@@ -281,6 +282,9 @@ void addConstraint(ExecutionContext& context, const TableInfo& table,
         key.type = 'R';
         addForeignKey(context, table, definition, key);
         break;
+    case Type::Check:
+        addCheckConstraint(context, table, definition, key);
+        break;
     }
     context.catalog.addConstraint(key);
 }
@@ -313,6 +317,8 @@ void dropConstraint(ExecutionContext& context, const TableInfo& table,
         }
     } else if (constraint.type == 'R') {
         dropForeignKeyTriggers(context, constraint);
+    } else {
+        dropCheckGuard(context, constraint);
     }
     context.catalog.removeConstraint(constraint.owner, constraint.name);
 }

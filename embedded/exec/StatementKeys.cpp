@@ -14,8 +14,7 @@ namespace dbupdate::embedded {
 namespace {
 
 bool isUniqueViolation(const SqliteError& error) {
-    return error.code() == SQLITE_CONSTRAINT_UNIQUE ||
-           error.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
+    return error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
 // Name and creation SQL of each unique index of the table.

@@ -15,7 +15,7 @@ Statement parseInsert(TokenStream& tokens) {
         do {
             // DEFAULT stands for the column's default value.
             insert.values.push_back(tokens.acceptKeyword("DEFAULT") ? nullptr
-                                                                     : parseExpression(tokens));
+                                                                    : parseExpression(tokens));
         } while (tokens.acceptSymbol(","));
         tokens.expectSymbol(")");
     } else if (tokens.isKeyword("SELECT")) {

@@ -145,7 +145,8 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     EXPECT_EQ(row.at(0), "1");
 }
 
-// With autocommit, a statement that has returned is on disk: killing the process right after loses nothing.
+// With autocommit, a statement that has returned is on disk: killing the process right after loses
+// nothing.
 TEST_F(DatabaseApi, ReturnedStatementSurvivesAKilledProcess) {
     const fs::path file = database();
     const pid_t child = ::fork();
