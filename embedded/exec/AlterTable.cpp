@@ -4,6 +4,7 @@
 #include "Constraints.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
+#include "PartlyNullKeys.h"
 #include "Source.h"
 #include "TableColumns.h"
 
@@ -140,6 +141,7 @@ void dropColumns(ExecutionContext& context, const TableInfo& table, const AlterT
         if (!touched)
             continue;
         context.db.exec("DROP INDEX " + quoteSqlName(index.physical));
+        dropPartlyNullIndex(context, index.physical);
         context.catalog.removeIndex(index.owner, index.name);
     }
     for (const auto& trigger : current->triggers)
