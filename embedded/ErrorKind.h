@@ -67,6 +67,9 @@ enum class ErrorKind {
     DayOfMonth,
     DateForMonth,
     InvalidMonth,
+    HourRange,
+    MinuteRange,
+    SecondRange,
     // ALTER TABLE restrictions
     ColumnNotEmptyForType,
     ColumnNotEmptyForPrecision,

@@ -146,9 +146,10 @@ void putDate(sqlite3_context* context, sqlite3_value* value) {
              {"DATE", sqlite3_value_type(value) == SQLITE_BLOB ? "BINARY" : "NUMBER"});
         return;
     }
-    const auto date = normalizeDate(textOf(value));
+    const std::string text = textOf(value);
+    const auto date = normalizeDate(text);
     if (!date) {
-        fail(context, ErrorKind::LiteralFormat);
+        fail(context, dateError(text));
         return;
     }
     sqlite3_result_text(context, date->c_str(), static_cast<int>(date->size()), SQLITE_TRANSIENT);

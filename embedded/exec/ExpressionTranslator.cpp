@@ -341,7 +341,7 @@ void ExpressionTranslator::coerce(Translated& value, ValueKind target) {
                 throw EngineError(ErrorKind::InconsistentTypes, {"DATE", "NUMBER"});
             const auto date = normalizeDate(*text);
             if (!date)
-                throw EngineError(ErrorKind::LiteralFormat);
+                throw EngineError(dateError(*text));
             binding = *date;
             value.kind = ValueKind::Date;
         } else if (target == ValueKind::Text) {
