@@ -106,6 +106,7 @@ struct Fixture {
         Database::create(engineFile);
         Database::createUser(engineFile, "APP", "app");
         session = Database::logon(engineFile, "APP", "app");
+        session->setAutocommit(true);
         session->execute("CREATE TABLE UNIT(UNIT_ID NUMBER(38),CONSTRAINT PK_UNIT PRIMARY KEY "
                          "(UNIT_ID)) TABLESPACE USERS STORAGE (INITIAL 64K MAXEXTENTS UNLIMITED) "
                          "LOGGING");

@@ -22,7 +22,7 @@ struct ColumnInfo {
 struct ConstraintInfo {
     std::string owner;
     std::string name;
-    char type = 'P'; // P primary, U unique, R foreign, C NOT NULL check
+    char type = 'P'; // P primary, U unique, R foreign, C check (NOT NULL or a condition)
     std::string table;
     std::vector<std::string> columns;           // key order
     std::vector<std::string> referencedColumns; // R: the parent column of each column
@@ -34,6 +34,12 @@ struct ConstraintInfo {
     std::string enforcer;                       // P, U: the SQLite unique index checking it
     std::string searchCondition;                // C
     bool generatedName = false;
+
+    // A NOT NULL constraint, as opposed to a CHECK condition.
+    bool isNotNull() const {
+        return type == 'C' && columns.size() == 1 &&
+               searchCondition == "\"" + columns[0] + "\" IS NOT NULL";
+    }
 };
 
 struct IndexColumn {

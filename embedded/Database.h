@@ -37,9 +37,14 @@ public:
     static std::unique_ptr<Session> openPrivate(std::string_view user);
 };
 
-// One logged-in schema. Each statement is atomic and durable once it returns.
+// One logged-in schema. Each statement is atomic: a failed one undoes only itself. As in an
+// Oracle session, changes stay in the session's transaction until COMMIT (or, with
+// autocommit on, until the statement returns); a DDL statement commits before and after
+// itself. While a transaction is open the session holds the database's write lock: other
+// sessions read what was committed and wait, up to a timeout, to write.
 class Session {
 public:
+    // Rolls back what was not committed.
     virtual ~Session() = default;
     // Runs any statement; a SELECT's rows are discarded. Throws OracleError.
     virtual void execute(std::string_view sql) = 0;
@@ -51,6 +56,8 @@ public:
     // session ends (theirs wait, then fail with ORA-00054). Waits up to `wait` for writes in
     // progress; false when another session still holds or writes after it.
     virtual bool lockForUpgrade(std::chrono::milliseconds wait) = 0;
+    // Off at logon. Turning it on commits the open transaction. Throws OracleError.
+    virtual void setAutocommit(bool on) = 0;
 };
 
 } // namespace dbupdate::embedded

@@ -29,8 +29,9 @@ struct ViewFamily {
 const std::string nullableExpression =
     "CASE WHEN EXISTS (SELECT 1 FROM ora_cons_columns cc JOIN ora_constraints k ON "
     "k.owner = cc.owner AND k.constraint_name = cc.constraint_name WHERE cc.owner = c.owner AND "
-    "cc.table_name = c.table_name AND cc.column_name = c.column_name AND k.constraint_type IN "
-    "('P', 'C')) THEN 'N' ELSE 'Y' END";
+    "cc.table_name = c.table_name AND cc.column_name = c.column_name AND (k.constraint_type = "
+    "'P' OR k.search_condition = '\"' || c.column_name || '\" IS NOT NULL')) THEN 'N' ELSE 'Y' "
+    "END";
 
 std::vector<ViewFamily> families() {
     return {

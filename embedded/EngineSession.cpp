@@ -1,4 +1,4 @@
-// A logged-in session: runs each Oracle statement as one SQLite transaction.
+// A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #include "EngineSession.h"
 
 #include "DictionaryViews.h"
@@ -66,7 +66,8 @@ bool isDefinition(const Statement& statement) {
            std::holds_alternative<DropObject>(statement) ||
            std::holds_alternative<CreateIndex>(statement) ||
            std::holds_alternative<CreateSequence>(statement) ||
-           std::holds_alternative<CreateTrigger>(statement);
+           std::holds_alternative<CreateTrigger>(statement) ||
+           std::holds_alternative<Truncate>(statement);
 }
 
 bool isBusy(int code) {
@@ -92,7 +93,8 @@ void EngineSession::configure(SqliteDatabase& db) {
 }
 
 EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user)
-    : db_(std::move(db)), catalog_(*db_), upgradeLockFile_(upgradeLockFileOf(*db_)) {
+    : db_(std::move(db)), catalog_(*db_), transaction_(*db_, catalog_),
+      upgradeLockFile_(upgradeLockFileOf(*db_)) {
     state_.user = std::move(user);
     state_.timeZone = SessionTimeZone::initial();
     SqlFunctions::registerAll(db_->handle(), state_);
@@ -101,6 +103,20 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
 
 EngineSession::~EngineSession() {
     closeOpenCursor();
+    transaction_.rollback();
+}
+
+void EngineSession::setAutocommit(bool on) {
+    closeOpenCursor();
+    autocommit_ = on;
+    if (on) {
+        try {
+            transaction_.commit();
+        } catch (const SqliteError& error) {
+            throw translate(error);
+        }
+        writeLock_.reset();
+    }
 }
 
 bool EngineSession::lockForUpgrade(std::chrono::milliseconds wait) {
@@ -142,13 +158,25 @@ std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
 
 std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
     db_->trimCache();
-    try {
-        db_->exec("BEGIN");
-    } catch (const SqliteError& error) {
-        throw translate(error);
+    // Inside the session's transaction the query reads it; else it reads in its own.
+    readsOwnTransaction_ = !transaction_.isOpen();
+    if (readsOwnTransaction_) {
+        try {
+            db_->exec("BEGIN");
+        } catch (const SqliteError& error) {
+            throw translate(error);
+        }
     }
     state_.statementTime = currentDateText();
+    state_.nextvalOccurrences = 0;
+    state_.rowReferences.clear();
     std::unique_ptr<StreamingCursor> cursor;
+    auto abandonRead = [&] {
+        if (readsOwnTransaction_) {
+            db_->rollback();
+            catalog_.forget();
+        }
+    };
     try {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
@@ -157,12 +185,10 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
                                                    *prepared.statement);
     } catch (const SqliteError& error) {
         const OracleError mapped = translate(error);
-        db_->rollback();
-        catalog_.forget();
+        abandonRead();
         throw mapped;
     } catch (...) {
-        db_->rollback();
-        catalog_.forget();
+        abandonRead();
         throw;
     }
     openCursor_ = cursor.get();
@@ -179,6 +205,8 @@ void EngineSession::closeOpenCursor() noexcept {
 void EngineSession::endRead(StreamingCursor& cursor, bool failed) noexcept {
     if (openCursor_ == &cursor)
         openCursor_ = nullptr;
+    if (!readsOwnTransaction_)
+        return;
     if (!failed) {
         try {
             db_->exec("COMMIT");
@@ -191,24 +219,68 @@ void EngineSession::endRead(StreamingCursor& cursor, bool failed) noexcept {
 }
 
 QueryResult EngineSession::run(const Statement& statement) {
-    if (std::holds_alternative<Commit>(statement))
-        return {};
+    struct ReleaseAfterCommit {
+        EngineSession& session;
+        ~ReleaseAfterCommit() {
+            if (!session.transaction_.isOpen())
+                session.writeLock_.reset();
+        }
+    } release{*this};
+    return runStatement(statement);
+}
+
+QueryResult EngineSession::runStatement(const Statement& statement) {
+    try {
+        if (std::holds_alternative<Commit>(statement)) {
+            transaction_.commit();
+            return {};
+        }
+        if (const auto* rollback = std::get_if<Rollback>(&statement)) {
+            if (rollback->savepoint)
+                transaction_.rollbackTo(rollback->savepoint->name);
+            else
+                transaction_.rollback();
+            catalog_.forget();
+            return {};
+        }
+        if (const auto* savepoint = std::get_if<Savepoint>(&statement)) {
+            transaction_.setSavepoint(savepoint->name.name);
+            return {};
+        }
+    } catch (const SqliteError& error) {
+        throw translate(error);
+    }
     if (const auto* zone = std::get_if<SetTimeZone>(&statement)) {
         if (!SessionTimeZone::isValid(zone->zone))
             throw EngineError(ErrorKind::TimeZoneNotFound);
         state_.timeZone = zone->zone;
         return {};
     }
+    const bool definition = isDefinition(statement);
     const bool writes = !readsOnly(statement);
-    const std::optional<platform::FileLock> writeLock =
-        writes ? lockForWrite() : std::optional<platform::FileLock>();
+    if (writes && !writeLock_)
+        writeLock_ = lockForWrite();
     db_->trimCache();
+    // A definition commits the open transaction first, then runs as one of its own; so does
+    // any statement with autocommit on. Else a change opens the session's transaction.
+    const bool inside = transaction_.isOpen() && !definition;
+    const bool keepOpen = !inside && writes && !definition && !autocommit_ &&
+                          !std::holds_alternative<Select>(statement);
     try {
-        db_->exec(writes ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (definition)
+            transaction_.commit();
+        if (inside)
+            transaction_.beginStatement();
+        else if (keepOpen)
+            transaction_.begin();
+        else
+            db_->exec(writes ? "BEGIN IMMEDIATE" : "BEGIN");
     } catch (const SqliteError& error) {
         throw translate(error);
     }
     state_.statementTime = currentDateText();
+    state_.nextvalOccurrences = 0;
+    state_.rowReferences.clear();
     QueryResult result;
     bool triggerValid = true;
     try {
@@ -227,24 +299,26 @@ QueryResult EngineSession::run(const Statement& statement) {
                        [&](const CreateTrigger& create) {
                            triggerValid = runCreateTrigger(context, create);
                        },
+                       [&](const Truncate& truncate) { runTruncate(context, truncate); },
                        [](const Commit&) {},
+                       [](const Rollback&) {},
+                       [](const Savepoint&) {},
                        [](const SetTimeZone&) {},
                    },
                    statement);
         finishSequences();
-        if (isDefinition(statement))
+        if (definition)
             catalog_.markChanged();
-        db_->exec("COMMIT");
+        if (inside)
+            transaction_.endStatement();
+        else if (!keepOpen)
+            db_->exec("COMMIT");
     } catch (const SqliteError& error) {
         const OracleError mapped = translate(error);
-        db_->rollback();
-        catalog_.forget();
-        recoverSequences();
+        undo(inside);
         throw mapped;
     } catch (...) {
-        db_->rollback();
-        catalog_.forget();
-        recoverSequences();
+        undo(inside);
         throw;
     }
     if (!triggerValid)
@@ -252,22 +326,36 @@ QueryResult EngineSession::run(const Statement& statement) {
     return result;
 }
 
+void EngineSession::undo(bool insideTransaction) noexcept {
+    if (insideTransaction)
+        transaction_.undoStatement();
+    else if (transaction_.isOpen())
+        transaction_.rollback();
+    else
+        db_->rollback();
+    catalog_.forget();
+    recoverSequences(transaction_.isOpen());
+}
+
 void EngineSession::finishSequences() {
-    for (const auto& [key, count] : state_.advancedSequences)
+    for (const auto& [key, count] : state_.advancedSequences) {
         catalog_.storeSequenceState(state_.activeSequences.at(key));
+        transaction_.keepSequence(state_.activeSequences.at(key));
+    }
     state_.advancedSequences.clear();
     state_.activeSequences.clear();
 }
 
 // NEXTVAL is never rolled back: the numbers a failed statement drew stay used.
-void EngineSession::recoverSequences() {
+void EngineSession::recoverSequences(bool insideTransaction) {
     auto advanced = std::move(state_.advancedSequences);
     state_.advancedSequences.clear();
     state_.activeSequences.clear();
     if (advanced.empty())
         return;
     try {
-        db_->exec("BEGIN IMMEDIATE");
+        if (!insideTransaction)
+            db_->exec("BEGIN IMMEDIATE");
         for (const auto& [key, count] : advanced) {
             auto stored = catalog_.findSequence(key.first, key.second);
             if (!stored)
@@ -275,10 +363,13 @@ void EngineSession::recoverSequences() {
             for (std::int64_t i = 0; i < count; ++i)
                 stored->advance();
             catalog_.storeSequenceState(*stored);
+            transaction_.keepSequence(*stored);
         }
-        db_->exec("COMMIT");
+        if (!insideTransaction)
+            db_->exec("COMMIT");
     } catch (const SqliteError&) {
-        db_->rollback();
+        if (!insideTransaction)
+            db_->rollback();
     }
 }
 

@@ -1,10 +1,11 @@
-// A logged-in session: runs each Oracle statement as one SQLite transaction.
+// A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #pragma once
 
 #include "Catalog.h"
 #include "Database.h"
 #include "OracleError.h"
 #include "SessionState.h"
+#include "SessionTransaction.h"
 #include "SqliteDatabase.h"
 #include "SyntaxTree.h"
 #include "platform/SystemCalls.h"
@@ -24,7 +25,8 @@ class EngineSession : public Session {
 public:
     // Takes ownership of the open connection; registers the engine's functions and views on it.
     EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user);
-    // Reads an open cursor's remaining rows into it first, so the cursor outlives the session.
+    // Reads an open cursor's remaining rows into it first, so the cursor outlives the session;
+    // then rolls back what was not committed.
     ~EngineSession() override;
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
@@ -33,6 +35,7 @@ public:
     std::unique_ptr<ResultCursor> query(std::string_view sql) override;
     const std::string& user() const override { return state_.user; }
     bool lockForUpgrade(std::chrono::milliseconds wait) override;
+    void setAutocommit(bool on) override;
 
     // Prepares a connection for the engine (timeouts, durability); used before logon too.
     static void configure(SqliteDatabase& db);
@@ -40,14 +43,19 @@ public:
 private:
     friend class StreamingCursor;
 
+    // Holds the write lock for as long as the changes it guards: to the end of the statement,
+    // or of the transaction the statement leaves open.
     QueryResult run(const Statement& statement);
+    QueryResult runStatement(const Statement& statement);
     std::unique_ptr<ResultCursor> openCursor(const Select& select);
     // Ends the read of the cursor still open, if any, keeping its rows in the cursor.
     void closeOpenCursor() noexcept;
     // Called by the open cursor once it has reset its statement.
     void endRead(StreamingCursor& cursor, bool failed) noexcept;
     void finishSequences();
-    void recoverSequences();
+    void recoverSequences(bool insideTransaction);
+    // Undoes a failed statement: only itself inside the open transaction.
+    void undo(bool insideTransaction) noexcept;
     OracleError translate(const SqliteError& error);
     // Waits the busy timeout for a running upgrade to end; nullopt while this session holds it.
     std::optional<platform::FileLock> lockForWrite();
@@ -55,9 +63,13 @@ private:
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
     Catalog catalog_;
+    SessionTransaction transaction_;
+    bool autocommit_ = false;
+    bool readsOwnTransaction_ = false;      // the open cursor began the read transaction
     StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
     std::filesystem::path upgradeLockFile_; // beside the database file
     std::optional<platform::FileLock> upgradeLock_;
+    std::optional<platform::FileLock> writeLock_; // while this session's writes are uncommitted
 };
 
 } // namespace dbupdate::embedded

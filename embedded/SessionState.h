@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,12 @@ struct SessionState {
     // after it, also when it fails, because NEXTVAL is never rolled back.
     std::map<SequenceKey, SequenceInfo> activeSequences;
     std::map<SequenceKey, std::int64_t> advancedSequences; // NEXTVAL calls
+    // Numbers the NEXTVAL references of the running statement, so that each row draws one
+    // value per sequence however often it names it.
+    int nextvalOccurrences = 0;
+    // Per sequence, the references that have drawn the current row's value: one drawing
+    // again marks the next row.
+    std::map<SequenceKey, std::set<int>> rowReferences;
     // CURRVAL: the last NEXTVAL of this session per sequence.
     std::map<SequenceKey, std::int64_t> currentValues;
 };

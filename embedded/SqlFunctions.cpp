@@ -40,9 +40,10 @@ void putDate(sqlite3_context* context, sqlite3_value* value) {
              {"DATE", sqlite3_value_type(value) == SQLITE_BLOB ? "BINARY" : "NUMBER"});
         return;
     }
-    const auto date = normalizeDate(textOf(value));
+    const std::string text = textOf(value);
+    const auto date = normalizeDate(text);
     if (!date) {
-        fail(context, ErrorKind::LiteralFormat);
+        fail(context, dateError(text));
         return;
     }
     sqlite3_result_text(context, date->c_str(), static_cast<int>(date->size()), SQLITE_TRANSIENT);
@@ -184,6 +185,13 @@ void oraNextval(sqlite3_context* context, int, sqlite3_value** args) {
         fail(context, ErrorKind::SequenceNotFound);
         return;
     }
+    const int reference = sqlite3_value_int(args[2]);
+    auto& drawn = state.rowReferences[key];
+    if (!drawn.empty() && drawn.insert(reference).second) {
+        sqlite3_result_int64(context, state.currentValues.at(key));
+        return;
+    }
+    drawn = {reference};
     const auto value = found->second.advance();
     if (!value) {
         fail(context, ErrorKind::SequenceExceedsMaximum, {key.second});
@@ -227,7 +235,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
         {"ora_user", 0, false, oraUser},
         {"ora_sysdate", 0, false, oraSysdate},
         {"ora_timezone", 0, false, oraTimeZone},
-        {"ora_nextval", 2, false, oraNextval},
+        {"ora_nextval", 3, false, oraNextval},
         {"ora_currval", 2, false, oraCurrval},
         {"ora_fail", 1, false, oraFail},
     };

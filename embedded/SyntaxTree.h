@@ -86,10 +86,12 @@ struct Select {
 };
 
 struct ConstraintDefinition {
-    enum class Type { PrimaryKey, Unique, ForeignKey, NotNull };
+    enum class Type { PrimaryKey, Unique, ForeignKey, NotNull, Check };
     std::optional<Identifier> name;
     Type type = Type::PrimaryKey;
-    std::vector<Identifier> columns;
+    std::vector<Identifier> columns; // a check: the column it is written on, if inline
+    std::shared_ptr<Expr> condition; // Check
+    std::string conditionText;       // Check: as written, for SEARCH_CONDITION
     ObjectName referencedTable;
     std::vector<Identifier> referencedColumns; // empty: the parent's primary key
     std::size_t position = 0;
@@ -192,13 +194,13 @@ struct CreateTrigger {
 struct Insert {
     TableReference table;
     std::vector<Identifier> columns;
-    std::vector<ExprPtr> values;
+    std::vector<ExprPtr> values; // null for DEFAULT
     std::unique_ptr<Select> select;
 };
 
 struct Assignment {
     Identifier column;
-    ExprPtr value;
+    ExprPtr value; // null for DEFAULT
 };
 
 struct Update {
@@ -214,12 +216,28 @@ struct Delete {
 
 struct Commit {};
 
+// ROLLBACK [WORK] [TO [SAVEPOINT] name]
+struct Rollback {
+    std::optional<Identifier> savepoint;
+};
+
+// SAVEPOINT name
+struct Savepoint {
+    Identifier name;
+};
+
+// TRUNCATE TABLE [schema.]name
+struct Truncate {
+    ObjectName table;
+};
+
 // ALTER SESSION SET TIME_ZONE = '…'
 struct SetTimeZone {
     std::string zone;
 };
 
-using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
-                               CreateIndex, CreateSequence, CreateTrigger, Commit, SetTimeZone>;
+using Statement =
+    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
+                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone>;
 
 } // namespace dbupdate::embedded

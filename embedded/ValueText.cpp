@@ -84,6 +84,37 @@ std::optional<std::string> normalizeDate(std::string_view text) {
     return std::string{text};
 }
 
+ErrorKind dateError(std::string_view text) {
+    if (text.size() != 10 && text.size() != 19)
+        return ErrorKind::LiteralFormat;
+    const auto year = digitsAt(text, 0, 4);
+    const auto month = digitsAt(text, 5, 2);
+    const auto day = digitsAt(text, 8, 2);
+    if (!year || !month || !day || text[4] != '-' || text[7] != '-')
+        return ErrorKind::LiteralFormat;
+    if (text.size() == 19) {
+        const auto hour = digitsAt(text, 11, 2);
+        const auto minute = digitsAt(text, 14, 2);
+        const auto second = digitsAt(text, 17, 2);
+        if (text[10] != ' ' || text[13] != ':' || text[16] != ':' || !hour || !minute || !second)
+            return ErrorKind::LiteralFormat;
+    }
+    if (*month < 1 || *month > 12)
+        return ErrorKind::InvalidMonth;
+    if (*day < 1 || *day > 31)
+        return ErrorKind::DayOfMonth;
+    if (*day > daysInMonth(*year, *month))
+        return ErrorKind::DateForMonth;
+    if (text.size() == 19) {
+        if (*digitsAt(text, 11, 2) > 23)
+            return ErrorKind::HourRange;
+        if (*digitsAt(text, 14, 2) > 59)
+            return ErrorKind::MinuteRange;
+        return ErrorKind::SecondRange;
+    }
+    return ErrorKind::LiteralFormat;
+}
+
 std::string toHex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string hex;

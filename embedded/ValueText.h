@@ -1,6 +1,9 @@
 // Oracle's rules for numbers, dates and raw data written as text.
 #pragma once
 
+#include "ErrorKind.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,10 @@ std::string formatReal(double value);
 
 // 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM:SS' as the stored DATE text "YYYY-MM-DD HH:MM:SS".
 std::optional<std::string> normalizeDate(std::string_view text);
+// Why normalizeDate refused `text`, as Oracle reports it: ORA-01861 for the wrong shape,
+// ORA-01843 for the month, ORA-01847 for a day outside 1-31, ORA-01839 for a day the month
+// lacks, ORA-01850/01851/01852 for the time.
+ErrorKind dateError(std::string_view text);
 
 std::string toHex(std::string_view bytes);
 std::optional<std::string> fromHex(std::string_view hex);

@@ -10,7 +10,11 @@ namespace dbupdate::provider {
 EmbeddedConnection::EmbeddedConnection(const std::filesystem::path& file, std::string_view user,
                                        std::string_view password)
     : session_(reportingEmbeddedErrors(
-          [&] { return embedded::Database::logon(file, user, password); })) {}
+          [&] { return embedded::Database::logon(file, user, password); })) {
+    // Each statement commits when it returns, as an ADO connection does by default: the
+    // upgrade's steps rely on it.
+    reportingEmbeddedErrors([&] { session_->setAutocommit(true); });
+}
 
 void EmbeddedConnection::execute(const std::string& sql) {
     reportingEmbeddedErrors([&] { session_->execute(sql); });

@@ -49,6 +49,13 @@ return inside a value prints as \\, \t, \n or \r. Each error prints on standard 
 SCRIPT:LINE: followed by the server's ORA- line, LINE being where the statement starts.
 The run stops at the first error unless --continue is given.
 
+Transactions: changes stay uncommitted until COMMIT, as in any Oracle session; ROLLBACK
+and SAVEPOINT work as there, and DDL commits before and after itself. The end of the
+script commits what is still open, as SQL*Plus does at exit. A run stopped by an error,
+or by an input error, rolls back what was not committed. While changes are uncommitted
+the database's write lock is held: other sessions read the committed state and wait, up
+to 10 seconds, to write (then ORA-00054).
+
 Password: taken from the environment variable DBUPDATE_PASSWORD, or else asked without
 echo when standard input is a terminal. It is never taken from the command line. With
 neither, dbupdate-sql stops at once.
@@ -107,10 +114,14 @@ int runScript(const std::filesystem::path& file, const std::string& user,
     ScriptRunner runner(*session, std::cout, std::cerr);
     const std::string source = scriptName ? scriptName->toStdString() : "stdin";
     const int failed = runner.run(reader, source, continueAfterError);
+    // Leaving the session uncommitted rolls its changes back.
     if (input.bad()) {
         std::cerr << source << ": reading stopped by an input error\n";
         return exitRefused;
     }
+    if (failed > 0 && !continueAfterError)
+        return exitRefused;
+    session->execute("COMMIT");
     return failed == 0 ? exitSuccess : exitRefused;
 }
 

@@ -4,6 +4,7 @@
 #include "Constraints.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
+#include "PartlyNullKeys.h"
 #include "Source.h"
 #include "TableColumns.h"
 
@@ -140,6 +141,7 @@ void dropColumns(ExecutionContext& context, const TableInfo& table, const AlterT
         if (!touched)
             continue;
         context.db.exec("DROP INDEX " + quoteSqlName(index.physical));
+        dropPartlyNullIndex(context, index.physical);
         context.catalog.removeIndex(index.owner, index.name);
     }
     for (const auto& trigger : current->triggers)
@@ -256,7 +258,7 @@ void modifyColumn(ExecutionContext& context, const TableInfo& table,
     for (const auto& constraint : table.constraints) {
         if (constraint.type == 'P' && contains(constraint.columns, column.name))
             throw EngineError(ErrorKind::AlreadyNullable);
-        if (constraint.type == 'C' && constraint.columns == std::vector{column.name}) {
+        if (constraint.isNotNull() && constraint.columns == std::vector{column.name}) {
             dropConstraint(context, table, constraint, false);
             removed = true;
         }

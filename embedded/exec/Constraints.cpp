@@ -3,6 +3,8 @@
 
 #include "../EngineError.h"
 #include "../SqlText.h"
+#include "CheckConstraints.h"
+#include "PartlyNullKeys.h"
 #include "Source.h"
 
 #include <algorithm>
@@ -33,6 +35,14 @@ std::vector<std::string> columnNames(const TableInfo& table, const std::vector<I
         columns.push_back(column.name);
     }
     return columns;
+}
+
+std::vector<std::string> physicalColumns(const TableInfo& table,
+                                         const std::vector<std::string>& columns) {
+    std::vector<std::string> physical;
+    for (const auto& name : columns)
+        physical.push_back(quoteSqlName(table.column(name)->physical));
+    return physical;
 }
 
 std::string physicalList(const TableInfo& table, const std::vector<std::string>& columns,
@@ -70,11 +80,16 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
         key.indexCreated = false;
         if (index.unique && index.columns.size() == key.columns.size()) {
             key.enforcer = index.physical;
+            renamePartlyNullIndex(context, key.enforcer, reportName(owner, key.name));
         } else {
             key.enforcer = context.catalog.uniquePhysicalName(reportName(owner, key.name));
             context.db.exec("CREATE UNIQUE INDEX " + quoteSqlName(key.enforcer) + " ON " +
                             quoteSqlName(table.physical) + "(" + physicalList(table, key.columns) +
                             ")");
+            if (key.type == 'U')
+                addPartlyNullIndex(context, table.physical, key.enforcer,
+                                   physicalColumns(table, key.columns),
+                                   reportName(owner, key.name));
         }
         context.catalog.addUniqueKey(key.enforcer, reportName(owner, key.name));
         return;
@@ -95,6 +110,10 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
                     quoteSqlName(table.physical) + "(" + physicalList(table, key.columns) + ")");
     context.catalog.addIndex(index);
     context.catalog.addUniqueKey(index.physical, reportName(owner, key.name));
+    // Primary key columns are never NULL.
+    if (key.type == 'U')
+        addPartlyNullIndex(context, table.physical, index.physical,
+                           physicalColumns(table, key.columns), reportName(owner, key.name));
     key.indexName = index.name;
     key.indexCreated = true;
     key.enforcer = index.physical;
@@ -281,6 +300,9 @@ void addConstraint(ExecutionContext& context, const TableInfo& table,
         key.type = 'R';
         addForeignKey(context, table, definition, key);
         break;
+    case Type::Check:
+        addCheckConstraint(context, table, definition, key);
+        break;
     }
     context.catalog.addConstraint(key);
 }
@@ -304,15 +326,20 @@ void dropConstraint(ExecutionContext& context, const TableInfo& table,
         const auto index = context.catalog.findIndex(table.owner, constraint.indexName);
         if (constraint.indexCreated && index) {
             context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(index->physical));
+            dropPartlyNullIndex(context, index->physical);
             context.catalog.removeIndex(index->owner, index->name);
         } else if (index && constraint.enforcer == index->physical) {
             context.catalog.addUniqueKey(index->physical, reportName(index->owner, index->name));
+            renamePartlyNullIndex(context, index->physical, reportName(index->owner, index->name));
         } else {
             context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(constraint.enforcer));
+            dropPartlyNullIndex(context, constraint.enforcer);
             context.catalog.removeUniqueKey(constraint.enforcer);
         }
     } else if (constraint.type == 'R') {
         dropForeignKeyTriggers(context, constraint);
+    } else {
+        dropCheckGuard(context, constraint);
     }
     context.catalog.removeConstraint(constraint.owner, constraint.name);
 }

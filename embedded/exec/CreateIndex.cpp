@@ -3,6 +3,7 @@
 #include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
+#include "PartlyNullKeys.h"
 #include "Source.h"
 
 namespace dbupdate::embedded {
@@ -41,6 +42,7 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
     std::string keys;     // the SQLite index expressions
     std::string grouping; // the same, to look for duplicates
     std::string allNull;
+    std::vector<std::string> columnKeys; // the keys that are plain columns
     for (const auto& element : create.elements) {
         const Expr& expr = *element.expr;
         std::string key;
@@ -55,6 +57,7 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
                 if (earlier.column == column->name)
                     throw EngineError(ErrorKind::DuplicateColumn);
             key = quoteSqlName(column->physical);
+            columnKeys.push_back(key);
             index.columns.push_back(
                 IndexColumn{column->name, "\"" + column->name + "\"", element.descending});
             appendItem(allNull, key + " IS NULL", " AND ");
@@ -88,8 +91,12 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
     context.db.exec(std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
                     quoteSqlName(index.physical) + " ON " + physicalTable + "(" + keys + ")");
     context.catalog.addIndex(index);
-    if (index.unique)
+    if (index.unique) {
         context.catalog.addUniqueKey(index.physical, index.owner + "." + index.name);
+        if (columnKeys.size() == create.elements.size())
+            addPartlyNullIndex(context, table->physical, index.physical, columnKeys,
+                               index.owner + "." + index.name);
+    }
 }
 
 } // namespace dbupdate::embedded

@@ -2,6 +2,8 @@
 #include "../EngineError.h"
 #include "Executors.h"
 
+#include <cmath>
+
 namespace dbupdate::embedded {
 
 namespace {
@@ -29,6 +31,15 @@ void runCreateSequence(ExecutionContext& context, const CreateSequence& create) 
     if (sequence.nextValue < sequence.minValue ||
         (sequence.maxValue && sequence.nextValue > *sequence.maxValue))
         throw EngineError(ErrorKind::SequenceStart);
+    // A cycling sequence may not cache more numbers than one cycle holds (CEIL((MAXVALUE -
+    // MINVALUE) / ABS(INCREMENT)), SQL Language Reference, CREATE SEQUENCE).
+    if (create.cycle && create.cache > 1) {
+        const auto span = static_cast<long double>(sequence.maxValue.value_or(0)) -
+                          static_cast<long double>(sequence.minValue);
+        const auto step = std::fabs(static_cast<long double>(create.incrementBy));
+        if (sequence.maxValue && static_cast<long double>(create.cache) >= std::ceil(span / step))
+            throw EngineError(ErrorKind::CacheExceedsCycle);
+    }
     sequence.lastNumber = sequence.nextValue;
     sequence.cache = create.cache;
     sequence.cycle = create.cycle;

@@ -133,7 +133,8 @@ void runCreateTable(ExecutionContext& context, const CreateTable& create) {
             name(definition);
     for (const auto& definition : create.constraints)
         name(definition);
-    for (Type type : {Type::NotNull, Type::PrimaryKey, Type::Unique, Type::ForeignKey}) {
+    for (Type type :
+         {Type::NotNull, Type::Check, Type::PrimaryKey, Type::Unique, Type::ForeignKey}) {
         for (const auto& named : constraints) {
             if (named.definition->type != type)
                 continue;

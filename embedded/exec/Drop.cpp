@@ -2,6 +2,7 @@
 #include "../EngineError.h"
 #include "Constraints.h"
 #include "Executors.h"
+#include "PartlyNullKeys.h"
 #include "Source.h"
 
 namespace dbupdate::embedded {
@@ -45,6 +46,7 @@ void dropIndex(ExecutionContext& context, const DropObject& drop) {
             constraint.indexName == index->name)
             throw EngineError(ErrorKind::IndexEnforcesKey);
     context.db.exec("DROP INDEX " + quoteSqlName(index->physical));
+    dropPartlyNullIndex(context, index->physical);
     context.catalog.removeIndex(index->owner, index->name);
 }
 

@@ -33,6 +33,7 @@ void runAlterTable(ExecutionContext& context, const AlterTable& alter);
 void runDrop(ExecutionContext& context, const DropObject& drop);
 void runCreateIndex(ExecutionContext& context, const CreateIndex& create);
 void runCreateSequence(ExecutionContext& context, const CreateSequence& create);
+void runTruncate(ExecutionContext& context, const Truncate& truncate);
 // False when the trigger was stored INVALID (its body refers to something missing).
 bool runCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
 

@@ -200,6 +200,11 @@ Translated ExpressionTranslator::column(const Expr& expr, const TranslationRules
     return result;
 }
 
+std::string nextvalSql(SessionState& state, const std::string& owner, const std::string& name) {
+    return "ora_nextval(" + quoteSqlText(owner) + ", " + quoteSqlText(name) + ", " +
+           std::to_string(state.nextvalOccurrences++) + ")";
+}
+
 Translated ExpressionTranslator::sequence(const Expr& expr, const TranslationRules& rules) {
     const std::string owner = expr.names.size() == 2 ? expr.names[0].name : context_.state.user;
     const std::string name = expr.names.back().name;
@@ -212,9 +217,10 @@ Translated ExpressionTranslator::sequence(const Expr& expr, const TranslationRul
     }
     if (!rules.sequencesAllowed)
         throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
-    const std::string function = expr.text == "NEXTVAL" ? "ora_nextval(" : "ora_currval(";
-    return plain(function + quoteSqlText(owner) + ", " + quoteSqlText(name) + ")",
-                 ValueKind::Number);
+    const std::string names = quoteSqlText(owner) + ", " + quoteSqlText(name);
+    if (expr.text == "NEXTVAL")
+        return plain(nextvalSql(context_.state, owner, name), ValueKind::Number);
+    return plain("ora_currval(" + names + ")", ValueKind::Number);
 }
 
 Translated ExpressionTranslator::function(const Expr& expr, const TranslationRules& rules) {
@@ -402,7 +408,7 @@ void ExpressionTranslator::coerce(Translated& value, ValueKind target) {
                 throw EngineError(ErrorKind::InconsistentTypes, {"DATE", "NUMBER"});
             const auto date = normalizeDate(*text);
             if (!date)
-                throw EngineError(ErrorKind::LiteralFormat);
+                throw EngineError(dateError(*text));
             binding = *date;
             value.kind = ValueKind::Date;
         } else if (target == ValueKind::Text) {

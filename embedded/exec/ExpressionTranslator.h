@@ -13,6 +13,10 @@ enum class ValueKind { Unknown, Number, Text, Date, Raw };
 
 ValueKind valueKindOf(const ColumnType& type);
 
+// A NEXTVAL reference of the running statement: each gets its own number, so that a row
+// draws one value per sequence however often the statement names it.
+std::string nextvalSql(SessionState& state, const std::string& owner, const std::string& name);
+
 struct Translated {
     std::string sql;
     ValueKind kind = ValueKind::Unknown;

@@ -3,6 +3,7 @@
 #include "../EngineError.h"
 #include "../SqlText.h"
 #include "Executors.h"
+#include "ExpressionTranslator.h"
 #include "SelectPlan.h"
 #include "TableColumns.h"
 
@@ -41,8 +42,8 @@ std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& 
         if (!trigger.valid)
             context.catalog.setTriggerValid(trigger.owner, trigger.name, true);
         context.state.activeSequences.try_emplace(key, *sequence);
-        triggers.push_back(RowTrigger{trigger.column, "ora_nextval(" + quoteSqlText(key.first) +
-                                                          ", " + quoteSqlText(key.second) + ")"});
+        triggers.push_back(
+            RowTrigger{trigger.column, nextvalSql(context.state, key.first, key.second)});
     }
     return triggers;
 }
@@ -95,7 +96,10 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
     rules.sequencesAllowed = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const auto index = static_cast<std::size_t>(targets[i] - table->columns.data());
-        given[index] = plan ? resultColumn(i) : translator.translate(*insert.values[i], rules).sql;
+        if (plan)
+            given[index] = resultColumn(i);
+        else if (insert.values[i])
+            given[index] = translator.translate(*insert.values[i], rules).sql;
     }
 
     std::string failure;

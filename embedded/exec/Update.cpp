@@ -4,6 +4,7 @@
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "Source.h"
+#include "StatementKeys.h"
 #include "TableColumns.h"
 
 namespace dbupdate::embedded {
@@ -32,6 +33,14 @@ void runUpdate(ExecutionContext& context, const Update& update) {
             if (earlier == column)
                 throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
         assigned.push_back(column);
+        if (!assignment.value) {
+            const std::string defaultSql =
+                column->defaultText ? defaultValueSql(context, *column->defaultText, bindings)
+                                    : "NULL";
+            appendItem(assignments, quoteSqlName(column->physical) + " = " +
+                                        storedValue(*table, *column, defaultSql, 2));
+            continue;
+        }
         const Translated value = translator.translate(*assignment.value, valueRules);
         // A column copied into a column of the same type is stored already.
         const bool stored = value.column && value.column->type == column->type &&
@@ -44,10 +53,12 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
         sql += " WHERE " + translator.translate(*update.where, TranslationRules{}).sql;
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
-    statement.run();
+    runWithStatementKeys(context, *table, [&] {
+        auto& statement = context.db.prepare(sql);
+        StatementReset reset(statement);
+        bindAll(statement, bindings);
+        statement.run();
+    });
 }
 
 } // namespace dbupdate::embedded

@@ -119,6 +119,16 @@ void parseReferences(TokenStream& tokens, ConstraintDefinition& constraint) {
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
 }
 
+// CHECK (condition), after CHECK.
+void parseCheck(TokenStream& tokens, ConstraintDefinition& constraint) {
+    constraint.type = ConstraintDefinition::Type::Check;
+    tokens.expectSymbol("(");
+    const std::size_t start = tokens.position();
+    constraint.condition = parseExpression(tokens);
+    constraint.conditionText = tokens.source(start, tokens.lastEnd());
+    tokens.expectSymbol(")");
+}
+
 void parseInlineConstraint(TokenStream& tokens, ColumnDefinition& column) {
     ConstraintDefinition constraint;
     constraint.position = tokens.position();
@@ -137,8 +147,8 @@ void parseInlineConstraint(TokenStream& tokens, ColumnDefinition& column) {
         constraint.type = ConstraintDefinition::Type::Unique;
     } else if (tokens.acceptKeyword("REFERENCES")) {
         parseReferences(tokens, constraint);
-    } else if (tokens.isKeyword("CHECK")) {
-        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    } else if (tokens.acceptKeyword("CHECK")) {
+        parseCheck(tokens, constraint);
     } else {
         tokens.fail(ErrorKind::MissingKeyword);
     }
@@ -261,8 +271,8 @@ ConstraintDefinition parseConstraint(TokenStream& tokens) {
         constraint.columns = parseNameList(tokens, NameRole::Column);
         tokens.expectKeyword("REFERENCES");
         parseReferences(tokens, constraint);
-    } else if (tokens.isKeyword("CHECK")) {
-        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    } else if (tokens.acceptKeyword("CHECK")) {
+        parseCheck(tokens, constraint);
     } else {
         tokens.fail(ErrorKind::MissingKeyword);
     }

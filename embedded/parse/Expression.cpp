@@ -1,5 +1,6 @@
 // Parses expressions and conditions with Oracle's operator precedence.
 #include "../EngineError.h"
+#include "../ValueText.h"
 #include "Parsers.h"
 
 namespace dbupdate::embedded {
@@ -20,17 +21,6 @@ ExprPtr binary(std::string op, ExprPtr left, ExprPtr right, std::size_t end) {
     expr->args.push_back(std::move(right));
     expr->end = end;
     return expr;
-}
-
-bool isValidDateLiteral(const std::string& text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    const int month = std::stoi(text.substr(5, 2));
-    const int day = std::stoi(text.substr(8, 2));
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
 class ExpressionParser {
@@ -268,8 +258,11 @@ private:
             if (token.text == "DATE" && tokens_.peek(1).type == TokenType::String) {
                 tokens_.next();
                 const Token& literal = tokens_.next();
-                if (!isValidDateLiteral(literal.text))
-                    throw EngineError(ErrorKind::LiteralFormat, {}, literal.position);
+                // The ANSI literal holds a date only: 'YYYY-MM-DD'.
+                if (literal.text.size() != 10 || !normalizeDate(literal.text))
+                    throw EngineError(literal.text.size() == 10 ? dateError(literal.text)
+                                                                : ErrorKind::LiteralFormat,
+                                      {}, literal.position);
                 auto expr = make(Expr::Kind::Date, begin);
                 expr->text = literal.text;
                 return expr;

@@ -13,7 +13,9 @@ Statement parseInsert(TokenStream& tokens) {
     if (tokens.acceptKeyword("VALUES")) {
         tokens.expectSymbol("(");
         do {
-            insert.values.push_back(parseExpression(tokens));
+            // DEFAULT stands for the column's default value.
+            insert.values.push_back(tokens.acceptKeyword("DEFAULT") ? nullptr
+                                                                    : parseExpression(tokens));
         } while (tokens.acceptSymbol(","));
         tokens.expectSymbol(")");
     } else if (tokens.isKeyword("SELECT")) {

@@ -36,5 +36,10 @@ Statement parseCreateTrigger(TokenStream& tokens, bool orReplace);
 Statement parseInsert(TokenStream& tokens);
 Statement parseUpdate(TokenStream& tokens);
 Statement parseDelete(TokenStream& tokens);
+Statement parseTruncate(TokenStream& tokens);
+// Transaction.cpp
+Statement parseCommit(TokenStream& tokens);
+Statement parseRollback(TokenStream& tokens);
+Statement parseSavepoint(TokenStream& tokens);
 
 } // namespace dbupdate::embedded

@@ -58,13 +58,16 @@ Statement parseTokens(TokenStream& tokens) {
     }
     if (tokens.acceptKeyword("DROP"))
         return parseDrop(tokens);
-    if (tokens.acceptKeyword("COMMIT")) {
-        tokens.acceptKeyword("WORK");
-        tokens.expectEnd();
-        return Commit{};
-    }
-    for (auto supportedElsewhere : {"WITH", "MERGE", "GRANT", "REVOKE", "TRUNCATE", "COMMENT",
-                                    "ROLLBACK", "SAVEPOINT", "LOCK", "RENAME", "DECLARE", "BEGIN"})
+    if (tokens.acceptKeyword("COMMIT"))
+        return parseCommit(tokens);
+    if (tokens.acceptKeyword("ROLLBACK"))
+        return parseRollback(tokens);
+    if (tokens.acceptKeyword("SAVEPOINT"))
+        return parseSavepoint(tokens);
+    if (tokens.acceptKeyword("TRUNCATE"))
+        return parseTruncate(tokens);
+    for (auto supportedElsewhere :
+         {"WITH", "MERGE", "GRANT", "REVOKE", "COMMENT", "LOCK", "RENAME", "DECLARE", "BEGIN"})
         if (tokens.isKeyword(supportedElsewhere))
             tokens.fail(ErrorKind::Unimplemented);
     tokens.fail(ErrorKind::InvalidStatement);

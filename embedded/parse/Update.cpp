@@ -18,7 +18,8 @@ Statement parseUpdate(TokenStream& tokens) {
             assignment.column = tokens.name(NameRole::Column);
         }
         tokens.expectSymbol("=");
-        assignment.value = parseExpression(tokens);
+        if (!tokens.acceptKeyword("DEFAULT"))
+            assignment.value = parseExpression(tokens);
         update.assignments.push_back(std::move(assignment));
     } while (tokens.acceptSymbol(","));
     if (tokens.acceptKeyword("WHERE"))

@@ -9,6 +9,8 @@
 //   user NAME PASSWORD            creates a user ('' is the empty password)
 //   connect NAME PASSWORD [error ORA-…]   logs on (or must fail so)
 //   reopen                        closes the session and logs on again as the same user
+//   session NAME                  goes on in the session NAME, logged on as the current user
+//                                 when first named; the first session is called "main"
 //   env NAME VALUE / unsetenv NAME       environment for later logons
 // Every file starts connected as APP (password "app").
 #include "embedded/Database.h"
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -115,6 +118,7 @@ public:
 
     ~CaseRunner() {
         session_.reset();
+        others_.clear();
         for (const auto& name : environment_)
             ::unsetenv(name.c_str());
         std::error_code ignored;
@@ -136,6 +140,16 @@ private:
         session_ = Database::logon(database_, user, password);
         user_ = user;
         password_ = password;
+    }
+
+    void switchSession(const std::string& name) {
+        others_[current_] = std::move(session_);
+        current_ = name;
+        auto found = others_.find(name);
+        if (found != others_.end() && found->second)
+            session_ = std::move(found->second);
+        else
+            connect(user_, password_);
     }
 
     void runBlock(const Block& block) {
@@ -181,6 +195,8 @@ private:
         } else if (verb == "reopen") {
             session_.reset();
             connect(user_, password_);
+        } else if (verb == "session") {
+            switchSession(words.at(1));
         } else if (verb == "env") {
             ::setenv(words.at(1).c_str(), words.at(2).c_str(), 1);
             environment_.push_back(words[1]);
@@ -195,6 +211,8 @@ private:
     fs::path directory_;
     fs::path database_;
     std::unique_ptr<Session> session_;
+    std::string current_ = "main";
+    std::map<std::string, std::unique_ptr<Session>> others_; // the sessions not in use
     std::string user_;
     std::string password_;
     std::vector<std::string> environment_;

@@ -161,6 +161,7 @@ TEST_F(DatabaseApi, FilesAreReadableByTheOwnerOnly) {
 TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     const fs::path file = database();
     auto session = Database::logon(file, "app", "app");
+    session->setAutocommit(true);
     session->execute("CREATE TABLE T(A NUMBER(38))");
 
     sqlite3* writer = nullptr;
@@ -184,13 +185,15 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     EXPECT_EQ(row.at(0), "1");
 }
 
-// A statement that has returned is on disk: killing the process right after loses nothing.
+// With autocommit, a statement that has returned is on disk: killing the process right after loses
+// nothing.
 TEST_F(DatabaseApi, ReturnedStatementSurvivesAKilledProcess) {
     const fs::path file = database();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto session = Database::logon(file, "app", "app");
+        session->setAutocommit(true);
         session->execute("CREATE TABLE T(A NUMBER(38))");
         session->execute("INSERT INTO T(A) VALUES(42)");
         ::raise(SIGKILL);
@@ -268,6 +271,7 @@ TEST_F(DatabaseApi, ClosedQueryLeavesTheDatabaseToOthers) {
     session->execute("CREATE TABLE T(A NUMBER(38))");
     session->execute("INSERT INTO T(A) VALUES(1)");
     session->execute("INSERT INTO T(A) VALUES(2)");
+    session->execute("COMMIT");
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
@@ -289,7 +293,11 @@ TEST_F(DatabaseApi, ClosedQueryLeavesTheDatabaseToOthers) {
         EXPECT_EQ(checkpointBlocked(), 1); // the open read holds its snapshot
     }
     EXPECT_EQ(checkpointBlocked(), 0);
-    Database::logon(file, "app", "app")->execute("INSERT INTO T(A) VALUES(3)");
+    {
+        auto writer = Database::logon(file, "app", "app");
+        writer->execute("INSERT INTO T(A) VALUES(3)");
+        writer->execute("COMMIT");
+    }
 
     auto drained = session->query("SELECT a FROM t");
     EXPECT_EQ(rest(*drained), (Values{"1", "2", "3"}));

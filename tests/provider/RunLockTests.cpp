@@ -147,6 +147,7 @@ TEST(EmbeddedRunLock, WriteOfAnotherSessionDuringATypeConversionWaitsAndIsKept) 
         "Исправление типа в таблице \"Unit_Power\""};
 
     auto other = embedded::Database::logon(db.path(), db.user(), db.password());
+    other->setAutocommit(true); // as another program's connection commits each statement
     std::atomic<bool> written = false;
     std::string writeError;
     std::thread writer;

@@ -149,6 +149,23 @@ TEST_F(Console, ErrorPrintsItsOraLineAndStopsTheScript) {
     EXPECT_EQ(after.out, "COUNT(*)\n0\n") << "the statement after the error must not run";
 }
 
+// The end of a script commits, as SQL*Plus does at exit; a run stopped by an error rolls
+// back what it had not committed, while its DDL stays committed.
+TEST_F(Console, CommitsAtTheEndOfTheScriptAndNotWhenStopped) {
+    const Outcome stopped = runScript("CREATE TABLE T(ID NUMBER(38));\n"
+                                      "INSERT INTO T(ID) VALUES (1);\n"
+                                      "INSERT INTO MISSING(ID) VALUES (2);\n");
+    EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
+    EXPECT_EQ(runScript("SELECT COUNT(*) FROM T;\n").out, "COUNT(*)\n0\n");
+
+    const Outcome ended = runScript("INSERT INTO T(ID) VALUES (3);\n"
+                                    "SAVEPOINT S;\n"
+                                    "INSERT INTO T(ID) VALUES (4);\n"
+                                    "ROLLBACK TO S;\n");
+    EXPECT_EQ(ended.exitCode, 0) << describe(ended);
+    EXPECT_EQ(runScript("SELECT ID FROM T;\n").out, "ID\n3\n");
+}
+
 TEST_F(Console, ContinueRunsTheRestAndStillFails) {
     const Outcome outcome = runScript("SELECT NOPE FROM DUAL;\n"
                                       "CREATE TABLE T(ID NUMBER(38));\n"

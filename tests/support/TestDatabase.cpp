@@ -29,6 +29,7 @@ void TestDatabase::execute(const std::vector<std::string>& statements, const std
         if (known == name)
             password = secret;
     auto session = embedded::Database::logon(path_, name, password);
+    session->setAutocommit(true);
     for (const auto& statement : statements)
         session->execute(statement);
 }

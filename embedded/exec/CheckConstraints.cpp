@@ -1,0 +1,138 @@
+// CHECK constraints: validated against the rows present, then kept by SQLite triggers.
+#include "CheckConstraints.h"
+
+#include "../EngineError.h"
+#include "../SqlText.h"
+#include "ExpressionTranslator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+std::string guardName(const ConstraintInfo& check, const char* suffix) {
+    return "check:" + check.owner + "." + check.name + suffix;
+}
+
+// Oracle allows neither session values, sequences nor subqueries in a check condition.
+void collectColumns(const Expr& expr, std::vector<std::string>& columns) {
+    switch (expr.kind) {
+    case Expr::Kind::Pseudo:
+        throw EngineError(ErrorKind::CheckSystemVariable, {}, expr.begin);
+    case Expr::Kind::Sequence:
+        throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
+    case Expr::Kind::Subquery:
+        throw EngineError(ErrorKind::SubqueryNotAllowed, {}, expr.begin);
+    case Expr::Kind::Column:
+        if (std::find(columns.begin(), columns.end(), expr.names.back().name) == columns.end())
+            columns.push_back(expr.names.back().name);
+        break;
+    default:
+        break;
+    }
+    for (const auto& arg : expr.args)
+        collectColumns(*arg, columns);
+}
+
+std::string literalSql(const Binding& binding) {
+    if (const auto* integer = std::get_if<std::int64_t>(&binding))
+        return std::to_string(*integer);
+    if (const auto* text = std::get_if<std::string>(&binding))
+        return quoteSqlText(*text);
+    if (const auto* real = std::get_if<double>(&binding)) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", *real);
+        std::string sql = buffer;
+        if (sql.find_first_of(".en") == std::string::npos)
+            sql += ".0";
+        return sql;
+    }
+    return "NULL";
+}
+
+// A trigger holds no parameters: each ?N outside quotes becomes its literal.
+std::string withLiterals(const std::string& sql, const std::vector<Binding>& bindings) {
+    std::string out;
+    char quote = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?' && i + 1 < sql.size() &&
+                   std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+            std::size_t end = i + 1;
+            while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end])))
+                ++end;
+            const auto index = std::stoul(sql.substr(i + 1, end - i - 1));
+            out += literalSql(bindings.at(index - 1));
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The condition over `prefix`"column" references, with its literals written in.
+std::string conditionSql(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+                         const std::string& prefix) {
+    auto shared = context.catalog.findTable(table.owner, table.name);
+    Source source = tableSource(shared);
+    for (auto& column : source.columns)
+        column.sql = prefix + column.sql;
+    std::vector<Binding> bindings;
+    ExpressionTranslator translator(context, &source, bindings);
+    return withLiterals(translator.translate(condition, TranslationRules{}).sql, bindings);
+}
+
+} // namespace
+
+void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                        const ConstraintDefinition& definition, ConstraintInfo& check) {
+    check.type = 'C';
+    check.searchCondition = definition.conditionText;
+    std::vector<std::string> referenced;
+    collectColumns(*definition.condition, referenced);
+    for (const auto& name : referenced)
+        if (!table.column(name))
+            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name + "\""});
+    // Written on a column, it may name that column only.
+    if (!check.columns.empty() &&
+        std::any_of(referenced.begin(), referenced.end(),
+                    [&](const std::string& name) { return name != check.columns[0]; }))
+        throw EngineError(ErrorKind::CheckOtherColumns);
+    if (check.columns.empty())
+        check.columns = referenced;
+    const std::string physical = quoteSqlName(table.physical);
+    // Rows where the condition is unknown (NULL) satisfy it, as in Oracle.
+    const std::string present = conditionSql(context, table, *definition.condition, "");
+    {
+        auto& violating = context.db.prepare("SELECT 1 FROM " + physical + " WHERE NOT (" +
+                                             present + ") LIMIT 1");
+        StatementReset reset(violating);
+        if (violating.step())
+            throw EngineError(ErrorKind::CheckInvalid, {check.owner + "." + check.name});
+    }
+    const std::string row = conditionSql(context, table, *definition.condition, "NEW.");
+    const std::string raise =
+        " BEGIN SELECT RAISE(ABORT, " +
+        quoteSqlText(oracleMessage(ErrorKind::CheckViolated, {check.owner + "." + check.name})) +
+        "); END";
+    context.db.exec("CREATE TRIGGER " + quoteSqlName(guardName(check, ":i")) +
+                    " BEFORE INSERT ON " + physical + " WHEN NOT (" + row + ")" + raise);
+    context.db.exec("CREATE TRIGGER " + quoteSqlName(guardName(check, ":u")) +
+                    " BEFORE UPDATE ON " + physical + " WHEN NOT (" + row + ")" + raise);
+}
+
+void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check) {
+    for (const char* suffix : {":i", ":u"})
+        context.db.exec("DROP TRIGGER IF EXISTS " + quoteSqlName(guardName(check, suffix)));
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,64 @@
+// Unique keys checked at the end of a statement, as Oracle checks them, not row by row.
+#include "StatementKeys.h"
+
+#include "../EngineError.h"
+#include "../SqliteError.h"
+
+#include <sqlite3.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+bool isUniqueViolation(const SqliteError& error) {
+    return error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+// Name and creation SQL of each unique index of the table.
+std::vector<std::pair<std::string, std::string>> uniqueIndexes(ExecutionContext& context,
+                                                               const TableInfo& table) {
+    auto& find = context.db.prepare(
+        "SELECT m.name, m.sql FROM sqlite_master AS m JOIN pragma_index_list(?1) AS il "
+        "ON il.name = m.name WHERE m.type = 'index' AND il.\"unique\" = 1 AND m.sql IS NOT NULL");
+    StatementReset reset(find);
+    find.bind(1, table.physical);
+    std::vector<std::pair<std::string, std::string>> indexes;
+    while (find.step())
+        indexes.emplace_back(find.columnText(0), find.columnText(1));
+    return indexes;
+}
+
+} // namespace
+
+void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
+                          const std::function<void()>& change) {
+    try {
+        change();
+        return;
+    } catch (const SqliteError& error) {
+        if (!isUniqueViolation(error))
+            throw;
+    }
+    // The failed attempt has undone its own changes; the statement's transaction goes on.
+    const auto indexes = uniqueIndexes(context, table);
+    for (const auto& [name, sql] : indexes)
+        context.db.exec("DROP INDEX " + quoteSqlName(name));
+    change();
+    for (const auto& [name, sql] : indexes) {
+        try {
+            context.db.exec(sql);
+        } catch (const SqliteError& error) {
+            if (!isUniqueViolation(error))
+                throw;
+            const auto key = context.catalog.uniqueKeyName(name);
+            if (!key)
+                throw;
+            throw EngineError(ErrorKind::UniqueViolated, {*key});
+        }
+    }
+}
+
+} // namespace dbupdate::embedded
