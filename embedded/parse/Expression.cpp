@@ -285,7 +285,8 @@ private:
                 return caseExpression();
             if (token.text == "TRIM" && tokens_.isSymbol("(", 1))
                 return trim();
-            if (tokens_.isSymbol("(", 1) && !TokenStream::isReserved(token.text))
+            const bool outerJoinMark = tokens_.isSymbol("+", 2) && tokens_.isSymbol(")", 3);
+            if (tokens_.isSymbol("(", 1) && !outerJoinMark && !TokenStream::isReserved(token.text))
                 return function();
             if (TokenStream::isReserved(token.text))
                 tokens_.fail(ErrorKind::MissingExpression);
