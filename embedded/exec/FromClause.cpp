@@ -91,6 +91,16 @@ std::optional<std::optional<long long>> rownumLimit(const Expr& expr) {
     return std::nullopt;
 }
 
+// True when the condition holds ROWNUM or a (+) mark anywhere outside subqueries.
+bool needsAnalysis(const Expr& expr) {
+    if ((expr.kind == Expr::Kind::Column && expr.outerJoin) || isRownum(expr))
+        return true;
+    for (const auto& arg : expr.args)
+        if (needsAnalysis(*arg))
+            return true;
+    return false;
+}
+
 struct OuterCondition {
     const Expr* condition = nullptr;
     const Source* outer = nullptr;  // the table marked (+)
@@ -153,6 +163,16 @@ FromClause planFrom(ExecutionContext& context, const Select& select,
         for (std::size_t i = 0; i < from.sources.size(); ++i)
             qualifySource(from.sources[i], "ora_j" + std::to_string(i + 1));
     const std::vector<const Source*> scope = from.scope();
+    TranslationRules whereRules;
+    if (!joined && (!select.where || !needsAnalysis(*select.where))) {
+        // The common case: one table and a plain condition, written as it stands.
+        from.sql = from.sources[0].from;
+        if (select.where)
+            from.where = ExpressionTranslator(context, &from.sources[0], bindings)
+                             .translate(*select.where, whereRules)
+                             .sql;
+        return from;
+    }
 
     std::vector<const Expr*> conjuncts;
     if (select.where)
@@ -176,7 +196,6 @@ FromClause planFrom(ExecutionContext& context, const Select& select,
     if (!outer.empty() && ansiJoins)
         throw EngineError(ErrorKind::OuterJoinWithAnsiJoin, {}, outer.front().condition->begin);
 
-    TranslationRules whereRules;
     std::string where;
     if (select.where && plain.size() == conjuncts.size()) {
         // Nothing was taken out: the condition keeps its written shape.
