@@ -544,6 +544,25 @@ void Catalog::removeTable(const std::string& owner, const std::string& name) {
     }
 }
 
+void Catalog::renameTable(const std::string& owner, const std::string& from,
+                          const std::string& to) {
+    static constexpr const char* renames[] = {
+        "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+        "UPDATE ora_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+        "UPDATE ora_constraints SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+        "UPDATE ora_constraints SET r_table_name = ?3 WHERE r_owner = ?1 AND r_table_name = ?2",
+        "UPDATE ora_cons_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+        "UPDATE ora_indexes SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
+        "UPDATE ora_triggers SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
+    };
+    for (const char* sql : renames) {
+        auto& rename = db_.prepare(sql);
+        StatementReset reset(rename);
+        rename.bind(1, owner).bind(2, from).bind(3, to).run();
+    }
+    tables_.clear();
+}
+
 void Catalog::addColumn(const std::string& owner, const std::string& table,
                         const ColumnInfo& column) {
     auto& insert = db_.prepare("INSERT INTO ora_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "

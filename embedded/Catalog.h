@@ -69,6 +69,9 @@ public:
     void removeTable(const std::string& owner, const std::string& name);
     // The table's first row has been stored (USER_TABLES.SEGMENT_CREATED).
     void markSegmentCreated(const std::string& owner, const std::string& name);
+    // The dictionary follows: columns, constraints (also those referencing it), indexes and
+    // triggers name the table by its new name; the SQLite table keeps its physical name.
+    void renameTable(const std::string& owner, const std::string& from, const std::string& to);
     void addColumn(const std::string& owner, const std::string& table, const ColumnInfo& column);
     void removeColumn(const std::string& owner, const std::string& table,
                       const std::string& column);

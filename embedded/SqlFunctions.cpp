@@ -49,8 +49,9 @@ void putDate(sqlite3_context* context, sqlite3_value* value) {
     sqlite3_result_text(context, date->c_str(), static_cast<int>(date->size()), SQLITE_TRANSIENT);
 }
 
-// Any value as Oracle's implicit conversion to text writes it.
-std::string asText(sqlite3_value* value) {
+} // namespace
+
+std::string implicitText(sqlite3_value* value) {
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         return std::to_string(sqlite3_value_int64(value));
@@ -70,9 +71,11 @@ std::string asText(sqlite3_value* value) {
     }
 }
 
+namespace {
+
 void putText(sqlite3_context* context, sqlite3_value* value, bool characters, int maximum,
              sqlite3_value* columnName) {
-    const std::string text = asText(value);
+    const std::string text = implicitText(value);
     const std::size_t length = characters ? characterCount(text) : text.size();
     if (maximum > 0 && length > static_cast<std::size_t>(maximum)) {
         fail(context, ErrorKind::ValueTooLarge,
@@ -155,7 +158,7 @@ void oraConcat(sqlite3_context* context, int, sqlite3_value** args) {
     std::string text;
     for (int i = 0; i < 2; ++i)
         if (sqlite3_value_type(args[i]) != SQLITE_NULL)
-            text += asText(args[i]);
+            text += implicitText(args[i]);
     if (text.empty())
         sqlite3_result_null(context);
     else
@@ -245,6 +248,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
                                    function.call, nullptr, nullptr, nullptr);
     }
     NumberFunctions::registerAll(db);
+    registerScalarFunctions(db, state);
 }
 
 } // namespace dbupdate::embedded

@@ -3,7 +3,10 @@
 
 #include "SessionState.h"
 
+#include <string>
+
 struct sqlite3;
+struct sqlite3_value;
 
 namespace dbupdate::embedded {
 
@@ -12,5 +15,11 @@ public:
     // `state` must outlive the connection's use of the functions.
     static void registerAll(sqlite3* db, SessionState& state);
 };
+
+// Any value as Oracle's implicit conversion to text writes it.
+std::string implicitText(sqlite3_value* value);
+
+// The string, conversion and date functions of ScalarFunctions.cpp.
+void registerScalarFunctions(sqlite3* db, SessionState& state);
 
 } // namespace dbupdate::embedded

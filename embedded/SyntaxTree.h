@@ -35,13 +35,14 @@ struct Expr {
         Date,     // text: 'YYYY-MM-DD' of DATE '…'
         Null,     // NULL (and '' after parsing)
         Column,   // names: [qualifier,] column
-        Pseudo,   // text: USER, SYSDATE, SESSIONTIMEZONE
+        Pseudo,   // text: USER, SYSDATE, ROWNUM
         Sequence, // names: [schema,] sequence; text: NEXTVAL or CURRVAL
         Function, // text: upper-case name; args; star for COUNT(*)
         Unary,    // text: "-", "+" or "NOT"; args[0]
         Binary,   // text: operator ("=", "AND", "+", "||", ...); args[0], args[1]
         IsNull,   // args[0]; negated for IS NOT NULL
         Subquery, // subquery
+        Case,     // args: [operand (simple CASE),] WHEN, THEN, … [, ELSE]; simple, hasElse
     };
 
     Kind kind = Kind::Null;
@@ -50,6 +51,9 @@ struct Expr {
     bool star = false;
     bool negated = false;
     bool distinct = false;
+    bool outerJoin = false; // a column marked (+)
+    bool simple = false;    // CASE operand WHEN …
+    bool hasElse = false;
     std::vector<Identifier> names;
     std::vector<std::unique_ptr<Expr>> args;
     std::unique_ptr<Select> subquery;
@@ -76,10 +80,19 @@ struct OrderItem {
     bool descending = false;
 };
 
+struct Join {
+    enum class Type { Cross, Inner, Left, Right, Full }; // Cross: a comma or CROSS JOIN
+    Type type = Type::Cross;
+    TableReference table;
+    ExprPtr on;
+    std::size_t position = 0;
+};
+
 struct Select {
     bool distinct = false;
     std::vector<SelectItem> items;
     TableReference from;
+    std::vector<Join> joins; // the FROM list after its first table, in written order
     ExprPtr where;
     std::vector<ExprPtr> groupBy;
     std::vector<OrderItem> orderBy;
@@ -140,12 +153,14 @@ struct AlterTable {
         DropPrimaryKey,
         ModifyColumns,
         RenameColumn,
+        RenameTable,
     };
     ObjectName table;
     Action action = Action::AddColumns;
     std::vector<ColumnDefinition> columns; // AddColumns
     ConstraintDefinition constraint;       // AddConstraint
-    std::vector<Identifier> names;         // DropColumns; DropConstraint (one); Rename (two)
+    std::vector<Identifier> names;         // DropColumns; DropConstraint (one); RenameColumn (two);
+                                           // RenameTable (one)
     std::vector<ColumnModification> modifications; // ModifyColumns
 };
 

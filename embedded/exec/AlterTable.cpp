@@ -326,6 +326,12 @@ void runAlterTable(ExecutionContext& context, const AlterTable& alter) {
     case Action::RenameColumn:
         renameColumn(context, *table, alter);
         break;
+    case Action::RenameTable:
+        // The new name joins the table's namespace; its own old name counts as taken too.
+        if (context.catalog.objectNameUsed(table->owner, alter.names[0].name))
+            throw EngineError(ErrorKind::NameInUse, {}, alter.names[0].position);
+        context.catalog.renameTable(table->owner, table->name, alter.names[0].name);
+        break;
     }
 }
 

@@ -65,7 +65,8 @@ void createAsSelect(ExecutionContext& context, TableInfo& table, const CreateTab
         column.physical = Catalog::physicalColumnName(table.columns, column.name);
         column.id = static_cast<int>(i + 1);
         column.type = *selected.column->type;
-        if (plan.source.table && plan.source.table->column(selected.column->name)->notNull)
+        if (selected.source->table &&
+            selected.source->table->column(selected.column->name)->notNull)
             notNull.push_back(column.name);
         table.columns.push_back(column);
     }

@@ -15,10 +15,8 @@ namespace dbupdate::embedded {
 namespace {
 
 // Oracle functions the engine does not provide; other unknown names are invalid identifiers.
-constexpr std::array unsupportedFunctions{
-    "TO_CHAR",    "TO_DATE",        "TO_NUMBER", "UPPER",    "LOWER", "SUBSTR",  "INSTR", "LENGTH",
-    "TRIM",       "LTRIM",          "RTRIM",     "DECODE",   "NVL2",  "REPLACE", "LPAD",  "RPAD",
-    "ADD_MONTHS", "MONTHS_BETWEEN", "LAST_DAY",  "GREATEST", "LEAST", "CAST"};
+constexpr std::array unsupportedFunctions{"MONTHS_BETWEEN", "LAST_DAY", "GREATEST", "LEAST",
+                                          "CAST"};
 
 struct NumericFunction {
     const char* name;
@@ -90,7 +88,15 @@ ValueKind valueKindOf(const ColumnType& type) {
 
 ExpressionTranslator::ExpressionTranslator(ExecutionContext& context, const Source* source,
                                            std::vector<Binding>& bindings)
-    : context_(context), source_(source), bindings_(bindings) {}
+    : context_(context), bindings_(bindings) {
+    if (source)
+        scope_.push_back(source);
+}
+
+ExpressionTranslator::ExpressionTranslator(ExecutionContext& context,
+                                           std::vector<const Source*> scope,
+                                           std::vector<Binding>& bindings)
+    : context_(context), scope_(std::move(scope)), bindings_(bindings) {}
 
 std::size_t ExpressionTranslator::bind(Binding value) {
     bindings_.push_back(std::move(value));
@@ -110,6 +116,15 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
     case Kind::Pseudo:
         if (expr.text == "USER")
             return plain("ora_user()", ValueKind::Text);
+        if (expr.text == "ROWNUM") {
+            // Conditions on ROWNUM become a row limit before translation; any other use is
+            // beyond what the engine follows.
+            if (!rules.rownumAllowed)
+                throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+            Translated rownum = plain("row_number() OVER ()", ValueKind::Number);
+            rownum.columnOutsideAggregate = true;
+            return rownum;
+        }
         return plain("ora_sysdate()", ValueKind::Date);
     case Kind::Sequence:
         return sequence(expr, rules);
@@ -141,6 +156,8 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
     }
     case Kind::Subquery:
         return subquery(expr);
+    case Kind::Case:
+        return caseExpression(expr, rules);
     }
     throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);
 }
@@ -173,19 +190,16 @@ Translated ExpressionTranslator::literal(const Expr& expr) {
 }
 
 Translated ExpressionTranslator::column(const Expr& expr, const TranslationRules& rules) {
-    if (!source_)
+    if (scope_.empty())
         throw EngineError(ErrorKind::ColumnNotAllowed, {}, expr.begin);
-    const SourceColumn* found = nullptr;
-    if (expr.names.size() == 1) {
-        found = source_->find(expr.names[0].name);
-        if (!found && !expr.names[0].quoted) {
-            if (expr.names[0].name == "SESSIONTIMEZONE")
-                return plain("ora_timezone()", ValueKind::Text);
-            if (expr.names[0].name == "DBTIMEZONE")
-                return plain("'+00:00'", ValueKind::Text);
-        }
-    } else if (source_->answersTo(expr.names[0].name)) {
-        found = source_->find(expr.names[1].name);
+    if (expr.outerJoin && !rules.outerJoinMarksAllowed)
+        throw EngineError(ErrorKind::OuterJoinNotAllowed, {}, expr.begin);
+    const SourceColumn* found = resolveColumn(scope_, expr.names).column;
+    if (!found && expr.names.size() == 1 && !expr.names[0].quoted) {
+        if (expr.names[0].name == "SESSIONTIMEZONE")
+            return plain("ora_timezone()", ValueKind::Text);
+        if (expr.names[0].name == "DBTIMEZONE")
+            return plain("'+00:00'", ValueKind::Text);
     }
     if (!found)
         throw EngineError(ErrorKind::InvalidIdentifier, {quotedName(expr.names)}, expr.begin);
@@ -288,9 +302,8 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
     for (const auto& numeric : numericFunctions)
         if (name == numeric.name)
             return numericFunction(expr, numeric.sql, numeric.fewest, numeric.most, rules);
-    if (name == "NVL" || name == "COALESCE") {
-        const std::size_t wanted = name == "NVL" ? 2 : 0;
-        if ((wanted && expr.args.size() != wanted) || expr.args.empty() || expr.star)
+    if (name == "NVL") {
+        if (expr.args.size() != 2 || expr.star)
             throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
         Translated result;
         std::string arguments;
@@ -307,6 +320,8 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
         result.sql = "coalesce(" + arguments + ")";
         return result;
     }
+    if (auto scalar = scalarFunction(expr, rules))
+        return std::move(*scalar);
     if (std::find(unsupportedFunctions.begin(), unsupportedFunctions.end(), name) !=
         unsupportedFunctions.end())
         throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
@@ -374,17 +389,23 @@ Translated ExpressionTranslator::numericFunction(const Expr& expr, const char* s
     Translated result;
     result.kind = ValueKind::Number;
     std::string arguments;
-    for (const auto& argument : expr.args) {
-        Translated operand = translate(*argument, rules);
-        // TRUNC and ROUND of dates are not provided.
-        if (operand.kind == ValueKind::Date)
-            throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
-        coerce(operand, ValueKind::Number);
+    std::vector<Translated> operands;
+    for (const auto& argument : expr.args)
+        operands.push_back(translate(*argument, rules));
+    // TRUNC and ROUND of a date keep their names but have date units as the second argument.
+    const std::string_view function = sqlName;
+    const bool ofDate = operands.front().kind == ValueKind::Date &&
+                        (function == "ora_trunc" || function == "ora_round");
+    if (ofDate)
+        result.kind = ValueKind::Date;
+    for (Translated& operand : operands) {
+        if (!ofDate)
+            coerce(operand, ValueKind::Number);
         result.aggregate |= operand.aggregate;
         result.columnOutsideAggregate |= operand.columnOutsideAggregate;
         appendItem(arguments, operand.sql);
     }
-    result.sql = std::string(sqlName) + "(" + arguments + ")";
+    result.sql = std::string(sqlName) + (ofDate ? "_date(" : "(") + arguments + ")";
     return result;
 }
 

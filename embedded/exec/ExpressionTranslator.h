@@ -30,6 +30,8 @@ struct TranslationRules {
     bool sequencesAllowed = false;
     bool aggregatesAllowed = false;
     bool longAllowed = false;
+    bool rownumAllowed = false;         // the select list numbers its rows
+    bool outerJoinMarksAllowed = false; // a condition that joins a table marked (+)
 };
 
 class ExpressionTranslator {
@@ -37,6 +39,9 @@ public:
     // `source` may be null where no column may appear (DEFAULT). Literals are appended to
     // `bindings` and referred to as ?N.
     ExpressionTranslator(ExecutionContext& context, const Source* source,
+                         std::vector<Binding>& bindings);
+    // Columns resolve over all of `scope`, the tables of one query block.
+    ExpressionTranslator(ExecutionContext& context, std::vector<const Source*> scope,
                          std::vector<Binding>& bindings);
 
     Translated translate(const Expr& expr, const TranslationRules& rules);
@@ -55,10 +60,16 @@ private:
     Translated numericFunction(const Expr& expr, const char* sqlName, std::size_t fewest,
                                std::size_t most, const TranslationRules& rules);
     static bool isNumberComparison(const Translated& left, const Translated& right);
+    // ScalarTranslation.cpp: nullopt for a name it does not know.
+    std::optional<Translated> scalarFunction(const Expr& expr, const TranslationRules& rules);
+    Translated caseExpression(const Expr& expr, const TranslationRules& rules);
+    std::string decodeText(std::vector<Translated>& args, ValueKind& kind);
+    std::vector<Translated> translateAll(const Expr& expr, const TranslationRules& rules,
+                                         Translated& result);
     std::size_t bind(Binding value);
 
     ExecutionContext& context_;
-    const Source* source_;
+    std::vector<const Source*> scope_;
     std::vector<Binding>& bindings_;
 };
 

@@ -1,4 +1,4 @@
-// Plans and runs a query: one source, select list, WHERE, GROUP BY, ORDER BY.
+// Plans and runs a query: FROM list, select list, WHERE, GROUP BY, ORDER BY.
 #include "../EngineError.h"
 #include "../SqlText.h"
 #include "../ValueText.h"
@@ -49,12 +49,14 @@ std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
 SelectPlan planSelect(ExecutionContext& context, const Select& select,
                       std::vector<Binding>& bindings, bool sequencesAllowed, bool aliasColumns) {
     SelectPlan plan;
-    plan.source = resolveSource(context, select.from);
-    ExpressionTranslator translator(context, &plan.source, bindings);
+    FromClause from = planFrom(context, select, bindings);
+    const std::vector<const Source*> scope = from.scope();
+    ExpressionTranslator translator(context, scope, bindings);
     TranslationRules itemRules;
     itemRules.sequencesAllowed = sequencesAllowed;
     itemRules.aggregatesAllowed = true;
     itemRules.longAllowed = true;
+    itemRules.rownumAllowed = true;
 
     std::vector<Translated> groupBy;
     TranslationRules groupRules;
@@ -66,18 +68,24 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
     std::vector<bool> loose; // refers to columns outside aggregates and GROUP BY
     for (const auto& item : select.items) {
         if (item.star) {
-            if (!item.star->name.empty() && !plan.source.answersTo(item.star->name))
+            bool matched = false;
+            for (const Source* source : scope) {
+                if (!item.star->name.empty() && !source->answersTo(item.star->name))
+                    continue;
+                matched = true;
+                for (const auto& column : source->columns) {
+                    items.push_back(column.sql);
+                    plan.columns.push_back(SelectColumn{
+                        column.name,
+                        column.type ? valueKindOf(*column.type)
+                                    : (column.numeric ? ValueKind::Number : ValueKind::Text),
+                        &column, source});
+                    loose.push_back(true);
+                }
+            }
+            if (!matched)
                 throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + item.star->name + "\""},
                                   item.star->position);
-            for (const auto& column : plan.source.columns) {
-                items.push_back(column.sql);
-                plan.columns.push_back(SelectColumn{
-                    column.name,
-                    column.type ? valueKindOf(*column.type)
-                                : (column.numeric ? ValueKind::Number : ValueKind::Text),
-                    &column});
-                loose.push_back(true);
-            }
             continue;
         }
         Translated translated = translator.translate(*item.expr, itemRules);
@@ -91,6 +99,8 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
                                     : (translated.column ? translated.column->name : item.heading);
         column.kind = translated.kind;
         column.column = translated.column;
+        if (translated.column)
+            column.source = resolveColumn(scope, item.expr->names).source;
         plan.columns.push_back(column);
         items.push_back(translated.sql);
     }
@@ -101,15 +111,18 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
                                                   : ErrorKind::NotGroupByExpression);
     }
 
+    // ROWNUM counts rows before DISTINCT, grouping and sorting; a LIMIT would count after.
+    if (from.rowLimit &&
+        (select.distinct || anyAggregate || !groupBy.empty() || !select.orderBy.empty()))
+        throw EngineError(ErrorKind::Unimplemented);
+
     std::string list;
     for (std::size_t i = 0; i < items.size(); ++i)
         appendItem(list, aliasColumns ? items[i] + " AS c" + std::to_string(i + 1) : items[i]);
-    plan.sql = std::string(select.distinct ? "SELECT DISTINCT " : "SELECT ") + list + " FROM " +
-               plan.source.from;
-    if (select.where) {
-        TranslationRules whereRules;
-        plan.sql += " WHERE " + translator.translate(*select.where, whereRules).sql;
-    }
+    plan.sql =
+        std::string(select.distinct ? "SELECT DISTINCT " : "SELECT ") + list + " FROM " + from.sql;
+    if (!from.where.empty())
+        plan.sql += " WHERE " + from.where;
     if (!groupBy.empty()) {
         std::string groups;
         for (const auto& group : groupBy)
@@ -141,6 +154,9 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         }
         plan.sql += " ORDER BY " + keys;
     }
+    if (from.rowLimit)
+        plan.sql += " LIMIT " + std::to_string(*from.rowLimit);
+    plan.sources = std::move(from.sources);
     return plan;
 }
 

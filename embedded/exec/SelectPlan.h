@@ -1,7 +1,7 @@
 // A query planned into SQLite SQL, shared by SELECT, INSERT … SELECT, CTAS and subqueries.
 #pragma once
 
-#include "ExpressionTranslator.h"
+#include "FromClause.h"
 
 #include <string>
 #include <vector>
@@ -11,12 +11,13 @@ namespace dbupdate::embedded {
 struct SelectColumn {
     std::string heading; // the column name Oracle reports
     ValueKind kind = ValueKind::Unknown;
-    const SourceColumn* column = nullptr; // a bare column of the source
+    const SourceColumn* column = nullptr; // a bare column of a source
+    const Source* source = nullptr;       // the source of `column`
 };
 
 struct SelectPlan {
     std::string sql;
-    Source source;
+    std::vector<Source> sources; // the FROM list in written order
     std::vector<SelectColumn> columns;
 };
 

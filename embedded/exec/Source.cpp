@@ -17,6 +17,28 @@ bool Source::answersTo(const std::string& qualifier) const {
     return alias ? *alias == qualifier : name == qualifier;
 }
 
+ResolvedColumn resolveColumn(const std::vector<const Source*>& scope,
+                             const std::vector<Identifier>& names) {
+    ResolvedColumn resolved;
+    const std::string& column = names.back().name;
+    for (const Source* source : scope) {
+        if (names.size() == 2 && !source->answersTo(names[0].name))
+            continue;
+        if (const SourceColumn* found = source->find(column)) {
+            if (resolved.column)
+                throw EngineError(ErrorKind::AmbiguousColumn, {}, names.back().position);
+            resolved = ResolvedColumn{found, source};
+        }
+    }
+    return resolved;
+}
+
+void qualifySource(Source& source, const std::string& sqlName) {
+    source.from += " AS " + sqlName;
+    for (auto& column : source.columns)
+        column.sql = sqlName + "." + column.sql;
+}
+
 Source tableSource(std::shared_ptr<const TableInfo> table, std::optional<std::string> alias) {
     Source source;
     source.from = quoteSqlName(table->physical);

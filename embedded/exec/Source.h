@@ -1,6 +1,7 @@
 // The one table or view a statement reads, with its columns as SQL sees them.
 #pragma once
 
+#include "../SyntaxTree.h"
 #include "ExecutionContext.h"
 
 #include <memory>
@@ -28,6 +29,18 @@ struct Source {
     // True when `qualifier` names this source.
     bool answersTo(const std::string& qualifier) const;
 };
+
+struct ResolvedColumn {
+    const SourceColumn* column = nullptr; // null when no source has it
+    const Source* source = nullptr;
+};
+
+// [qualifier.]column over the tables of one query block; ORA-00918 when two could be meant.
+ResolvedColumn resolveColumn(const std::vector<const Source*>& scope,
+                             const std::vector<Identifier>& names);
+
+// Gives a joined source its own SQLite name, so that its columns stay apart from the others'.
+void qualifySource(Source& source, const std::string& sqlName);
 
 // Resolves a table of the schema, then a dictionary view or DUAL. Throws ORA-00942.
 Source resolveSource(ExecutionContext& context, const TableReference& reference);

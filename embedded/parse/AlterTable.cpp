@@ -1,4 +1,4 @@
-// Parses ALTER TABLE name ADD / DROP / MODIFY / RENAME COLUMN.
+// Parses ALTER TABLE name ADD / DROP / MODIFY / RENAME COLUMN / RENAME TO.
 #include "../EngineError.h"
 #include "Parsers.h"
 
@@ -111,6 +111,11 @@ Statement parseAlterTable(TokenStream& tokens) {
         alter.names.push_back(tokens.name(NameRole::Column));
         tokens.expectKeyword("TO");
         alter.names.push_back(tokens.name(NameRole::Column));
+    } else if (tokens.isKeyword("RENAME") && tokens.isKeyword("TO", 1)) {
+        tokens.next();
+        tokens.next();
+        alter.action = Action::RenameTable;
+        alter.names.push_back(tokens.name(NameRole::Table));
     } else if (tokens.isKeyword("RENAME") || tokens.isKeyword("MOVE") ||
                tokens.isKeyword("ENABLE") || tokens.isKeyword("DISABLE")) {
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());

@@ -14,8 +14,10 @@ ExprPtr make(Expr::Kind kind, std::size_t begin) {
     return expr;
 }
 
-ExprPtr binary(std::string op, ExprPtr left, ExprPtr right, std::size_t end) {
+// The span ends with the right operand's, which is complete before this is called.
+ExprPtr binary(std::string op, ExprPtr left, ExprPtr right) {
     auto expr = make(Expr::Kind::Binary, left->begin);
+    const std::size_t end = right->end;
     expr->text = std::move(op);
     expr->args.push_back(std::move(left));
     expr->args.push_back(std::move(right));
@@ -33,7 +35,7 @@ public:
         auto left = andCondition();
         while (tokens_.acceptKeyword("OR")) {
             chain.link();
-            left = binary("OR", std::move(left), andCondition(), tokens_.lastEnd());
+            left = binary("OR", std::move(left), andCondition());
         }
         return left;
     }
@@ -75,7 +77,7 @@ private:
         auto left = notCondition();
         while (tokens_.acceptKeyword("AND")) {
             chain.link();
-            left = binary("AND", std::move(left), notCondition(), tokens_.lastEnd());
+            left = binary("AND", std::move(left), notCondition());
         }
         return left;
     }
@@ -99,7 +101,7 @@ private:
         for (auto op : operators) {
             if (tokens_.acceptSymbol(op)) {
                 const std::string normalized = op == "!=" ? "<>" : std::string{op};
-                return binary(normalized, std::move(left), additive(), tokens_.lastEnd());
+                return binary(normalized, std::move(left), additive());
             }
         }
         if (tokens_.isKeyword("IS")) {
@@ -117,7 +119,7 @@ private:
         if (negated)
             tokens_.next();
         if (tokens_.acceptKeyword("LIKE"))
-            return negate(binary("LIKE", std::move(left), additive(), tokens_.lastEnd()), negated);
+            return negate(binary("LIKE", std::move(left), additive()), negated);
         if (tokens_.acceptKeyword("BETWEEN")) {
             auto low = additive();
             tokens_.expectKeyword("AND");
@@ -169,7 +171,7 @@ private:
                 return left;
             chain.link();
             tokens_.next();
-            left = binary(op, std::move(left), multiplicative(), tokens_.lastEnd());
+            left = binary(op, std::move(left), multiplicative());
         }
     }
 
@@ -179,7 +181,7 @@ private:
         while (tokens_.isSymbol("*") || tokens_.isSymbol("/")) {
             chain.link();
             const std::string op = tokens_.next().text;
-            left = binary(op, std::move(left), unary(), tokens_.lastEnd());
+            left = binary(op, std::move(left), unary());
         }
         return left;
     }
@@ -267,12 +269,17 @@ private:
                 expr->text = literal.text;
                 return expr;
             }
-            if (token.text == "USER" || token.text == "SYSDATE") {
+            if (token.text == "USER" || token.text == "SYSDATE" || token.text == "ROWNUM") {
                 auto expr = make(Expr::Kind::Pseudo, begin);
                 expr->text = tokens_.next().text;
                 return expr;
             }
-            if (tokens_.isSymbol("(", 1) && !TokenStream::isReserved(token.text))
+            if (token.text == "CASE")
+                return caseExpression();
+            if (token.text == "TRIM" && tokens_.isSymbol("(", 1))
+                return trim();
+            const bool outerJoinMark = tokens_.isSymbol("+", 2) && tokens_.isSymbol(")", 3);
+            if (tokens_.isSymbol("(", 1) && !outerJoinMark && !TokenStream::isReserved(token.text))
                 return function();
             if (TokenStream::isReserved(token.text))
                 tokens_.fail(ErrorKind::MissingExpression);
@@ -292,6 +299,62 @@ private:
             throw EngineError(ErrorKind::Unimplemented, {}, begin);
         auto expr = make(Expr::Kind::Column, begin);
         expr->names = std::move(names);
+        if (tokens_.isSymbol("(") && tokens_.isSymbol("+", 1) && tokens_.isSymbol(")", 2)) {
+            for (int i = 0; i < 3; ++i)
+                tokens_.next();
+            expr->outerJoin = true;
+        }
+        return expr;
+    }
+
+    // CASE [operand] WHEN … THEN … [ELSE …] END
+    ExprPtr caseExpression() {
+        auto expr = make(Expr::Kind::Case, tokens_.next().position);
+        if (!tokens_.isKeyword("WHEN")) {
+            expr->simple = true;
+            expr->args.push_back(additive());
+        }
+        if (!tokens_.isKeyword("WHEN"))
+            tokens_.fail(ErrorKind::MissingKeyword);
+        while (tokens_.acceptKeyword("WHEN")) {
+            expr->args.push_back(expr->simple ? additive() : orCondition());
+            tokens_.expectKeyword("THEN");
+            expr->args.push_back(additive());
+        }
+        if (tokens_.acceptKeyword("ELSE")) {
+            expr->hasElse = true;
+            expr->args.push_back(additive());
+        }
+        tokens_.expectKeyword("END");
+        return expr;
+    }
+
+    // TRIM([LEADING | TRAILING | BOTH] [character] FROM source) or TRIM(source): a
+    // function named "TRIM LEADING" etc. (a name no one can type), args source [, character].
+    ExprPtr trim() {
+        auto expr = make(Expr::Kind::Function, tokens_.next().position);
+        tokens_.expectSymbol("(");
+        std::string side = "BOTH";
+        bool sideGiven = false;
+        for (auto word : {"LEADING", "TRAILING", "BOTH"})
+            if (!sideGiven && tokens_.acceptKeyword(word)) {
+                side = word;
+                sideGiven = true;
+            }
+        ExprPtr character;
+        if (!tokens_.isKeyword("FROM"))
+            character = orCondition();
+        if (tokens_.acceptKeyword("FROM")) {
+            expr->args.push_back(orCondition());
+            if (character)
+                expr->args.push_back(std::move(character));
+        } else if (character && !sideGiven) {
+            expr->args.push_back(std::move(character));
+        } else {
+            tokens_.fail(ErrorKind::MissingKeyword);
+        }
+        tokens_.expectSymbol(")");
+        expr->text = "TRIM " + side;
         return expr;
     }
 

@@ -1,4 +1,4 @@
-// Parses a query: SELECT list FROM one table [WHERE] [GROUP BY] [ORDER BY].
+// Parses a query: SELECT list FROM tables and joins [WHERE] [GROUP BY] [ORDER BY].
 #include "../EngineError.h"
 #include "Parsers.h"
 
@@ -51,6 +51,64 @@ SelectItem parseSelectItem(TokenStream& tokens) {
     return item;
 }
 
+// A table of the FROM list and its alias; a join word is never an alias.
+TableReference parseFromTable(TokenStream& tokens) {
+    TableReference reference;
+    if (tokens.isSymbol("("))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    reference.table = tokens.objectName(NameRole::Table);
+    if (tokens.isName() && !isJoinWord(tokens) && !tokens.isKeyword("USING"))
+        reference.alias = tokens.name(NameRole::Table);
+    return reference;
+}
+
+// [INNER] JOIN, LEFT | RIGHT | FULL [OUTER] JOIN, CROSS JOIN; nullopt when none follows.
+std::optional<Join::Type> parseJoinType(TokenStream& tokens) {
+    if (tokens.isKeyword("NATURAL"))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    std::optional<Join::Type> type;
+    if (tokens.acceptKeyword("CROSS"))
+        type = Join::Type::Cross;
+    else if (tokens.acceptKeyword("INNER"))
+        type = Join::Type::Inner;
+    else if (tokens.acceptKeyword("LEFT"))
+        type = Join::Type::Left;
+    else if (tokens.acceptKeyword("RIGHT"))
+        type = Join::Type::Right;
+    else if (tokens.acceptKeyword("FULL"))
+        type = Join::Type::Full;
+    if (type == Join::Type::Left || type == Join::Type::Right || type == Join::Type::Full)
+        tokens.acceptKeyword("OUTER");
+    if (type || tokens.isKeyword("JOIN")) {
+        tokens.expectKeyword("JOIN");
+        return type.value_or(Join::Type::Inner);
+    }
+    return std::nullopt;
+}
+
+void parseJoins(TokenStream& tokens, Select& select) {
+    while (true) {
+        Join join;
+        join.position = tokens.position();
+        if (tokens.acceptSymbol(",")) {
+            join.table = parseFromTable(tokens);
+        } else if (auto type = parseJoinType(tokens)) {
+            join.type = *type;
+            join.table = parseFromTable(tokens);
+            if (join.type != Join::Type::Cross) {
+                if (tokens.isKeyword("USING"))
+                    throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+                if (!tokens.acceptKeyword("ON"))
+                    tokens.fail(ErrorKind::MissingKeyword);
+                join.on = parseExpression(tokens);
+            }
+        } else {
+            return;
+        }
+        select.joins.push_back(std::move(join));
+    }
+}
+
 } // namespace
 
 TableReference parseTableReference(TokenStream& tokens) {
@@ -77,9 +135,8 @@ std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
     } while (tokens.acceptSymbol(","));
     if (!tokens.acceptKeyword("FROM"))
         tokens.fail(ErrorKind::FromNotFound);
-    select->from = parseTableReference(tokens);
-    if (tokens.isSymbol(",") || isJoinWord(tokens))
-        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    select->from = parseFromTable(tokens);
+    parseJoins(tokens, *select);
     if (tokens.acceptKeyword("WHERE"))
         select->where = parseExpression(tokens);
     if (tokens.acceptKeyword("GROUP")) {

@@ -1,0 +1,15 @@
+// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dbupdate::embedded {
+
+// Throws EngineError: ORA-01481 for a model outside those elements.
+std::string formatNumber(double value, std::string_view model);
+// The number text `text` holds under `model`, in Oracle's plain number syntax; ORA-01722
+// when the text does not fit the model.
+std::string readNumberText(std::string_view text, std::string_view model);
+
+} // namespace dbupdate::embedded
