@@ -1,13 +1,13 @@
 // Creating embedded databases and their users, and logging on to them.
 #include "Database.h"
 
-#include "Catalog.h"
-#include "EngineError.h"
 #include "EngineSession.h"
 #include "PasswordHash.h"
-#include "SqliteError.h"
-#include "StoredFormUpgrade.h"
-#include "parse/TokenStream.h"
+#include "embedded/catalog/Catalog.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/parse/TokenStream.h"
+#include "embedded/storage/SqliteError.h"
+#include "embedded/storage/StoredFormUpgrade.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,16 +1,16 @@
 // A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #include "EngineSession.h"
 
-#include "DictionaryViews.h"
-#include "EngineError.h"
 #include "MaterializedCursor.h"
 #include "SessionTimeZone.h"
-#include "SqlFunctions.h"
-#include "SqlText.h"
-#include "SqliteError.h"
 #include "StreamingCursor.h"
-#include "exec/Executors.h"
-#include "parse/Parsers.h"
+#include "embedded/catalog/DictionaryViews.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/exec/Executors.h"
+#include "embedded/parse/Parsers.h"
+#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/SqlText.h"
+#include "embedded/storage/SqliteError.h"
 
 #include <sqlite3.h>
 #include <thread>

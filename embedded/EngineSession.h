@@ -1,13 +1,13 @@
 // A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #pragma once
 
-#include "Catalog.h"
 #include "Database.h"
-#include "OracleError.h"
-#include "SessionState.h"
 #include "SessionTransaction.h"
-#include "SqliteDatabase.h"
-#include "SyntaxTree.h"
+#include "embedded/catalog/Catalog.h"
+#include "embedded/error/OracleError.h"
+#include "embedded/parse/SyntaxTree.h"
+#include "embedded/storage/SessionState.h"
+#include "embedded/storage/SqliteDatabase.h"
 #include "platform/SystemCalls.h"
 
 #include <filesystem>

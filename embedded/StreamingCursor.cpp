@@ -2,9 +2,9 @@
 #include "StreamingCursor.h"
 
 #include "EngineSession.h"
-#include "SqliteError.h"
-#include "SqliteStatement.h"
-#include "exec/Executors.h"
+#include "embedded/exec/Executors.h"
+#include "embedded/storage/SqliteError.h"
+#include "embedded/storage/SqliteStatement.h"
 
 namespace dbupdate::embedded {
 

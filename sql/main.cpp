@@ -4,7 +4,7 @@
 #include "ScriptRunner.h"
 #include "connection/SecretWipe.h"
 #include "embedded/Database.h"
-#include "embedded/OracleError.h"
+#include "embedded/error/OracleError.h"
 #include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionString.h"
 

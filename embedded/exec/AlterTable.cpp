@@ -1,12 +1,12 @@
 // Runs ALTER TABLE: ADD columns or a constraint, DROP columns or a constraint, MODIFY, RENAME.
-#include "../EngineError.h"
-#include "../ValueText.h"
 #include "Constraints.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "PartlyNullKeys.h"
-#include "Source.h"
 #include "TableColumns.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/ValueText.h"
 
 #include <algorithm>
 #include <cstdio>

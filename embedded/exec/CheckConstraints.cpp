@@ -1,9 +1,9 @@
 // CHECK constraints: validated against the rows present, then kept by SQLite triggers.
 #include "CheckConstraints.h"
 
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "ExpressionTranslator.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
 // Creating and dropping constraints, shared by CREATE TABLE, ALTER TABLE and DROP.
 #include "Constraints.h"
 
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "CheckConstraints.h"
 #include "PartlyNullKeys.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // Runs CREATE [UNIQUE] INDEX on columns or on constant expressions (a one-row guard).
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "PartlyNullKeys.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 

@@ -1,7 +1,7 @@
 // Runs DELETE FROM table [WHERE condition].
 #include "Executors.h"
 #include "ExpressionTranslator.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
 
 namespace dbupdate::embedded {
 

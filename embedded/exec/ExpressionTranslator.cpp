@@ -1,11 +1,11 @@
 // Turns an Oracle expression into SQLite SQL against one source, with Oracle's conversions.
 #include "ExpressionTranslator.h"
 
-#include "../EngineError.h"
-#include "../SqlText.h"
-#include "../StoredNumber.h"
-#include "../ValueText.h"
 #include "SelectPlan.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
+#include "embedded/storage/StoredNumber.h"
+#include "embedded/storage/ValueText.h"
 
 #include <algorithm>
 #include <array>
@@ -69,22 +69,6 @@ bool isAggregateName(const std::string& name) {
 }
 
 } // namespace
-
-ValueKind valueKindOf(const ColumnType& type) {
-    switch (type.kind) {
-    case ColumnType::Kind::Number:
-    case ColumnType::Kind::Float:
-    case ColumnType::Kind::BinaryFloat:
-    case ColumnType::Kind::BinaryDouble:
-        return ValueKind::Number;
-    case ColumnType::Kind::Date:
-        return ValueKind::Date;
-    case ColumnType::Kind::LongRaw:
-        return ValueKind::Raw;
-    default:
-        return ValueKind::Text;
-    }
-}
 
 ExpressionTranslator::ExpressionTranslator(ExecutionContext& context, const Source* source,
                                            std::vector<Binding>& bindings)

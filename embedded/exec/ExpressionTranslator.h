@@ -1,17 +1,14 @@
 // Turns an Oracle expression into SQLite SQL against one source, with Oracle's conversions.
 #pragma once
 
-#include "Source.h"
+#include "embedded/bind/Source.h"
+#include "embedded/bind/ValueKind.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dbupdate::embedded {
-
-enum class ValueKind { Unknown, Number, Text, Date, Raw };
-
-ValueKind valueKindOf(const ColumnType& type);
 
 // A NEXTVAL reference of the running statement: each gets its own number, so that a row
 // draws one value per sequence however often the statement names it.

@@ -2,9 +2,9 @@
 // into LEFT JOINs, and ROWNUM conditions turned into a row limit.
 #include "FromClause.h"
 
-#include "../Decimal.h"
-#include "../EngineError.h"
-#include "../ValueText.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/Decimal.h"
+#include "embedded/storage/ValueText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // Runs INSERT … VALUES and INSERT … SELECT, with defaults, row triggers and column checks.
-#include "../DictionaryViews.h"
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "SelectPlan.h"
 #include "TableColumns.h"
+#include "embedded/catalog/DictionaryViews.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 

@@ -1,9 +1,9 @@
 // Writes the SQLite text for CASE, DECODE, NVL2, COALESCE and the string, conversion and date
 // functions, after FunctionSignatures has checked the call.
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "ExpressionTranslator.h"
-#include "FunctionSignatures.h"
+#include "embedded/bind/FunctionSignatures.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 

@@ -1,9 +1,9 @@
 // Plans and runs a query: FROM list, select list, WHERE, GROUP BY, ORDER BY.
-#include "../EngineError.h"
-#include "../SqlText.h"
-#include "../ValueText.h"
 #include "Executors.h"
 #include "SelectPlan.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
+#include "embedded/storage/ValueText.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 // Unique keys checked at the end of a statement, as Oracle checks them, not row by row.
 #include "StatementKeys.h"
 
-#include "../EngineError.h"
-#include "../SqliteError.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqliteError.h"
 
 #include <sqlite3.h>
 #include <string>

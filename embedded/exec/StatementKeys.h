@@ -1,7 +1,7 @@
 // Unique keys checked at the end of a statement, as Oracle checks them, not row by row.
 #pragma once
 
-#include "ExecutionContext.h"
+#include "embedded/bind/ExecutionContext.h"
 
 #include <functional>
 

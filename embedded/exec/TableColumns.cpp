@@ -1,10 +1,10 @@
 // Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
 #include "TableColumns.h"
 
-#include "../EngineError.h"
-#include "../Tokenizer.h"
-#include "../parse/Parsers.h"
 #include "ExpressionTranslator.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/parse/Parsers.h"
+#include "embedded/parse/Tokenizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
 #pragma once
 
-#include "ExecutionContext.h"
+#include "embedded/bind/ExecutionContext.h"
 
 #include <vector>
 

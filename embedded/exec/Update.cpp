@@ -1,11 +1,11 @@
 // Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type.
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
-#include "Source.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 

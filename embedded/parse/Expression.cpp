@@ -1,7 +1,7 @@
 // Parses expressions and conditions with Oracle's operator precedence.
-#include "../EngineError.h"
-#include "../ValueText.h"
 #include "Parsers.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/ValueText.h"
 
 namespace dbupdate::embedded {
 

@@ -1,6 +1,6 @@
 // Parses a query: SELECT list FROM tables and joins [WHERE] [GROUP BY] [ORDER BY].
-#include "../EngineError.h"
 #include "Parsers.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

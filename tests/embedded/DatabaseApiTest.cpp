@@ -1,8 +1,8 @@
 // Tests of the embedded database's C++ API beyond what the SQL case files cover.
 #include "embedded/Database.h"
-#include "embedded/ErrorTable.h"
-#include "embedded/OracleError.h"
 #include "embedded/ResultCursor.h"
+#include "embedded/error/ErrorTable.h"
+#include "embedded/error/OracleError.h"
 
 #include <chrono>
 #include <csignal>

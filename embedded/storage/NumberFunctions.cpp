@@ -1,8 +1,8 @@
 // The SQL functions that store, compute, compare and aggregate numbers exactly.
 #include "NumberFunctions.h"
 
-#include "EngineError.h"
 #include "StoredNumber.h"
+#include "embedded/error/EngineError.h"
 
 #include <cmath>
 #include <memory>

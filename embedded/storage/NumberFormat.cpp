@@ -1,7 +1,7 @@
 // Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM.
 #include "NumberFormat.h"
 
-#include "EngineError.h"
+#include "embedded/error/EngineError.h"
 
 #include <cctype>
 #include <cmath>

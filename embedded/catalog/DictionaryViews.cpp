@@ -1,7 +1,7 @@
 // The Oracle dictionary views (USER_*, ALL_*, DUAL) as SQLite views over the catalogue.
 #include "DictionaryViews.h"
 
-#include "SqliteDatabase.h"
+#include "embedded/storage/SqliteDatabase.h"
 
 #include <algorithm>
 #include <map>

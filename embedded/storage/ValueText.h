@@ -1,7 +1,7 @@
 // Oracle's rules for numbers, dates and raw data written as text.
 #pragma once
 
-#include "ErrorKind.h"
+#include "embedded/error/ErrorKind.h"
 
 #include <cstdint>
 #include <optional>

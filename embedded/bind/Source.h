@@ -1,8 +1,8 @@
 // The one table or view a statement reads, with its columns as SQL sees them.
 #pragma once
 
-#include "../SyntaxTree.h"
 #include "ExecutionContext.h"
+#include "embedded/parse/SyntaxTree.h"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 // is written for a call.
 #include "FunctionSignatures.h"
 
-#include "../EngineError.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

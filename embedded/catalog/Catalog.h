@@ -2,8 +2,7 @@
 #pragma once
 
 #include "CatalogObjects.h"
-#include "SqliteDatabase.h"
-#include "SyntaxTree.h"
+#include "embedded/storage/SqliteDatabase.h"
 
 #include <map>
 #include <memory>

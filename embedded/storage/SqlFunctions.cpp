@@ -1,9 +1,9 @@
 // The SQL functions every engine connection registers with SQLite (ora_put, ora_nextval, ...).
 #include "SqlFunctions.h"
 
-#include "ErrorTable.h"
 #include "NumberFunctions.h"
 #include "ValueText.h"
+#include "embedded/error/ErrorTable.h"
 
 #include <algorithm>
 #include <array>

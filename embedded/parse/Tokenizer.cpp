@@ -1,7 +1,7 @@
 // Splits an Oracle statement into tokens by Oracle's lexical rules.
 #include "Tokenizer.h"
 
-#include "EngineError.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

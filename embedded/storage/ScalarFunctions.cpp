@@ -1,11 +1,11 @@
 // The string, conversion and date functions the engine registers with SQLite (ora_substr, …).
 #include "DateFormat.h"
 #include "Decimal.h"
-#include "EngineError.h"
 #include "NumberFormat.h"
 #include "SqlFunctions.h"
 #include "StoredNumber.h"
 #include "ValueText.h"
+#include "embedded/error/EngineError.h"
 
 #include <QString>
 #include <cmath>

@@ -1,7 +1,7 @@
 // What the SQL functions of one connection read and change while a statement runs.
 #pragma once
 
-#include "CatalogObjects.h"
+#include "SequenceInfo.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // Oracle's date format models: TO_CHAR and TO_DATE with a model, TRUNC, ROUND, ADD_MONTHS.
 #include "DateFormat.h"
 
-#include "EngineError.h"
+#include "embedded/error/EngineError.h"
 
 #include <array>
 #include <cctype>

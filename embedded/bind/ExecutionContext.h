@@ -1,9 +1,10 @@
 // What every executor works with: the connection, the catalogue and the session.
 #pragma once
 
-#include "../Catalog.h"
-#include "../SessionState.h"
-#include "../SqliteDatabase.h"
+#include "embedded/catalog/Catalog.h"
+#include "embedded/parse/SyntaxTree.h"
+#include "embedded/storage/SessionState.h"
+#include "embedded/storage/SqliteDatabase.h"
 
 #include <cstdint>
 #include <string>

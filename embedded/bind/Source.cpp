@@ -1,8 +1,8 @@
 // The one table or view a statement reads, with its columns as SQL sees them.
 #include "Source.h"
 
-#include "../DictionaryViews.h"
-#include "../EngineError.h"
+#include "embedded/catalog/DictionaryViews.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

@@ -1,7 +1,7 @@
 // An exact decimal number as Oracle's NUMBER holds it: up to 38 significant digits.
 #include "Decimal.h"
 
-#include "EngineError.h"
+#include "embedded/error/EngineError.h"
 
 #include <charconv>
 #include <cmath>

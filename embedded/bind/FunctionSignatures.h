@@ -2,8 +2,8 @@
 // is written for a call.
 #pragma once
 
-#include "../SyntaxTree.h"
-#include "ExpressionTranslator.h"
+#include "ValueKind.h"
+#include "embedded/parse/SyntaxTree.h"
 
 #include <array>
 #include <string_view>
