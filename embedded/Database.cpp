@@ -3,6 +3,7 @@
 
 #include "EngineSession.h"
 #include "PasswordHash.h"
+#include "SessionClock.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/TokenStream.h"
@@ -72,7 +73,8 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
 // stored, so that every logon costs exactly one hash. A database that cannot be written
 // makes a fresh one each time.
 std::string decoyPasswordHash(SqliteDatabase& db) {
-    Catalog catalog(db);
+    const std::string now = currentDateText();
+    Catalog catalog(db, now);
     if (auto stored = catalog.decoyPasswordHash())
         return *stored;
     std::string decoy = PasswordHash::createDecoy();
@@ -132,7 +134,8 @@ void Database::createUser(const std::filesystem::path& file, std::string_view us
         throw EngineError(ErrorKind::NullPassword);
     const std::string hash = PasswordHash::create(password);
     auto db = openDatabase(file);
-    Catalog catalog(*db);
+    const std::string now = currentDateText();
+    Catalog catalog(*db, now);
     try {
         db->exec("BEGIN IMMEDIATE");
         if (catalog.userExists(*name)) {
@@ -159,7 +162,7 @@ std::unique_ptr<Session> Database::logon(const std::filesystem::path& file, std:
     std::string decoy;
     try {
         if (name)
-            hash = Catalog(*db).passwordHash(*name);
+            hash = Catalog(*db, currentDateText()).passwordHash(*name);
         if (!hash)
             decoy = decoyPasswordHash(*db);
     } catch (const SqliteError&) {
@@ -182,7 +185,7 @@ std::unique_ptr<Session> Database::openPrivate(std::string_view user) {
         db->exec("BEGIN IMMEDIATE");
         Catalog::createSchema(*db);
         // No hash can match this text: the schema is reached only through this session.
-        Catalog(*db).addUser(*name, "!");
+        Catalog(*db, currentDateText()).addUser(*name, "!");
         db->exec("COMMIT");
         return std::make_unique<EngineSession>(std::move(db), *name);
     } catch (const SqliteError& error) {

@@ -2,6 +2,7 @@
 #include "EngineSession.h"
 
 #include "MaterializedCursor.h"
+#include "SessionClock.h"
 #include "SessionTimeZone.h"
 #include "StreamingCursor.h"
 #include "embedded/catalog/DictionaryViews.h"
@@ -93,7 +94,7 @@ void EngineSession::configure(SqliteDatabase& db) {
 }
 
 EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user)
-    : db_(std::move(db)), catalog_(*db_), transaction_(*db_, catalog_),
+    : db_(std::move(db)), catalog_(*db_, state_.statementTime), transaction_(*db_, catalog_),
       upgradeLockFile_(upgradeLockFileOf(*db_)) {
     state_.user = std::move(user);
     state_.timeZone = SessionTimeZone::initial();

@@ -15,7 +15,9 @@ namespace dbupdate::embedded {
 
 class Catalog {
 public:
-    explicit Catalog(SqliteDatabase& db) : db_(db) {}
+    // `now` is the running statement's time as DATE text, stamped on what it creates
+    // (CREATED, LAST_DDL_TIME); it must outlive the catalogue.
+    Catalog(SqliteDatabase& db, const std::string& now) : db_(db), now_(now) {}
 
     // Creates the catalogue tables in a new database file.
     static void createSchema(SqliteDatabase& db);
@@ -104,11 +106,9 @@ private:
     std::int64_t nextCounter(const std::string& name);
 
     SqliteDatabase& db_;
+    const std::string& now_;
     std::optional<std::int64_t> cachedVersion_;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
 };
-
-// The current local time as DATE text, "YYYY-MM-DD HH:MM:SS".
-std::string currentDateText();
 
 } // namespace dbupdate::embedded
