@@ -4,6 +4,7 @@
 #include "EngineSession.h"
 #include "PasswordHash.h"
 #include "SessionClock.h"
+#include "common/AsciiCase.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/TokenStream.h"
@@ -30,11 +31,11 @@ std::optional<std::string> userName(std::string_view name) {
     std::string upper;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool letter = isAsciiLetter(c);
         const bool digit = c >= '0' && c <= '9';
         if (!letter && (i == 0 || (!digit && c != '_' && c != '$' && c != '#')))
             return std::nullopt;
-        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        upper += upperAscii(c);
     }
     if (TokenStream::isReserved(upper))
         return std::nullopt;

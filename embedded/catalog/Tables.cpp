@@ -1,5 +1,6 @@
 // The catalogue of tables and their columns: loading a layout, adding, renaming, dropping.
 #include "Catalog.h"
+#include "common/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,16 +16,6 @@ bool isPlainName(const std::string& name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#')
             return false;
     return !name.empty();
-}
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::optional<int> optionalInt(SqliteStatement& row, int column) {
@@ -93,7 +84,7 @@ std::string Catalog::physicalColumnName(const std::vector<ColumnInfo>& existing,
         const std::string candidate =
             attempt == 1 && base == name ? base : base + "#" + std::to_string(attempt);
         const bool taken = std::any_of(existing.begin(), existing.end(), [&](const ColumnInfo& c) {
-            return equalsIgnoringCase(c.physical, candidate);
+            return equalsIgnoringAsciiCase(c.physical, candidate);
         });
         if (!taken)
             return candidate;

@@ -2,6 +2,7 @@
 #include "ExpressionTranslator.h"
 
 #include "SelectPlan.h"
+#include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
 #include "embedded/storage/StoredNumber.h"
@@ -259,9 +260,7 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
         Translated result;
         result.aggregate = true;
         result.kind = ValueKind::Number;
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+        std::string lower = lowerAscii(name);
         if (expr.star) {
             if (name != "COUNT")
                 throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);

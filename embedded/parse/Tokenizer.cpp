@@ -1,27 +1,21 @@
 // Splits an Oracle statement into tokens by Oracle's lexical rules.
 #include "Tokenizer.h"
 
+#include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 
 namespace {
 
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool isWordChar(char c) {
-    return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '#';
+    return isAsciiLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '#';
 }
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 class Scanner {
@@ -63,7 +57,7 @@ private:
             token.type = TokenType::NationalString;
             return token;
         }
-        if (isLetter(c))
+        if (isAsciiLetter(c))
             return word(start);
         if (isDigit(c) || (c == '.' && at_ + 1 < sql_.size() && isDigit(sql_[at_ + 1])))
             return number(start);
@@ -77,7 +71,7 @@ private:
     Token word(std::size_t start) {
         std::string text;
         while (at_ < sql_.size() && isWordChar(sql_[at_]))
-            text += upper(sql_[at_++]);
+            text += upperAscii(sql_[at_++]);
         return Token{TokenType::Word, text, start, at_};
     }
 

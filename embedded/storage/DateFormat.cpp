@@ -1,6 +1,7 @@
 // Oracle's date format models: TO_CHAR and TO_DATE with a model, TRUNC, ROUND, ADD_MONTHS.
 #include "DateFormat.h"
 
+#include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
 
 #include <array>
@@ -34,7 +35,7 @@ bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view pr
     if (text.size() - at < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[at + i])) != prefix[i])
+        if (upperAscii(text[at + i]) != prefix[i])
             return false;
     return true;
 }
@@ -150,12 +151,11 @@ std::string digits(long long value, int width, bool fill) {
 
 // MONTH, Month or month as the element is written; names pad to the longest one.
 std::string nameInCase(std::string name, const std::string& written, std::size_t width, bool fill) {
-    const bool lower = std::islower(static_cast<unsigned char>(written[0]));
-    const bool capitalized =
-        !lower && written.size() > 1 && std::islower(static_cast<unsigned char>(written[1]));
+    const bool lower = isAsciiLower(written[0]);
+    const bool capitalized = !lower && written.size() > 1 && isAsciiLower(written[1]);
     for (std::size_t i = 0; i < name.size(); ++i)
         if (lower || (capitalized && i > 0))
-            name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+            name[i] = lowerAscii(name[i]);
     if (fill && name.size() < width)
         name.append(width - name.size(), ' ');
     return name;
@@ -358,9 +358,7 @@ DateTime startOfWeek(const DateTime& date, int firstWeekday) {
 enum class Period { Year, Quarter, Month, Week, Day, Hour, Minute };
 
 Period periodOf(std::string_view unit, const DateTime& date, DateTime& start) {
-    std::string upper;
-    for (char c : unit)
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = upperAscii(unit);
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* name : names)
             if (upper == name)

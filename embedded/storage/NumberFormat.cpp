@@ -1,6 +1,7 @@
 // Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM.
 #include "NumberFormat.h"
 
+#include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
 
 #include <cctype>
@@ -24,9 +25,7 @@ struct NumberModel {
 
 NumberModel readModel(std::string_view text) {
     NumberModel model;
-    std::string upper;
-    for (char c : text)
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = upperAscii(text);
     std::string_view rest = upper;
     auto take = [&](std::string_view prefix) {
         if (!rest.starts_with(prefix))
