@@ -1,6 +1,7 @@
 // The NUMBER-to-FLOAT column correction on 1,000,000 rows through the embedded engine and on
 // raw SQLite, and the rate of table probes.
 #include "embedded/Database.h"
+#include "schema/TypeCorrections.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -24,16 +25,7 @@ constexpr int units = 100;
 constexpr int accounts = 10;
 constexpr int probesPerIteration = 200;
 
-constexpr const char* conversion[] = {
-    "ALTER TABLE PROFILE_POWER ADD(POWER_ FLOAT(48))",
-    "UPDATE PROFILE_POWER SET power_ = power",
-    "ALTER TABLE PROFILE_POWER DROP (POWER)",
-    "ALTER TABLE PROFILE_POWER ADD (POWER FLOAT(48))",
-    "UPDATE PROFILE_POWER SET power = power_",
-    "ALTER TABLE PROFILE_POWER DROP (POWER_)",
-};
-
-// The same six steps in SQLite's own dialect.
+// The six steps of schema's profilePowerTypeCorrection(), in SQLite's own dialect.
 constexpr const char* rawConversion[] = {
     "ALTER TABLE PROFILE_POWER ADD COLUMN POWER_ REAL",
     "UPDATE PROFILE_POWER SET POWER_ = POWER",
@@ -185,7 +177,7 @@ void BM_ColumnConversion(benchmark::State& state) {
         });
         data.rebuildEngineTable();
         timing.engine = timed([&] {
-            for (const char* sql : conversion)
+            for (const std::string& sql : dbupdate::schema::profilePowerTypeCorrection())
                 data.session->execute(sql);
         });
         state.SetIterationTime(timing.engine);
