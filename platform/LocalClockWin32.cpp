@@ -1,0 +1,26 @@
+// The computer's clock as its own time zone shows it: Win32.
+#include "LocalClock.h"
+
+#include <windows.h>
+
+namespace dbupdate::platform {
+
+std::tm localCalendarTime(std::time_t moment) {
+    std::tm local{};
+    ::localtime_s(&local, &moment);
+    return local;
+}
+
+int currentUtcOffsetMinutes() {
+    TIME_ZONE_INFORMATION zone{};
+    const DWORD now = ::GetTimeZoneInformation(&zone);
+    if (now == TIME_ZONE_ID_INVALID)
+        return 0;
+    // The biases are minutes west of UTC; the standard one applies also when the zone has no
+    // daylight saving (TIME_ZONE_ID_UNKNOWN).
+    const LONG bias =
+        zone.Bias + (now == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
+    return static_cast<int>(-bias);
+}
+
+} // namespace dbupdate::platform
