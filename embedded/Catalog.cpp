@@ -7,7 +7,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <sqlite3.h>
 
 namespace dbupdate::embedded {
@@ -87,10 +86,10 @@ std::optional<int> optionalInt(SqliteStatement& row, int column) {
 } // namespace
 
 std::string currentDateText() {
-    const std::tm local = platform::localCalendarTime(std::time(nullptr));
+    const platform::LocalDateTime now = platform::localDateTimeNow();
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
     return text;
 }
 

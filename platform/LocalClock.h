@@ -1,12 +1,19 @@
 // The computer's clock as its own time zone shows it.
 #pragma once
 
-#include <ctime>
-
 namespace dbupdate::platform {
 
-// The calendar time in the local time zone at the given moment.
-std::tm localCalendarTime(std::time_t moment);
+struct LocalDateTime {
+    int year;
+    int month; // 1 to 12
+    int day;
+    int hour;
+    int minute;
+    int second;
+};
+
+// Now, in the local time zone.
+LocalDateTime localDateTimeNow();
 
 // The local offset from UTC now, in minutes east of it, daylight saving included while it is
 // in effect.

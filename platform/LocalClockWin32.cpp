@@ -3,12 +3,14 @@
 
 #include <windows.h>
 
+// Both from the system's time-zone settings, as the system's other programs read them; the C
+// runtime's localtime would follow a TZ variable instead.
 namespace dbupdate::platform {
 
-std::tm localCalendarTime(std::time_t moment) {
-    std::tm local{};
-    ::localtime_s(&local, &moment);
-    return local;
+LocalDateTime localDateTimeNow() {
+    SYSTEMTIME local{};
+    ::GetLocalTime(&local);
+    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
 }
 
 int currentUtcOffsetMinutes() {

@@ -1,12 +1,12 @@
-// Creating files that only their owner may read or write: Win32, with a protected access list
-// that grants the current user alone full access and inherits nothing from the folder.
+// Creating files that only their owner may read or write: Win32.
 #include "OwnerOnlyFile.h"
 
 #include <memory>
-#include <sddl.h>
 #include <string>
 #include <vector>
 #include <windows.h>
+// sddl.h builds on the declarations of windows.h.
+#include <sddl.h>
 
 namespace dbupdate::platform {
 
@@ -41,6 +41,8 @@ std::wstring currentUserSid() {
 
 } // namespace
 
+// A protected access list that grants the current user alone full access and inherits
+// nothing from the folder.
 OwnerOnlyCreation createOwnerOnlyFile(const std::filesystem::path& file) {
     const std::wstring user = currentUserSid();
     if (user.empty())

@@ -1,12 +1,15 @@
 // Keeps the passwords a program holds out of crash reports: Win32.
 #include "ProcessSecrecy.h"
 
-#include <werapi.h>
 #include <windows.h>
 
-// The Windows SDK's value; MinGW-w64's werapi.h declares WerSetFlags without its flags.
-#ifndef WER_FAULT_REPORTING_FLAG_NOHEAP
+#if defined(__MINGW32__)
+// MinGW-w64's werapi.h does not compile (it lacks HREPORT): the one function needed, and its
+// flag, as the Windows SDK declares them.
+extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);
 #define WER_FAULT_REPORTING_FLAG_NOHEAP 1
+#else
+#include <werapi.h>
 #endif
 
 namespace dbupdate::platform {
