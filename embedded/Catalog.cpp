@@ -1,11 +1,12 @@
 // The Oracle catalogue kept in the engine's own SQLite tables, with a cache of table layouts.
 #include "Catalog.h"
 
+#include "platform/LocalClock.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <sqlite3.h>
 
 namespace dbupdate::embedded {
@@ -85,12 +86,10 @@ std::optional<int> optionalInt(SqliteStatement& row, int column) {
 } // namespace
 
 std::string currentDateText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const platform::LocalDateTime now = platform::localDateTimeNow();
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
     return text;
 }
 

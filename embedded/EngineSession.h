@@ -8,7 +8,7 @@
 #include "SessionTransaction.h"
 #include "SqliteDatabase.h"
 #include "SyntaxTree.h"
-#include "platform/SystemCalls.h"
+#include "platform/FileLock.h"
 
 #include <filesystem>
 #include <memory>

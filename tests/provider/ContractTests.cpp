@@ -2,6 +2,7 @@
 // against PostgreSQL through the real ODBC driver manager and driver.
 #include "OdbcSettings.h"
 #include "embedded/Database.h"
+#include "platform/ProcessId.h"
 #include "provider/ConnectionFactory.h"
 #include "provider/ConnectionString.h"
 #include "upgrade/DatabaseError.h"
@@ -9,7 +10,6 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace dbupdate::provider {
 namespace {
@@ -100,7 +100,8 @@ class PostgresSchema : public Server {
 public:
     PostgresSchema()
         : server_(testing::PostgresServer::get()),
-          schema_("contract_" + std::to_string(getpid()) + "_" + std::to_string(++created_)) {
+          schema_("contract_" + std::to_string(platform::currentProcessId()) + "_" +
+                  std::to_string(++created_)) {
         openConnection(connectionString(password()))->execute("CREATE SCHEMA " + schema_);
     }
     ~PostgresSchema() override {
