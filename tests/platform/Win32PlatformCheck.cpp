@@ -1,5 +1,6 @@
 // The platform layer's Win32 branch, checked under Wine by the Windows compile check.
 #include "platform/Environment.h"
+#include "platform/FileLock.h"
 #include "platform/LocalClock.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/ProcessId.h"
@@ -14,7 +15,7 @@
 #include <windows.h>
 
 // Owner-only files (Wine keeps no access list of a file, so the list itself is not checked), the
-// local clock, the environment and an absent console. The argument is
+// local clock, the environment, file locks and an absent console. The argument is
 // the offset from UTC, in minutes, of the time zone the program is run in.
 namespace {
 
@@ -80,6 +81,26 @@ void checkEnvironment() {
     check(std::getenv("DBUPDATE_PLATFORM_CHECK") == nullptr, "a removed variable is gone");
 }
 
+void checkFileLocks() {
+    const fs::path file =
+        fs::temp_directory_path() / ("dbupdate-lock-" + std::to_string(currentProcessId()));
+    fs::remove(file);
+    {
+        auto exclusive = FileLock::tryLock(file, FileLock::Mode::Exclusive);
+        check(exclusive.has_value(), "an exclusive lock is taken, creating its file");
+        check(!FileLock::tryLock(file, FileLock::Mode::Shared),
+              "a second holder in the same process is kept out");
+    }
+    auto first = FileLock::tryLock(file, FileLock::Mode::Shared);
+    auto second = FileLock::tryLock(file, FileLock::Mode::Shared);
+    check(first && second, "the lock goes with its holder; shared locks go together");
+    check(!FileLock::tryLock(file, FileLock::Mode::Exclusive),
+          "an exclusive lock waits for the shared ones");
+    first.reset();
+    second.reset();
+    fs::remove(file);
+}
+
 void checkWithoutConsole() {
     check(!standardInputIsTerminal(), "standard input from a file is no terminal");
     const TerminalEchoOff echoOff;
@@ -93,6 +114,7 @@ int main(int argc, char** argv) {
     checkOwnerOnlyFiles();
     checkLocalClock(argc > 1 ? std::atoi(argv[1]) : 0);
     checkEnvironment();
+    checkFileLocks();
     checkWithoutConsole();
     return failures == 0 ? 0 : 1;
 }
