@@ -208,7 +208,7 @@ TEST(DialogCredentialsPrompt, SavesWhatWasTypedOnEitherAnswer) {
             QTest::mouseClick(button, Qt::LeftButton);
         });
         DialogCredentialsPrompt prompt(file.store());
-        const std::optional<DialogCredentials> answer = prompt.ask();
+        const std::optional<DialogCredentials> answer = prompt.ask({}).typed;
 
         EXPECT_EQ(answer.has_value(), accept);
         if (answer) {

@@ -283,8 +283,10 @@ public:
     ScriptedPrompt(const SettingsStore& store, std::vector<std::string>& trace)
         : store_(store), trace_(trace) {}
 
-    std::optional<DialogCredentials> ask() override {
-        DialogCredentials shown = DialogCredentials::load(store_);
+    CredentialsAnswer ask(const CredentialsQuestion& question) override {
+        failures.push_back(question.failure);
+        DialogCredentials shown =
+            question.shown ? *question.shown : DialogCredentials::load(store_);
         trace_.push_back("ask " + shown.dataSource.toStdString() + "/" + shown.user.toStdString() +
                          "/" + shown.password.toStdString() +
                          (shown.remember ? " remembered" : ""));
@@ -293,11 +295,13 @@ public:
         std::optional<DialogCredentials> answer = answers.empty() ? std::nullopt : answers.front();
         if (!answers.empty())
             answers.pop_front();
-        (answer ? *answer : shown).save(store_);
-        return answer;
+        const auto notSaved = (answer ? *answer : shown).save(store_);
+        return {answer, notSaved};
     }
 
     std::deque<std::optional<DialogCredentials>> answers;
+    // The reason each dialog was shown with.
+    std::vector<QString> failures;
 
 private:
     const SettingsStore& store_;
@@ -307,7 +311,16 @@ private:
 class RecordingMessages : public SignInMessages {
 public:
     explicit RecordingMessages(std::vector<std::string>& trace) : trace_(trace) {}
-    void showWrongCredentials() override { trace_.push_back("wrong credentials"); }
+    void showWrongCredentials(const QString& reason) override {
+        trace_.push_back("wrong credentials");
+        reasons.push_back(reason);
+    }
+    void showSettingsNotSaved(const QString& reason) override {
+        trace_.push_back("not saved");
+        reasons.push_back(reason);
+    }
+
+    std::vector<QString> reasons;
 
 private:
     std::vector<std::string>& trace_;
