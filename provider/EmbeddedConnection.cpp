@@ -11,10 +11,9 @@ namespace dbupdate::provider {
 
 namespace {
 
-bool isRefusal(const embedded::OracleError& error) {
+bool isKind(const embedded::OracleError& error, embedded::ErrorKind kind) {
     const auto* engineError = dynamic_cast<const embedded::EngineError*>(&error);
-    return engineError && (engineError->kind() == embedded::ErrorKind::InvalidLogon ||
-                           engineError->kind() == embedded::ErrorKind::NullPassword);
+    return engineError && engineError->kind() == kind;
 }
 
 std::unique_ptr<embedded::Session> logOn(const std::filesystem::path& file, std::string_view user,
@@ -22,12 +21,18 @@ std::unique_ptr<embedded::Session> logOn(const std::filesystem::path& file, std:
     try {
         return embedded::Database::logon(file, user, password);
     } catch (const embedded::OracleError& error) {
-        if (isRefusal(error))
+        const bool isDatabase = embedded::Database::isDatabase(file);
+        // An empty password is refused before the file is looked at; a file that is no database
+        // is the first thing to mend.
+        if (isKind(error, embedded::ErrorKind::NullPassword) && !isDatabase)
+            throw upgrade::ConnectError(upgrade::ConnectFailure::NotADatabase,
+                                        "The file is not an embedded database");
+        if (isKind(error, embedded::ErrorKind::InvalidLogon) ||
+            isKind(error, embedded::ErrorKind::NullPassword))
             throw upgrade::ConnectError(upgrade::ConnectFailure::CredentialsRefused, error.what());
         // Whatever the engine says of a damaged or foreign file, the file is what failed.
-        throw upgrade::ConnectError(embedded::Database::isDatabase(file)
-                                        ? upgrade::ConnectFailure::Other
-                                        : upgrade::ConnectFailure::NotADatabase,
+        throw upgrade::ConnectError(isDatabase ? upgrade::ConnectFailure::Other
+                                               : upgrade::ConnectFailure::NotADatabase,
                                     error.what());
     }
 }
