@@ -1,6 +1,7 @@
 // The NUMBER-to-FLOAT column correction on 1,000,000 rows through the embedded engine and on
 // raw SQLite, and the rate of table probes.
 #include "embedded/Database.h"
+#include "platform/ProcessId.h"
 #include "schema/TypeCorrections.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,7 +89,8 @@ struct Fixture {
     sqlite3* raw = nullptr;
 
     Fixture() {
-        directory = fs::temp_directory_path() / ("bench-conversion-" + std::to_string(::getpid()));
+        directory = fs::temp_directory_path() /
+                    ("bench-conversion-" + std::to_string(dbupdate::platform::currentProcessId()));
         fs::remove_all(directory);
         fs::create_directories(directory);
         engineFile = directory / "engine.db";

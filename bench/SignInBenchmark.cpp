@@ -2,11 +2,11 @@
 // or a wrong password, and an unknown user, should each cost one hash, no more.
 #include "embedded/Database.h"
 #include "embedded/error/OracleError.h"
+#include "platform/ProcessId.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <sodium.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,8 +17,9 @@ using dbupdate::embedded::Database;
 class SignInDatabase {
 public:
     SignInDatabase()
-        : folder_(fs::temp_directory_path() /
-                  ("dbupdate-bench-signin-" + std::to_string(::getpid()))) {
+        : folder_(
+              fs::temp_directory_path() /
+              ("dbupdate-bench-signin-" + std::to_string(dbupdate::platform::currentProcessId()))) {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         Database::create(file());

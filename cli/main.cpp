@@ -1,8 +1,8 @@
 // dbupdate-cli: brings the database up to the current schema version from a terminal or script.
 #include "ConsoleUpgrade.h"
 #include "TerminalPassword.h"
+#include "platform/BrokenPipe.h"
 #include "platform/ProcessSecrecy.h"
-#include "platform/SystemCalls.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "SecretWipe.h"
 #include "provider/ConnectionString.h"
 #include "provider/PasswordInMessage.h"
-#include "upgrade/DatabaseError.h"
+#include "upgrade/ConnectError.h"
 
 #include <exception>
 
@@ -27,6 +27,8 @@ ConnectionParameters::connect(const ConnectionOpener& opener) const {
     const WipedOnExit wiped(text);
     try {
         return opener(text);
+    } catch (const upgrade::ConnectError& error) {
+        throw upgrade::ConnectError(error.failure(), withoutPassword(error.what()));
     } catch (const std::exception& error) {
         // Whatever a provider lets through counts as a failed attempt, never as a crash.
         throw upgrade::DatabaseError(withoutPassword(error.what()));

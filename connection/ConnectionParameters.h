@@ -21,8 +21,9 @@ struct ConnectionParameters {
     // Quoted by the connection string's own rules, so no value can add or change a key.
     std::string connectionString() const;
 
-    // Opens the connection; any failure is rethrown as upgrade::DatabaseError whose message
-    // holds nothing of the password.
+    // Opens the connection; any failure is rethrown as upgrade::DatabaseError (as
+    // upgrade::ConnectError, with its reason, when it was one) whose message holds nothing of
+    // the password.
     std::unique_ptr<upgrade::Connection> connect(const ConnectionOpener& opener) const;
 
     // `message` as it is when the password (as given or trimmed) cannot be found in it, else

@@ -3,17 +3,32 @@
 
 #include "DialogCredentials.h"
 
+#include <QString>
 #include <optional>
 
 namespace dbupdate::connection {
+
+struct CredentialsQuestion {
+    // Why the last attempt failed; empty before the first one.
+    QString failure;
+    // Shown instead of the settings: what was typed last, when the settings could not keep it.
+    std::optional<DialogCredentials> shown;
+};
+
+struct CredentialsAnswer {
+    // What was typed on OK; nullopt on Cancel.
+    std::optional<DialogCredentials> typed;
+    // Set when the settings could not be saved as the dialog closed.
+    std::optional<SettingsWriteFailure> notSaved;
+};
 
 class CredentialsPrompt {
 public:
     virtual ~CredentialsPrompt() = default;
 
-    // Shows a dialog filled from the settings; when it closes, whatever the answer, it saves
-    // the settings. Returns what was typed on OK, nullopt on Cancel.
-    virtual std::optional<DialogCredentials> ask() = 0;
+    // Shows a dialog filled from the settings (or from question.shown); when it closes,
+    // whatever the answer, it saves the settings.
+    virtual CredentialsAnswer ask(const CredentialsQuestion& question) = 0;
 };
 
 } // namespace dbupdate::connection

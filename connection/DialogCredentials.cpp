@@ -1,6 +1,8 @@
 // What a credentials dialog shows and keeps.
 #include "DialogCredentials.h"
 
+#include "SecretWipe.h"
+
 namespace dbupdate::connection {
 
 DialogCredentials DialogCredentials::load(const SettingsStore& store) {
@@ -10,8 +12,12 @@ DialogCredentials DialogCredentials::load(const SettingsStore& store) {
                              values[Setting::Remember] == rememberedPassword};
 }
 
-void DialogCredentials::save(const SettingsStore& store) const {
-    store.write({
+DialogCredentials::~DialogCredentials() {
+    wipeSecret(password);
+}
+
+std::optional<SettingsWriteFailure> DialogCredentials::save(const SettingsStore& store) const {
+    return store.write({
         {Setting::Password, remember ? password : QString()},
         {Setting::Remember, remember ? QString(rememberedPassword) : QString(askForPassword)},
         {Setting::User, user},

@@ -5,12 +5,17 @@
 
 namespace dbupdate::connection {
 
-std::optional<DialogCredentials> DialogCredentialsPrompt::ask() {
-    // The dialog saves the settings when it goes out of scope, on either answer.
+CredentialsAnswer DialogCredentialsPrompt::ask(const CredentialsQuestion& question) {
     TFormPassword dialog(store_);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.typed();
+    if (question.shown)
+        dialog.fill(*question.shown);
+    dialog.showFailure(question.failure);
+    CredentialsAnswer answer;
+    if (dialog.exec() == QDialog::Accepted)
+        answer.typed = dialog.typed();
+    // Saved here rather than when the dialog goes, so that a failure can be told.
+    answer.notSaved = dialog.saveSettings();
+    return answer;
 }
 
 } // namespace dbupdate::connection

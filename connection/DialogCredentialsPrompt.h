@@ -10,7 +10,7 @@ class DialogCredentialsPrompt : public CredentialsPrompt {
 public:
     explicit DialogCredentialsPrompt(const SettingsStore& store) : store_(store) {}
 
-    std::optional<DialogCredentials> ask() override;
+    CredentialsAnswer ask(const CredentialsQuestion& question) override;
 
 private:
     const SettingsStore& store_;

@@ -2,12 +2,23 @@
 #include "MessageBoxSignInMessages.h"
 
 #include <QMessageBox>
+#include <QTextDocument>
 
 namespace dbupdate::connection {
 
-void MessageBoxSignInMessages::showWrongCredentials() {
-    QMessageBox::critical(nullptr, QStringLiteral("Ошибка подключения к БД"),
-                          QStringLiteral("Неверное имя пользователя или пароль!"));
+void MessageBoxSignInMessages::showWrongCredentials(const QString& reason) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка подключения к БД"),
+                    QStringLiteral("Неверное имя пользователя или пароль!"), QMessageBox::Ok);
+    // As rich text made from plain, so that nothing in a provider's message reads as markup.
+    box.setInformativeText(Qt::convertFromPlainText(reason));
+    box.exec();
+}
+
+void MessageBoxSignInMessages::showSettingsNotSaved(const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Подключение к БД"), reason,
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace dbupdate::connection

@@ -7,7 +7,8 @@ namespace dbupdate::connection {
 
 class MessageBoxSignInMessages : public SignInMessages {
 public:
-    void showWrongCredentials() override;
+    void showWrongCredentials(const QString& reason) override;
+    void showSettingsNotSaved(const QString& reason) override;
 };
 
 } // namespace dbupdate::connection

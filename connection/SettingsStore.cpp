@@ -99,33 +99,37 @@ SettingValues SettingsStore::read() const {
     return values;
 }
 
-void SettingsStore::write(const SettingValues& values) const {
-    if (format_ == QSettings::IniFormat && !prepareOwnerOnlyFile())
-        return;
+std::optional<SettingsWriteFailure> SettingsStore::write(const SettingValues& values) const {
+    if (format_ == QSettings::IniFormat)
+        if (auto failure = prepareOwnerOnlyFile())
+            return failure;
     QSettings settings(location_, format_);
     settings.setFallbacksEnabled(false);
     // A file that could not be read is left alone rather than replaced by these values only.
     if (settings.status() != QSettings::NoError)
-        return;
+        return SettingsWriteFailure::Unreadable;
     for (const auto& [setting, text] : values)
         settings.setValue(definitionOf(setting).valueName, text);
     settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return SettingsWriteFailure::NotWritable;
+    return std::nullopt;
 }
 
 // QSettings writes through a temporary file and a rename, and gives the new file the mode of
 // the old one; so the file only has to exist with the right mode before the first write.
-bool SettingsStore::prepareOwnerOnlyFile() const {
+std::optional<SettingsWriteFailure> SettingsStore::prepareOwnerOnlyFile() const {
     const QFileInfo info(location_);
     if (!createMissingFoldersOwnerOnly(info.absolutePath()))
-        return false;
+        return SettingsWriteFailure::FolderNotCreated;
     QFile file(location_);
     if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
-        return true;
+        return std::nullopt;
     if (!file.exists())
-        return false;
-    if (file.permissions() & groupOrOthers)
-        return file.setPermissions(ownerOnlyFile);
-    return true;
+        return SettingsWriteFailure::NotWritable;
+    if ((file.permissions() & groupOrOthers) && !file.setPermissions(ownerOnlyFile))
+        return SettingsWriteFailure::NotWritable;
+    return std::nullopt;
 }
 
 } // namespace dbupdate::connection

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QString>
 #include <map>
+#include <optional>
 
 namespace dbupdate::connection {
 
@@ -21,6 +22,16 @@ inline constexpr SettingsPlatform buildPlatform = SettingsPlatform::Windows;
 #else
 inline constexpr SettingsPlatform buildPlatform = SettingsPlatform::Posix;
 #endif
+
+// Why the settings were not written.
+enum class SettingsWriteFailure {
+    // The file's folder is missing and could not be made.
+    FolderNotCreated,
+    // The file (or the registry key) could not be created, tightened or written.
+    NotWritable,
+    // The file exists but could not be read; it is left as it is rather than replaced.
+    Unreadable,
+};
 
 class SettingsStore {
 public:
@@ -39,8 +50,9 @@ public:
 
     // Writes the given values and leaves the others as they are. Elsewhere than Windows the
     // folder is created 0700 and the file 0600 before the first write, and every write
-    // replaces the file atomically. A store that cannot be opened is skipped silently.
-    void write(const SettingValues& values) const;
+    // replaces the file atomically. Nothing is written when the store cannot be opened; the
+    // reason is returned.
+    std::optional<SettingsWriteFailure> write(const SettingValues& values) const;
 
     const QString& location() const { return location_; }
     QSettings::Format format() const { return format_; }
@@ -49,7 +61,7 @@ private:
     SettingsStore(QString location, QSettings::Format format)
         : location_(std::move(location)), format_(format) {}
 
-    bool prepareOwnerOnlyFile() const;
+    std::optional<SettingsWriteFailure> prepareOwnerOnlyFile() const;
 
     QString location_;
     QSettings::Format format_;

@@ -2,6 +2,7 @@
 #include "SignIn.h"
 
 #include "ConnectionParameters.h"
+#include "SignInReasons.h"
 #include "upgrade/DatabaseError.h"
 
 namespace dbupdate::connection {
@@ -15,11 +16,37 @@ void takeStored(const SettingValues& stored, Setting setting, QString& target) {
         target = found->second;
 }
 
+void takeTyped(const DialogCredentials& typed, ConnectionParameters& parameters) {
+    parameters.password = typed.password;
+    parameters.user = typed.user;
+    parameters.dataSource = typed.dataSource;
+}
+
 } // namespace
 
 std::unique_ptr<upgrade::Connection> SignIn::login() {
     ConnectionParameters parameters;
     QString remember;
+    QString failure;
+    // What the last dialog gave when the settings could not keep it: the next attempt uses it,
+    // since the settings would hand back something else (or nothing).
+    std::optional<DialogCredentials> unsaved;
+    bool toldNotSaved = false;
+    // On OK keeps what was typed when it was not saved, and says why once per sign-in.
+    auto answered = [&](CredentialsAnswer answer) {
+        if (!answer.typed)
+            return false;
+        unsaved.reset();
+        if (answer.notSaved) {
+            unsaved = answer.typed;
+            if (!toldNotSaved)
+                messages_.showSettingsNotSaved(settingsNotSavedReason(*answer.notSaved, store_));
+            toldNotSaved = true;
+        }
+        takeTyped(*answer.typed, parameters);
+        return true;
+    };
+
     for (;;) {
         parameters.provider = definitionOf(Setting::Provider).defaultValue;
         const SettingValues stored = store_.read();
@@ -29,26 +56,24 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
         takeStored(stored, Setting::DataSource, parameters.dataSource);
         takeStored(stored, Setting::Remember, remember);
 
-        if (remember == askForPassword) {
-            std::optional<DialogCredentials> typed = prompt_.ask();
-            if (!typed)
-                return nullptr;
-            parameters.password = typed->password;
-            parameters.user = typed->user;
-            parameters.dataSource = typed->dataSource;
-        }
+        if (unsaved)
+            takeTyped(*unsaved, parameters);
+        else if (remember == askForPassword && !answered(prompt_.ask({failure, std::nullopt})))
+            return nullptr;
 
         user_ = parameters.user;
         try {
             return parameters.connect(opener_);
-        } catch (const upgrade::DatabaseError&) {
-            // The operator sees the fixed text below, never the provider's message.
+        } catch (const upgrade::DatabaseError& error) {
+            failure = connectFailureReason(error);
         }
 
-        if (remember == rememberedPassword)
-            messages_.showWrongCredentials();
-        // What is typed here reaches the next pass only through the settings it saves.
-        if (!prompt_.ask())
+        // The box is for a password that came from the settings, not one just typed.
+        if (remember == rememberedPassword && !unsaved)
+            messages_.showWrongCredentials(failure);
+        // What is typed here reaches the next pass through the settings it saves, or as it
+        // was typed when they could not be saved.
+        if (!answered(prompt_.ask({failure, unsaved})))
             return nullptr;
     }
 }

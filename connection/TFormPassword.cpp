@@ -4,6 +4,8 @@
 #include "FormFont.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -58,6 +60,14 @@ TFormPassword::TFormPassword(const SettingsStore& store, QWidget* parent)
 
     ButtonOk = createButton(this, "ButtonOk", 8, QStringLiteral("Ok"));
     ButtonCancel = createButton(this, "ButtonCancel", 126, QStringLiteral("Отмена"));
+
+    // The free strip between the check box and the buttons.
+    LabelFailure = new QLabel(this);
+    LabelFailure->setObjectName(QStringLiteral("LabelFailure"));
+    LabelFailure->setGeometry(controlLeft, 148, controlWidth, 17);
+    LabelFailure->setTextFormat(Qt::PlainText);
+    LabelFailure->setStyleSheet(QStringLiteral("color: #b00000"));
+    LabelFailure->hide();
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -82,17 +92,34 @@ DialogCredentials TFormPassword::typed() const {
                              CheckMemory->isChecked()};
 }
 
+void TFormPassword::fill(const DialogCredentials& shown) {
+    EditPassword->setText(shown.password);
+    EditUser->setText(shown.user);
+    EditDb->setText(shown.dataSource);
+    CheckMemory->setChecked(shown.remember);
+}
+
+void TFormPassword::showFailure(const QString& reason) {
+    const QString firstLine = reason.section(QLatin1Char('\n'), 0, 0);
+    LabelFailure->setText(
+        QFontMetrics(LabelFailure->font()).elidedText(firstLine, Qt::ElideRight, controlWidth));
+    LabelFailure->setToolTip(reason);
+    LabelFailure->setVisible(!reason.isEmpty());
+}
+
+std::optional<SettingsWriteFailure> TFormPassword::saveSettings() {
+    saved_ = true;
+    return typed().save(store_);
+}
+
 void TFormPassword::FormCreate() {
-    const DialogCredentials stored = DialogCredentials::load(store_);
     // Each change runs EditDbChange, so "Ok" ends up enabled only when all three are filled.
-    EditPassword->setText(stored.password);
-    EditUser->setText(stored.user);
-    EditDb->setText(stored.dataSource);
-    CheckMemory->setChecked(stored.remember);
+    fill(DialogCredentials::load(store_));
 }
 
 void TFormPassword::FormDestroy() {
-    typed().save(store_);
+    if (!saved_)
+        saveSettings();
 }
 
 void TFormPassword::EditDbChange(QLineEdit* edit) {

@@ -7,13 +7,14 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace dbupdate::connection {
 
-// Fills itself from the settings when created and saves them when destroyed, whether it was
-// shown or not and whatever closed it.
+// Fills itself from the settings when created and saves them once: when saveSettings is called,
+// else when destroyed, whether it was shown or not and whatever closed it.
 class TFormPassword : public QDialog {
     Q_OBJECT
 
@@ -23,6 +24,17 @@ public:
 
     // What the edits and the check box hold now.
     DialogCredentials typed() const;
+
+    // Puts `shown` in place of what the settings held.
+    void fill(const DialogCredentials& shown);
+
+    // One line in the strip above the buttons with the start of `reason`, the whole of it in
+    // its tooltip; the dialog's size and its other controls stay where they are.
+    void showFailure(const QString& reason);
+
+    // Saves what the dialog holds now, instead of when it is destroyed; returns why nothing was
+    // written, if so.
+    std::optional<SettingsWriteFailure> saveSettings();
 
 private:
     void FormCreate();
@@ -36,8 +48,10 @@ private:
     QCheckBox* CheckMemory;
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
+    QLabel* LabelFailure;
 
     const SettingsStore& store_;
+    bool saved_ = false;
 };
 
 } // namespace dbupdate::connection

@@ -10,13 +10,10 @@
 #include "embedded/parse/TokenStream.h"
 #include "embedded/storage/SqliteError.h"
 #include "embedded/storage/StoredFormUpgrade.h"
+#include "platform/OwnerOnlyFile.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dbupdate::embedded {
 
@@ -92,16 +89,17 @@ std::string decoyPasswordHash(SqliteDatabase& db) {
 } // namespace
 
 void Database::create(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw EngineError(errno == EEXIST ? ErrorKind::FileExists : ErrorKind::FileOpen);
-    // The file holds password hashes: owner only, whatever the umask. SQLite gives its
-    // journal and WAL files the mode of the database file.
-    const bool restricted = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ::close(fd);
+    // The file holds password hashes. On POSIX, SQLite gives its journal and WAL files the
+    // mode of the database file.
+    switch (platform::createOwnerOnlyFile(file)) {
+    case platform::OwnerOnlyCreation::Created:
+        break;
+    case platform::OwnerOnlyCreation::AlreadyExists:
+        throw EngineError(ErrorKind::FileExists);
+    case platform::OwnerOnlyCreation::Failed:
+        throw EngineError(ErrorKind::FileOpen);
+    }
     try {
-        if (!restricted)
-            throw EngineError(ErrorKind::FileOpen);
         SqliteDatabase db(file, false);
         EngineSession::configure(db);
         db.exec("PRAGMA journal_mode = WAL");

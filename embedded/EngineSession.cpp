@@ -171,6 +171,7 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
     state_.statementTime = currentDateText();
     state_.nextvalOccurrences = 0;
     state_.rowReferences.clear();
+    state_.statementNextvals.clear();
     std::unique_ptr<StreamingCursor> cursor;
     auto abandonRead = [&] {
         if (readsOwnTransaction_) {
@@ -282,6 +283,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     state_.statementTime = currentDateText();
     state_.nextvalOccurrences = 0;
     state_.rowReferences.clear();
+    state_.statementNextvals.clear();
     QueryResult result;
     bool triggerValid = true;
     try {

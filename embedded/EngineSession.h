@@ -8,7 +8,7 @@
 #include "embedded/parse/SyntaxTree.h"
 #include "embedded/storage/SessionState.h"
 #include "embedded/storage/SqliteDatabase.h"
-#include "platform/SystemCalls.h"
+#include "platform/FileLock.h"
 
 #include <filesystem>
 #include <memory>

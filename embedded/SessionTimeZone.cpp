@@ -1,20 +1,18 @@
 // The session time zone a new session starts with, as an Oracle client chooses it.
 #include "SessionTimeZone.h"
 
+#include "platform/LocalClock.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace dbupdate::embedded {
 
 std::string SessionTimeZone::initial() {
     if (const char* zone = std::getenv("ORA_SDTZ"); zone && *zone)
         return zone;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const long offset = local.tm_gmtoff / 60;
+    const long offset = platform::currentUtcOffsetMinutes();
     const long magnitude = offset < 0 ? -offset : offset;
     char text[48];
     std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 60,

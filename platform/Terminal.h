@@ -8,8 +8,9 @@ namespace dbupdate::platform {
 
 bool standardInputIsTerminal();
 
-// Switches echo off on the terminal of standard input for its lifetime. Echo comes back also
-// when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the process meanwhile. What was typed ahead is
+// Switches echo off on the terminal of standard input (on Windows, its console) for its
+// lifetime. Echo comes back also when SIGINT, SIGTERM, SIGHUP or SIGQUIT (on Windows, Ctrl+C,
+// Ctrl+Break or closing the console) ends the process meanwhile. What was typed ahead is
 // discarded, since it was shown on the screen. Only one may exist at a time.
 class TerminalEchoOff {
 public:
@@ -25,9 +26,11 @@ private:
     bool active_ = false;
 };
 
-// Reads standard input up to a line feed (not kept) straight from the file descriptor, so no
-// stream buffer keeps a copy of it; nullopt when input ends or fails first. The terminal's own
-// line limit (4,096 bytes) bounds it.
+// Reads the terminal of standard input up to a line feed (not kept, nor on Windows the carriage
+// return before it) straight from the operating system, so no stream buffer keeps a copy of
+// it; nullopt when input ends or fails first. The terminal's own line limit (4,096 bytes, on
+// Windows 4,096 UTF-16 units) bounds it. The text is UTF-8 on Windows whatever the console's
+// code page.
 std::optional<std::string> readStandardInputLine();
 
 } // namespace dbupdate::platform

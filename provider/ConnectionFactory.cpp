@@ -10,11 +10,12 @@
 #include "OracleServerRoute.h"
 #include "common/AsciiCase.h"
 #include "embedded/Database.h"
-#include "upgrade/DatabaseError.h"
+#include "upgrade/ConnectError.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <vector>
 
 namespace dbupdate::provider {
 
@@ -39,18 +40,45 @@ std::filesystem::path pathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// Something at that path, even a dangling link: the operator named a file, and what is wrong
+// with it is worth more than a server's failure to resolve it as a name.
+bool somethingAt(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(file, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// A path no net service name or EZConnect string looks like: the usual extension of an
+// embedded database, or a folder part that exists here.
+bool namesAFile(const std::filesystem::path& file) {
+    if (equalsIgnoringAsciiCase(file.extension().string(), ".db"))
+        return true;
+    std::error_code error;
+    return file.has_parent_path() && std::filesystem::is_directory(file.parent_path(), error);
+}
+
+bool isDataSourceName(std::string_view dataSource, const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+        return equalsIgnoringAsciiCase(name, dataSource);
+    });
+}
+
 std::unique_ptr<upgrade::Connection>
 openOracle(const std::string& dataSource, const std::string& user, const std::string& password) {
     auto file = pathFromUtf8(dataSource);
-    if (!dataSource.empty() &&
-        reportingEmbeddedErrors([&] { return embedded::Database::isDatabase(file); }))
+    if (!dataSource.empty() && somethingAt(file))
         return std::make_unique<EmbeddedConnection>(file, user, password);
 
     OdbcEnvironment environment;
+    const auto dataSourceNames = environment.dataSourceNames();
+    if (!dataSource.empty() && namesAFile(file) && !isDataSourceName(dataSource, dataSourceNames))
+        throw upgrade::ConnectError(upgrade::ConnectFailure::FileMissing,
+                                    "ORA-27041: unable to open file");
     auto connectionString = oracleServerConnectionString(
-        dataSource, user, password, environment.dataSourceNames(), environment.driverNames());
+        dataSource, user, password, dataSourceNames, environment.driverNames());
     if (!connectionString)
-        throw upgrade::DatabaseError(
+        throw upgrade::ConnectError(
+            upgrade::ConnectFailure::NoOracleRoute,
             "ORA-12154: TNS:could not resolve the connect identifier specified");
     return std::make_unique<OdbcConnection>(*connectionString, password);
 }

@@ -3,14 +3,45 @@
 
 #include "EmbeddedCursor.h"
 #include "EmbeddedError.h"
+#include "embedded/error/EngineError.h"
+#include "upgrade/ConnectError.h"
 #include "upgrade/RunLock.h"
 
 namespace dbupdate::provider {
 
+namespace {
+
+bool isKind(const embedded::OracleError& error, embedded::ErrorKind kind) {
+    const auto* engineError = dynamic_cast<const embedded::EngineError*>(&error);
+    return engineError && engineError->kind() == kind;
+}
+
+std::unique_ptr<embedded::Session> logOn(const std::filesystem::path& file, std::string_view user,
+                                         std::string_view password) {
+    try {
+        return embedded::Database::logon(file, user, password);
+    } catch (const embedded::OracleError& error) {
+        const bool isDatabase = embedded::Database::isDatabase(file);
+        // An empty password is refused before the file is looked at; a file that is no database
+        // is the first thing to mend.
+        if (isKind(error, embedded::ErrorKind::NullPassword) && !isDatabase)
+            throw upgrade::ConnectError(upgrade::ConnectFailure::NotADatabase,
+                                        "The file is not an embedded database");
+        if (isKind(error, embedded::ErrorKind::InvalidLogon) ||
+            isKind(error, embedded::ErrorKind::NullPassword))
+            throw upgrade::ConnectError(upgrade::ConnectFailure::CredentialsRefused, error.what());
+        // Whatever the engine says of a damaged or foreign file, the file is what failed.
+        throw upgrade::ConnectError(isDatabase ? upgrade::ConnectFailure::Other
+                                               : upgrade::ConnectFailure::NotADatabase,
+                                    error.what());
+    }
+}
+
+} // namespace
+
 EmbeddedConnection::EmbeddedConnection(const std::filesystem::path& file, std::string_view user,
                                        std::string_view password)
-    : session_(reportingEmbeddedErrors(
-          [&] { return embedded::Database::logon(file, user, password); })) {
+    : session_(logOn(file, user, password)) {
     // Each statement commits when it returns, as an ADO connection does by default: the
     // upgrade's steps rely on it.
     reportingEmbeddedErrors([&] { session_->setAutocommit(true); });

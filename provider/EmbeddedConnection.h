@@ -12,8 +12,9 @@ namespace dbupdate::provider {
 
 class EmbeddedConnection : public upgrade::Connection {
 public:
-    // Logs on to the database in `file`; refusals (ORA-01017, ORA-01005) throw
-    // upgrade::DatabaseError with the engine's text.
+    // Logs on to the database in `file`. Failures throw upgrade::ConnectError with the
+    // engine's text: CredentialsRefused for ORA-01017 and ORA-01005, NotADatabase when the
+    // file does not open as a database.
     EmbeddedConnection(const std::filesystem::path& file, std::string_view user,
                        std::string_view password);
     // Takes ownership of a session already logged on.

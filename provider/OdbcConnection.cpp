@@ -5,6 +5,7 @@
 #include "OdbcError.h"
 #include "OdbcText.h"
 #include "OracleRunLock.h"
+#include "upgrade/ConnectError.h"
 
 #include <algorithm>
 
@@ -30,8 +31,14 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, std::string 
         SQLDriverConnectW(connection_.get(), nullptr, text.data(), SQLSMALLINT(text.size()),
                           nullptr, 0, &completedLength, SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), SQLWCHAR(0));
-    if (!SQL_SUCCEEDED(rc))
-        throw odbcError(SQL_HANDLE_DBC, connection_.get(), password_, "SQLDriverConnect");
+    if (!SQL_SUCCEEDED(rc)) {
+        const upgrade::DatabaseError error =
+            odbcError(SQL_HANDLE_DBC, connection_.get(), password_, "SQLDriverConnect");
+        throw upgrade::ConnectError(refusedAuthorization(SQL_HANDLE_DBC, connection_.get())
+                                        ? upgrade::ConnectFailure::CredentialsRefused
+                                        : upgrade::ConnectFailure::Other,
+                                    error.what());
+    }
 }
 
 OdbcConnection::~OdbcConnection() {

@@ -14,7 +14,8 @@ class OdbcConnection : public upgrade::Connection {
 public:
     // Connects with a complete ODBC connection string. `password` is the one it carries; it is
     // kept only to blot it out of any message a driver might echo it in.
-    // Throws upgrade::DatabaseError with the driver's or server's message.
+    // Throws upgrade::ConnectError with the driver's or server's message, CredentialsRefused
+    // when the server refused the user name or password.
     OdbcConnection(const std::string& connectionString, std::string password);
     ~OdbcConnection() override;
 

@@ -85,6 +85,19 @@ std::vector<std::string> diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE han
     return records;
 }
 
+bool refusedAuthorization(SQLSMALLINT handleType, SQLHANDLE handle) {
+    for (SQLSMALLINT number = 1;; ++number) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER nativeError = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, number, state, &nativeError, nullptr,
+                                          0, &length)))
+            return false;
+        if (state[0] == SQLWCHAR('2') && state[1] == SQLWCHAR('8'))
+            return true;
+    }
+}
+
 std::string serverMessage(const std::vector<std::string>& records) {
     for (const auto& record : records) {
         for (std::size_t at = 0; at < record.size(); ++at) {

@@ -90,10 +90,12 @@ std::optional<std::string> knownType(const Record& column) {
         return type;
     if (type == "NVARCHAR2")
         return "NVARCHAR2(" + text(column, "CHAR_LENGTH") + ")";
-    if (type == "VARCHAR2")
+    if (type == "NCHAR")
+        return "NCHAR(" + text(column, "CHAR_LENGTH") + ")";
+    if (type == "VARCHAR2" || type == "CHAR")
         return text(column, "CHAR_USED") == "C"
-                   ? "VARCHAR2(" + text(column, "CHAR_LENGTH") + " CHAR)"
-                   : "VARCHAR2(" + text(column, "DATA_LENGTH") + " BYTE)";
+                   ? type + "(" + text(column, "CHAR_LENGTH") + " CHAR)"
+                   : type + "(" + text(column, "DATA_LENGTH") + " BYTE)";
     return std::nullopt;
 }
 

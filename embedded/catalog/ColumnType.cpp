@@ -19,6 +19,10 @@ std::string ColumnType::dataType() const {
         return "NVARCHAR2";
     case Kind::Varchar2:
         return "VARCHAR2";
+    case Kind::NChar:
+        return "NCHAR";
+    case Kind::Char:
+        return "CHAR";
     case Kind::LongRaw:
         return "LONG RAW";
     case Kind::Long:
@@ -39,8 +43,10 @@ int ColumnType::dataLength() const {
     case Kind::Date:
         return 7;
     case Kind::NVarchar2:
+    case Kind::NChar:
         return 2 * length; // AL16UTF16: two bytes per character
     case Kind::Varchar2:
+    case Kind::Char:
         return charSemantics ? 4 * length : length; // AL32UTF8: up to four bytes
     case Kind::LongRaw:
     case Kind::Long:
@@ -80,12 +86,12 @@ ColumnType ColumnType::fromDictionary(const std::string& dataType, int dataLengt
         type.kind = Kind::BinaryDouble;
     } else if (dataType == "DATE") {
         type.kind = Kind::Date;
-    } else if (dataType == "NVARCHAR2") {
-        type.kind = Kind::NVarchar2;
+    } else if (dataType == "NVARCHAR2" || dataType == "NCHAR") {
+        type.kind = dataType == "NCHAR" ? Kind::NChar : Kind::NVarchar2;
         type.length = charLength;
         type.charSemantics = true;
-    } else if (dataType == "VARCHAR2") {
-        type.kind = Kind::Varchar2;
+    } else if (dataType == "VARCHAR2" || dataType == "CHAR") {
+        type.kind = dataType == "CHAR" ? Kind::Char : Kind::Varchar2;
         type.charSemantics = charUsed == "C";
         type.length = type.charSemantics ? charLength : dataLength;
     } else if (dataType == "LONG RAW") {
@@ -116,9 +122,15 @@ std::string ColumnType::conversionArguments() const {
     case Kind::Date:
         return "'D',NULL,NULL";
     case Kind::NVarchar2:
-        return "'C'," + std::to_string(length) + ",NULL";
     case Kind::Varchar2:
-        return std::string(charSemantics ? "'C'," : "'B',") + std::to_string(length) + ",NULL";
+    case Kind::NChar:
+    case Kind::Char: {
+        // Text: the code tells characters from bytes; the second size is the length that
+        // CHAR and NCHAR pad to.
+        const std::string size = std::to_string(length);
+        return std::string(charSemantics ? "'C'," : "'B',") + size + "," +
+               (isBlankPadded() ? size : std::string{"NULL"});
+    }
     case Kind::LongRaw:
         return "'R',NULL,NULL";
     case Kind::Long:

@@ -15,6 +15,8 @@ struct ColumnType {
         Date,
         NVarchar2,
         Varchar2,
+        NChar,
+        Char,
         LongRaw,
         Long
     };
@@ -22,7 +24,7 @@ struct ColumnType {
     Kind kind = Kind::Number;
     std::optional<int> precision; // decimal digits for NUMBER, binary bits for FLOAT
     std::optional<int> scale;
-    int length = 0; // characters for NVARCHAR2 and VARCHAR2 CHAR, bytes for VARCHAR2 BYTE
+    int length = 0; // characters with character semantics (always for NVARCHAR2, NCHAR), else bytes
     bool charSemantics = false;
 
     bool operator==(const ColumnType&) const = default;
@@ -35,7 +37,12 @@ struct ColumnType {
     int charLength() const;
     std::optional<std::string> charUsed() const;
 
-    bool isText() const { return kind == Kind::NVarchar2 || kind == Kind::Varchar2; }
+    bool isText() const {
+        return kind == Kind::NVarchar2 || kind == Kind::Varchar2 || isBlankPadded();
+    }
+    // CHAR and NCHAR store their values padded with blanks to the length and compare them
+    // with blank-padded semantics.
+    bool isBlankPadded() const { return kind == Kind::NChar || kind == Kind::Char; }
     bool isNumeric() const {
         return kind == Kind::Number || kind == Kind::Float || kind == Kind::BinaryFloat ||
                kind == Kind::BinaryDouble;

@@ -113,8 +113,9 @@ std::vector<ViewFamily> families() {
           {"LAST_ANALYZED", "NULL"},
           {"SAMPLE_SIZE", "NULL", true},
           {"CHARACTER_SET_NAME",
-           "CASE c.data_type WHEN 'NVARCHAR2' THEN 'NCHAR_CS' WHEN 'VARCHAR2' THEN 'CHAR_CS' "
-           "WHEN 'LONG' THEN 'CHAR_CS' END"},
+           "CASE c.data_type WHEN 'NVARCHAR2' THEN 'NCHAR_CS' WHEN 'NCHAR' THEN 'NCHAR_CS' "
+           "WHEN 'VARCHAR2' THEN 'CHAR_CS' WHEN 'CHAR' THEN 'CHAR_CS' WHEN 'LONG' THEN 'CHAR_CS' "
+           "END"},
           {"CHAR_COL_DECL_LENGTH", "CASE WHEN c.char_used IS NOT NULL THEN c.data_length END",
            true},
           {"GLOBAL_STATS", "'NO'"},

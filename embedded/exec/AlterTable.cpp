@@ -210,6 +210,9 @@ void changeType(ExecutionContext& context, const TableInfo& table, ColumnInfo& c
             throw EngineError(ErrorKind::Unimplemented);
     } else if (filled && family(column.type) != family(type)) {
         throw EngineError(ErrorKind::ColumnNotEmptyForType);
+    } else if (filled && (column.type.isBlankPadded() || type.isBlankPadded())) {
+        // Stored CHAR values would have to be padded again to the new length.
+        throw EngineError(ErrorKind::Unimplemented);
     } else if (filled && type.isNumeric() && !widensNumber(column.type, type)) {
         throw EngineError(ErrorKind::ColumnNotEmptyForPrecision);
     } else if (filled && type.isText()) {

@@ -4,6 +4,7 @@
 #include "SelectPlan.h"
 #include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/storage/BlankPadded.h"
 #include "embedded/storage/SqlText.h"
 #include "embedded/storage/StoredNumber.h"
 #include "embedded/storage/ValueText.h"
@@ -99,8 +100,11 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
     case Kind::Column:
         return column(expr, rules);
     case Kind::Pseudo:
-        if (expr.text == "USER")
-            return plain("ora_user()", ValueKind::Text);
+        if (expr.text == "USER") {
+            Translated user = plain("ora_user()", ValueKind::Text);
+            user.blankPadded = true;
+            return user;
+        }
         if (expr.text == "ROWNUM") {
             // Conditions on ROWNUM become a row limit before translation; any other use is
             // beyond what the engine follows.
@@ -161,6 +165,7 @@ Translated ExpressionTranslator::literal(const Expr& expr) {
     case Expr::Kind::String:
         result.literalBinding = bind(expr.text);
         result.kind = ValueKind::Text;
+        result.blankPadded = true;
         break;
     case Expr::Kind::Date:
         result.literalBinding = bind(expr.text + " 00:00:00");
@@ -194,6 +199,7 @@ Translated ExpressionTranslator::column(const Expr& expr, const TranslationRules
     result.sql = found->sql;
     result.kind = found->type ? valueKindOf(*found->type)
                               : (found->numeric ? ValueKind::Number : ValueKind::Text);
+    result.blankPadded = found->type && found->type->isBlankPadded();
     result.column = found;
     result.columnOutsideAggregate = true;
     return result;
@@ -216,10 +222,13 @@ Translated ExpressionTranslator::sequence(const Expr& expr, const TranslationRul
     }
     if (!rules.sequencesAllowed)
         throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
-    const std::string names = quoteSqlText(owner) + ", " + quoteSqlText(name);
-    if (expr.text == "NEXTVAL")
+    if (expr.text == "NEXTVAL") {
+        context_.state.statementNextvals.insert(key);
         return plain(nextvalSql(context_.state, owner, name), ValueKind::Number);
-    return plain("ora_currval(" + names + ")", ValueKind::Number);
+    }
+    return plain("ora_currval(" + quoteSqlText(owner) + ", " + quoteSqlText(name) + ", " +
+                     std::to_string(context_.state.nextvalOccurrences++) + ")",
+                 ValueKind::Number);
 }
 
 Translated ExpressionTranslator::function(const Expr& expr, const TranslationRules& rules) {
@@ -234,6 +243,11 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
         Translated result;
         result.aggregate = subject.aggregate;
         result.columnOutsideAggregate = subject.columnOutsideAggregate;
+        // SQLite compares IN and BETWEEN with the collation of the subject.
+        if (std::all_of(operands.begin(), operands.end(), [&](const Translated& operand) {
+                return isBlankPaddedComparison(subject, operand);
+            }))
+            subject.sql = BlankPadded::collated(subject.sql);
         if (name == "BETWEEN" && (isNumberComparison(subject, operands[0]) ||
                                   isNumberComparison(subject, operands[1]))) {
             result.sql = "(ora_compare(" + subject.sql + ", " + operands[0].sql +
@@ -274,8 +288,10 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
         Translated argument = translate(*expr.args[0], inner);
         if (name == "SUM" || name == "AVG")
             coerce(argument, ValueKind::Number);
-        if (name == "MAX" || name == "MIN")
+        if (name == "MAX" || name == "MIN") {
             result.kind = argument.kind;
+            result.blankPadded = argument.blankPadded;
+        }
         // Numbers add up and compare exactly, whatever form SQLite holds them in.
         if (name != "COUNT" && argument.kind == ValueKind::Number)
             lower = "ora_" + lower;
@@ -325,6 +341,7 @@ Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules
     if (op == "||") {
         result.sql = "ora_concat(" + left.sql + ", " + right.sql + ")";
         result.kind = ValueKind::Text;
+        result.blankPadded = left.blankPadded && right.blankPadded;
         return result;
     }
     if (op == "+" || op == "-" || op == "*" || op == "/") {
@@ -351,6 +368,8 @@ Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules
     }
     if (isOrderingComparison(op) && isNumberComparison(left, right))
         result.sql = "(ora_compare(" + left.sql + ", " + right.sql + ") " + op + " 0)";
+    else if (op != "LIKE" && isBlankPaddedComparison(left, right))
+        result.sql = "(" + BlankPadded::collated(left.sql) + " " + op + " " + right.sql + ")";
     else
         result.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
     return result;
@@ -362,6 +381,13 @@ bool ExpressionTranslator::isNumberComparison(const Translated& left, const Tran
     const bool rightNumber = right.kind == ValueKind::Number || right.kind == ValueKind::Unknown;
     return leftNumber && rightNumber &&
            (left.kind == ValueKind::Number || right.kind == ValueKind::Number);
+}
+
+// Oracle pads the shorter side with blanks only when neither is VARCHAR2 or NVARCHAR2.
+bool ExpressionTranslator::isBlankPaddedComparison(const Translated& left,
+                                                   const Translated& right) {
+    return left.kind == ValueKind::Text && right.kind == ValueKind::Text && left.blankPadded &&
+           right.blankPadded;
 }
 
 Translated ExpressionTranslator::numericFunction(const Expr& expr, const char* sqlName,

@@ -17,8 +17,11 @@ std::string nextvalSql(SessionState& state, const std::string& owner, const std:
 struct Translated {
     std::string sql;
     ValueKind kind = ValueKind::Unknown;
-    bool aggregate = false;                    // contains an aggregate function
-    bool columnOutsideAggregate = false;       // refers to a column outside any aggregate
+    bool aggregate = false;              // contains an aggregate function
+    bool columnOutsideAggregate = false; // refers to a column outside any aggregate
+    // Compares with blank-padded semantics against another such value: a CHAR or NCHAR
+    // value, a text literal, USER.
+    bool blankPadded = false;
     const SourceColumn* column = nullptr;      // a bare column reference
     std::optional<std::size_t> literalBinding; // a bare literal: its binding
 };
@@ -63,6 +66,7 @@ private:
     std::string decodeText(std::vector<Translated>& args, ValueKind& kind);
     std::vector<Translated> translateAll(const Expr& expr, const TranslationRules& rules,
                                          Translated& result);
+    static bool isBlankPaddedComparison(const Translated& left, const Translated& right);
     std::size_t bind(Binding value);
 
     ExecutionContext& context_;

@@ -12,6 +12,8 @@ constexpr int maxNumberPrecision = 38;
 constexpr int maxFloatPrecision = 126;
 constexpr int maxNVarchar2Characters = 2000;
 constexpr int maxVarchar2Bytes = 4000;
+constexpr int maxCharBytes = 2000;
+constexpr int maxNCharCharacters = 1000; // 2000 bytes of AL16UTF16
 
 int parseLength(TokenStream& tokens, int maximum) {
     tokens.expectSymbol("(");
@@ -224,6 +226,30 @@ ColumnType parseColumnType(TokenStream& tokens) {
         else
             tokens.acceptKeyword("BYTE");
         tokens.expectSymbol(")");
+        return type;
+    }
+    // CHAR and NCHAR without a length hold one character.
+    if (word == "NCHAR") {
+        type.kind = Kind::NChar;
+        type.charSemantics = true;
+        type.length = 1;
+        if (tokens.isSymbol("(")) {
+            type.length = parseLength(tokens, maxNCharCharacters);
+            tokens.expectSymbol(")");
+        }
+        return type;
+    }
+    if (word == "CHAR" || word == "CHARACTER") {
+        type.kind = Kind::Char;
+        type.length = 1;
+        if (tokens.isSymbol("(")) {
+            type.length = parseLength(tokens, maxCharBytes);
+            if (tokens.acceptKeyword("CHAR"))
+                type.charSemantics = true;
+            else
+                tokens.acceptKeyword("BYTE");
+            tokens.expectSymbol(")");
+        }
         return type;
     }
     if (word == "LONG") {

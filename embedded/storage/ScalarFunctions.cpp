@@ -4,10 +4,10 @@
 #include "NumberFormat.h"
 #include "SqlFunctions.h"
 #include "StoredNumber.h"
+#include "UnicodeText.h"
 #include "ValueText.h"
 #include "embedded/error/EngineError.h"
 
-#include <QString>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -24,7 +24,7 @@ bool isNull(sqlite3_value* value) {
 }
 
 std::u32string characters(sqlite3_value* value) {
-    return QString::fromStdString(implicitText(value)).toStdU32String();
+    return codePointsOf(implicitText(value));
 }
 
 void resultText(sqlite3_context* context, const std::string& text) {
@@ -36,7 +36,7 @@ void resultText(sqlite3_context* context, const std::string& text) {
 }
 
 void resultText(sqlite3_context* context, const std::u32string& text) {
-    resultText(context, QString::fromStdU32String(text).toStdString());
+    resultText(context, utf8Of(text));
 }
 
 void resultDate(sqlite3_context* context, const DateTime& date) {
@@ -97,23 +97,15 @@ void guarded(sqlite3_context* context, int count, Arguments args) {
 }
 
 void upper(sqlite3_context* context, int, Arguments args) {
-    resultText(context, QString::fromStdString(textArgument(args[0])).toUpper().toStdString());
+    resultText(context, unicodeUpper(textArgument(args[0])));
 }
 
 void lower(sqlite3_context* context, int, Arguments args) {
-    resultText(context, QString::fromStdString(textArgument(args[0])).toLower().toStdString());
+    resultText(context, unicodeLower(textArgument(args[0])));
 }
 
-// The first letter of each word upper case, the others lower; words are runs of letters
-// and digits.
 void initcap(sqlite3_context* context, int, Arguments args) {
-    QString text = QString::fromStdString(textArgument(args[0]));
-    bool wordStart = true;
-    for (auto& c : text) {
-        c = wordStart ? c.toUpper() : c.toLower();
-        wordStart = !c.isLetterOrNumber();
-    }
-    resultText(context, text.toStdString());
+    resultText(context, unicodeInitcap(textArgument(args[0])));
 }
 
 void length(sqlite3_context* context, int, Arguments args) {

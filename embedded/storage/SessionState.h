@@ -28,6 +28,9 @@ struct SessionState {
     // Per sequence, the references that have drawn the current row's value: one drawing
     // again marks the next row.
     std::map<SequenceKey, std::set<int>> rowReferences;
+    // The sequences whose NEXTVAL the running statement's text names: there CURRVAL is one
+    // more reference drawing the row's value, wherever it stands in the row.
+    std::set<SequenceKey> statementNextvals;
     // CURRVAL: the last NEXTVAL of this session per sequence.
     std::map<SequenceKey, std::int64_t> currentValues;
 };

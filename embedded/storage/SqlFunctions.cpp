@@ -1,6 +1,7 @@
 // The SQL functions every engine connection registers with SQLite (ora_put, ora_nextval, ...).
 #include "SqlFunctions.h"
 
+#include "BlankPadded.h"
 #include "NumberFunctions.h"
 #include "ValueText.h"
 #include "embedded/error/ErrorTable.h"
@@ -73,15 +74,18 @@ std::string implicitText(sqlite3_value* value) {
 
 namespace {
 
+// Text within `maximum` characters or bytes, padded with blanks to `padded` of them (CHAR).
 void putText(sqlite3_context* context, sqlite3_value* value, bool characters, int maximum,
-             sqlite3_value* columnName) {
-    const std::string text = implicitText(value);
+             int padded, sqlite3_value* columnName) {
+    std::string text = implicitText(value);
     const std::size_t length = characters ? characterCount(text) : text.size();
     if (maximum > 0 && length > static_cast<std::size_t>(maximum)) {
         fail(context, ErrorKind::ValueTooLarge,
              {textOf(columnName), std::to_string(length), std::to_string(maximum)});
         return;
     }
+    if (padded > 0 && length < static_cast<std::size_t>(padded))
+        text.append(static_cast<std::size_t>(padded) - length, ' ');
     sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
@@ -140,16 +144,18 @@ void oraPut(sqlite3_context* context, int, sqlite3_value** args) {
         putDate(context, value);
         return;
     case 'C':
-        putText(context, value, true, sqlite3_value_int(args[2]), args[5]);
+        putText(context, value, true, sqlite3_value_int(args[2]), sqlite3_value_int(args[3]),
+                args[5]);
         return;
     case 'B':
-        putText(context, value, false, sqlite3_value_int(args[2]), args[5]);
+        putText(context, value, false, sqlite3_value_int(args[2]), sqlite3_value_int(args[3]),
+                args[5]);
         return;
     case 'R':
         putRaw(context, value);
         return;
     default:
-        putText(context, value, false, 0, args[5]);
+        putText(context, value, false, 0, 0, args[5]);
     }
 }
 
@@ -180,15 +186,15 @@ void oraTimeZone(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_text(context, zone.c_str(), static_cast<int>(zone.size()), SQLITE_TRANSIENT);
 }
 
-void oraNextval(sqlite3_context* context, int, sqlite3_value** args) {
-    SessionState& state = stateOf(context);
-    const SessionState::SequenceKey key{textOf(args[0]), textOf(args[1])};
+// The row's value of a sequence for the statement's reference number `reference`: the
+// first reference of a row draws the next value, the others read it.
+void drawForRow(sqlite3_context* context, SessionState& state, const SessionState::SequenceKey& key,
+                int reference) {
     auto found = state.activeSequences.find(key);
     if (found == state.activeSequences.end()) {
         fail(context, ErrorKind::SequenceNotFound);
         return;
     }
-    const int reference = sqlite3_value_int(args[2]);
     auto& drawn = state.rowReferences[key];
     if (!drawn.empty() && drawn.insert(reference).second) {
         sqlite3_result_int64(context, state.currentValues.at(key));
@@ -205,9 +211,20 @@ void oraNextval(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_int64(context, *value);
 }
 
+void oraNextval(sqlite3_context* context, int, sqlite3_value** args) {
+    drawForRow(context, stateOf(context), {textOf(args[0]), textOf(args[1])},
+               sqlite3_value_int(args[2]));
+}
+
+// ora_currval(owner, name, reference): in a statement that also names NEXTVAL of the
+// sequence, both give the row's new value, whichever comes first.
 void oraCurrval(sqlite3_context* context, int, sqlite3_value** args) {
     SessionState& state = stateOf(context);
     const SessionState::SequenceKey key{textOf(args[0]), textOf(args[1])};
+    if (state.statementNextvals.count(key)) {
+        drawForRow(context, state, key, sqlite3_value_int(args[2]));
+        return;
+    }
     auto found = state.currentValues.find(key);
     if (found == state.currentValues.end()) {
         fail(context, ErrorKind::CurrvalUndefined, {key.second});
@@ -239,7 +256,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
         {"ora_sysdate", 0, false, oraSysdate},
         {"ora_timezone", 0, false, oraTimeZone},
         {"ora_nextval", 3, false, oraNextval},
-        {"ora_currval", 2, false, oraCurrval},
+        {"ora_currval", 3, false, oraCurrval},
         {"ora_fail", 1, false, oraFail},
     };
     for (const auto& function : functions) {
@@ -249,6 +266,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
     }
     NumberFunctions::registerAll(db);
     registerScalarFunctions(db, state);
+    BlankPadded::registerCollation(db);
 }
 
 } // namespace dbupdate::embedded

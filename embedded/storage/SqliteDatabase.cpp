@@ -17,7 +17,10 @@ constexpr std::size_t maxCachedStatements = 512;
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, bool create) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
                       (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    // SQLite takes file names in UTF-8 everywhere; Windows' native paths are UTF-16.
+    const std::u8string name = file.u8string();
+    const int rc =
+        sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);

@@ -17,10 +17,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -291,6 +293,69 @@ TEST(Dbupdate, StaleRememberedPasswordShowsTheFilledDialogThenRuns) {
                                         summaryBox("Обновление завершено. Успешно: 1. ")}));
     EXPECT_EQ(ending.attempts.size(), 2u);
     EXPECT_EQ(file.read().at(Setting::Password), QStringLiteral("good"));
+    EXPECT_EQ(ending.status, 0);
+}
+
+// Through the real provider: the box keeps its text and adds the reason under it; the dialog
+// after it shows the reason too. Neither shows the password.
+TEST(Dbupdate, RefusedRememberedPasswordSaysWhyInTheBoxAndInTheDialog) {
+    SettingsFile file;
+    const testing::TestDatabase database("APP", "secret");
+    const SettingValues refused = {
+        {Setting::Remember, QStringLiteral("1")},
+        {Setting::Password, QStringLiteral("denied")},
+        {Setting::User, QStringLiteral("APP")},
+        {Setting::DataSource, QString::fromStdString(database.path().string())}};
+    const QString reason = QStringLiteral("Сервер отклонил имя пользователя или пароль.\n"
+                                          "ORA-01017 (the message is withheld: it holds the "
+                                          "password)");
+    QString boxReason;
+    QString dialogReason;
+    auto readBox = [&](QWidget* modal) {
+        boxReason =
+            QTextDocumentFragment::fromHtml(qobject_cast<QMessageBox*>(modal)->informativeText())
+                .toPlainText();
+        okWithIcon(QMessageBox::Critical)(modal);
+    };
+    auto readDialog = [&](QWidget* dialog) {
+        dialogReason = dialog->findChild<QLabel*>(QStringLiteral("LabelFailure"))->toolTip();
+        testing::cancelDialog()(dialog);
+    };
+    const Ending ending = runProgram(
+        file,
+        {.stored = refused, .answers = {readBox, readDialog}, .opener = provider::openConnection});
+    EXPECT_EQ(ending.seen, (QStringList{wrongCredentials, credentialsTitle}));
+    EXPECT_EQ(boxReason, reason);
+    EXPECT_EQ(dialogReason, reason);
+    EXPECT_EQ(ending.status, 3);
+}
+
+// Nothing can be written where the settings go: the operator is told why, and what was typed
+// still signs in (before, the dialog came back empty with no word, again and again).
+TEST(Dbupdate, SettingsThatCannotBeWrittenAreToldAndTheTypedValuesSignIn) {
+    SettingsFile file;
+    file.makeUnwritable();
+    QString told;
+    auto readWarning = [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            told = box->text();
+        okWithIcon(QMessageBox::Warning)(modal);
+    };
+    const Ending ending =
+        runProgram(file, {.stored = {},
+                          .answers = {testing::typeCredentials("orcl", "scott", "good", true),
+                                      readWarning, okWithIcon(QMessageBox::Information)},
+                          .steps = successes(1)});
+    ASSERT_EQ(ending.seen.size(), 3);
+    EXPECT_EQ(ending.seen[0], credentialsTitle);
+    EXPECT_EQ(ending.seen[2], summaryBox("Обновление завершено. Успешно: 1. "));
+    EXPECT_TRUE(told.startsWith(
+        QStringLiteral("Настройки подключения не сохранены: нет права записи в файл «")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("Для подключения используется то, что введено.")));
+    ASSERT_EQ(ending.attempts.size(), 2u);
+    EXPECT_EQ(ending.attempts[1].at("password"), "good");
+    EXPECT_EQ(ending.attempts[1].at("user id"), "scott");
     EXPECT_EQ(ending.status, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "connection/TFormPassword.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -98,6 +99,39 @@ TEST(TFormPassword, ShowsCentredOnTheScreenWithACloseButtonOnly) {
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog.windowFlags() &
                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+// One line between the check box and the buttons, the whole reason in its tooltip.
+TEST(TFormPassword, ShowsTheReasonInTheFreeStripWithoutMovingAnything) {
+    SettingsFile file;
+    TFormPassword dialog(file.store());
+    QList<QRect> before;
+    const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls)
+        before << control->geometry();
+    auto* label = child<QLabel>(dialog, "LabelFailure");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isHidden());
+
+    const QString reason = QStringLiteral("Файл найден, но не открывается как база данных.\n"
+                                          "ORA-27048: skgfifi: file header information is invalid");
+    dialog.showFailure(reason);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->toolTip(), reason);
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Файл найден")));
+    EXPECT_FALSE(label->text().contains(QLatin1Char('\n')));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    const QRect strip(8, 146, 193, 21);
+    EXPECT_TRUE(strip.contains(label->geometry())) << label->geometry().y();
+    for (QWidget* control : {static_cast<QWidget*>(child<QCheckBox>(dialog, "CheckMemory")),
+                             static_cast<QWidget*>(child<QPushButton>(dialog, "ButtonOk"))})
+        EXPECT_FALSE(control->geometry().intersects(label->geometry()));
+    EXPECT_EQ(dialog.size(), QSize(209, 213));
+    for (int i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(controls[i]->geometry(), before[i]) << controls[i]->objectName().toStdString();
 }
 
 TEST(TFormPassword, FillsItselfFromTheSettings) {
@@ -208,7 +242,7 @@ TEST(DialogCredentialsPrompt, SavesWhatWasTypedOnEitherAnswer) {
             QTest::mouseClick(button, Qt::LeftButton);
         });
         DialogCredentialsPrompt prompt(file.store());
-        const std::optional<DialogCredentials> answer = prompt.ask();
+        const std::optional<DialogCredentials> answer = prompt.ask({}).typed;
 
         EXPECT_EQ(answer.has_value(), accept);
         if (answer) {
@@ -218,6 +252,33 @@ TEST(DialogCredentialsPrompt, SavesWhatWasTypedOnEitherAnswer) {
         EXPECT_EQ(answerer.seen, QStringList{QStringLiteral("Подключение к БД")});
         EXPECT_FALSE(answerer.timedOut);
     }
+}
+
+TEST(DialogCredentialsPrompt, ShowsTheReasonAndWhatWasTypedAndTellsWhenNothingWasSaved) {
+    SettingsFile file;
+    file.makeUnwritable();
+    const QString reason =
+        QStringLiteral("Сервер отклонил имя пользователя или пароль.\nORA-01017");
+    QString shownReason;
+    QString shownUser;
+    ModalAnswerer answerer;
+    answerer.expect([&](QWidget* dialog) {
+        shownReason = dialog->findChild<QLabel*>(QStringLiteral("LabelFailure"))->toolTip();
+        shownUser = dialog->findChild<QLineEdit*>(QStringLiteral("EditUser"))->text();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")),
+                          Qt::LeftButton);
+    });
+    DialogCredentialsPrompt prompt(file.store());
+    const CredentialsAnswer answer =
+        prompt.ask({reason, DialogCredentials{QStringLiteral("orcl"), QStringLiteral("typed"),
+                                              QStringLiteral("pw"), false}});
+
+    EXPECT_EQ(shownReason, reason);
+    EXPECT_EQ(shownUser, QStringLiteral("typed"));
+    ASSERT_TRUE(answer.typed.has_value());
+    EXPECT_EQ(answer.typed->user, QStringLiteral("typed"));
+    EXPECT_EQ(answer.notSaved, SettingsWriteFailure::NotWritable);
+    EXPECT_FALSE(answerer.timedOut);
 }
 
 } // namespace

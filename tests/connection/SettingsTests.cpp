@@ -2,15 +2,19 @@
 #include "QtPrinting.h"
 #include "ScriptedOpener.h"
 #include "SettingsFile.h"
+#include "TestDatabase.h"
 #include "connection/ConnectionParameters.h"
 #include "connection/DialogCredentials.h"
 #include "connection/SignIn.h"
+#include "connection/SignInReasons.h"
+#include "provider/ConnectionFactory.h"
 #include "provider/ConnectionString.h"
 #include "upgrade/DatabaseError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -157,14 +161,45 @@ TEST(SettingsStore, HandEditedUnquotedCommaReadsAsText) {
     EXPECT_EQ(file.read(), expected);
 }
 
-TEST(SettingsStore, UnusableLocationIsSkippedSilently) {
-    SettingsFile blocker;
-    // The folder the file should go into is a regular file.
-    QFile plain(blocker.configFolder() + QStringLiteral("/Kestrovia"));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    EXPECT_NO_THROW(blocker.write({{Setting::Password, QStringLiteral("x")}}));
-    EXPECT_TRUE(blocker.read().empty());
+// Made so that even root cannot write there: a plain file stands where a folder must be.
+TEST(SettingsStore, UnusableLocationWritesNothingAndSaysWhy) {
+    struct Case {
+        const char* intent;
+        QString blocked;  // made a plain file, under the test's folder
+        QString location; // of the store, under the test's folder
+        SettingsWriteFailure expected;
+        QString named; // the path the operator is told of, under the test's folder
+    };
+    const Case cases[] = {
+        {"the file's folder is a plain file", "/Kestrovia", "/Kestrovia/Tillhaven.conf",
+         SettingsWriteFailure::NotWritable, "/Kestrovia/Tillhaven.conf"},
+        {"a folder to create is under a plain file", "/Kestrovia", "/Kestrovia/sub/Tillhaven.conf",
+         SettingsWriteFailure::FolderNotCreated, "/Kestrovia/sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent);
+        QTemporaryDir folder;
+        QFile plain(folder.path() + c.blocked);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const SettingsStore store = SettingsStore::iniFile(folder.path() + c.location);
+        EXPECT_EQ(store.write({{Setting::Password, QStringLiteral("x")}}), c.expected);
+        EXPECT_TRUE(store.read().empty());
+        const QString reason = settingsNotSavedReason(c.expected, store);
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Настройки подключения не сохранены: ")))
+            << reason.toStdString();
+        EXPECT_TRUE(
+            reason.contains(QStringLiteral("«") + folder.path() + c.named + QStringLiteral("»")))
+            << reason.toStdString();
+    }
+
+    // A file that cannot be read is left as it is rather than replaced.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Kestrovia/Tillhaven.conf")));
+    const SettingsStore unreadable =
+        SettingsStore::iniFile(folder.path() + QStringLiteral("/Kestrovia/Tillhaven.conf"));
+    EXPECT_EQ(unreadable.write({{Setting::Password, QStringLiteral("x")}}),
+              SettingsWriteFailure::Unreadable);
 }
 
 TEST(SettingsStore, CurrentUserStoreIsInTheUserConfigurationFolder) {
@@ -283,8 +318,10 @@ public:
     ScriptedPrompt(const SettingsStore& store, std::vector<std::string>& trace)
         : store_(store), trace_(trace) {}
 
-    std::optional<DialogCredentials> ask() override {
-        DialogCredentials shown = DialogCredentials::load(store_);
+    CredentialsAnswer ask(const CredentialsQuestion& question) override {
+        failures.push_back(question.failure);
+        DialogCredentials shown =
+            question.shown ? *question.shown : DialogCredentials::load(store_);
         trace_.push_back("ask " + shown.dataSource.toStdString() + "/" + shown.user.toStdString() +
                          "/" + shown.password.toStdString() +
                          (shown.remember ? " remembered" : ""));
@@ -293,11 +330,13 @@ public:
         std::optional<DialogCredentials> answer = answers.empty() ? std::nullopt : answers.front();
         if (!answers.empty())
             answers.pop_front();
-        (answer ? *answer : shown).save(store_);
-        return answer;
+        const auto notSaved = (answer ? *answer : shown).save(store_);
+        return {answer, notSaved};
     }
 
     std::deque<std::optional<DialogCredentials>> answers;
+    // The reason each dialog was shown with.
+    std::vector<QString> failures;
 
 private:
     const SettingsStore& store_;
@@ -307,7 +346,16 @@ private:
 class RecordingMessages : public SignInMessages {
 public:
     explicit RecordingMessages(std::vector<std::string>& trace) : trace_(trace) {}
-    void showWrongCredentials() override { trace_.push_back("wrong credentials"); }
+    void showWrongCredentials(const QString& reason) override {
+        trace_.push_back("wrong credentials");
+        reasons.push_back(reason);
+    }
+    void showSettingsNotSaved(const QString& reason) override {
+        trace_.push_back("not saved");
+        reasons.push_back(reason);
+    }
+
+    std::vector<QString> reasons;
 
 private:
     std::vector<std::string>& trace_;
@@ -416,6 +464,133 @@ TEST(SignIn, AsksConnectsAndRetriesAsTheSettingsSay) {
             EXPECT_EQ(signIn.user(), QStringLiteral("scott"));
         }
     }
+}
+
+TEST(SignIn, SettingsThatCannotBeWrittenAreToldAndWhatWasTypedIsUsed) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<DialogCredentials>> answers;
+        std::vector<std::string> trace;
+    };
+    const std::vector<Case> cases = {
+        {"the typed values reach the attempt though nothing keeps them",
+         {typed("good", true)},
+         {"connect MSDAORA.1 ''@", "ask //", "not saved", "connect MSDAORA.1 'good'scott@orcl"}},
+        {"a retry shows what was typed last, and the reason is told once",
+         {typed("bad", false), typed("good", false)},
+         {"connect MSDAORA.1 ''@", "ask //", "not saved", "connect MSDAORA.1 'bad'scott@orcl",
+          "ask orcl/scott/bad", "connect MSDAORA.1 'good'scott@orcl"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFile file;
+        file.makeUnwritable();
+        std::vector<std::string> trace;
+        ScriptedPrompt prompt(file.store(), trace);
+        prompt.answers.assign(c.answers.begin(), c.answers.end());
+        RecordingMessages messages(trace);
+        ScriptedOpener accepting("good");
+        const ConnectionOpener opener = [&](const std::string& connectionString) {
+            ConnectionValues values = provider::parseConnectionString(connectionString);
+            trace.push_back("connect " + values["provider"] + " '" + values["password"] + "'" +
+                            values["user id"] + "@" + values["data source"]);
+            return accepting.opener()(connectionString);
+        };
+
+        EXPECT_NE(SignIn(file.store(), prompt, messages, opener).login(), nullptr);
+        EXPECT_EQ(trace, c.trace);
+        ASSERT_EQ(messages.reasons.size(), 1u);
+        EXPECT_TRUE(messages.reasons[0].startsWith(
+            QStringLiteral("Настройки подключения не сохранены: нет права записи в файл «")))
+            << messages.reasons[0].toStdString();
+    }
+}
+
+// Through the real provider: the box and the dialog after it get the same reason, its first
+// line naming the kind, and nothing of the password.
+TEST(SignIn, SaysWhyEachKindOfFailureWithoutThePassword) {
+    QTemporaryDir odbc;
+    QFile(odbc.filePath(QStringLiteral("odbcinst.ini"))).open(QIODevice::WriteOnly);
+    qputenv("ODBCSYSINI", odbc.path().toUtf8());
+    qputenv("ODBCINI", odbc.filePath(QStringLiteral("odbc.ini")).toUtf8());
+    const testing::TestDatabase database("APP", "secret");
+    QTemporaryDir folder;
+    QFile notes(folder.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a database");
+    notes.close();
+
+    struct Case {
+        const char* name;
+        QString dataSource, password;
+        QString firstLine;
+        QString secondLine; // empty: any "ORA-" line
+    };
+    const Case cases[] = {
+        {"missing file",
+         folder.filePath(QStringLiteral("gone.db")),
+         QStringLiteral("pw"),
+         QStringLiteral("Файл базы данных не найден."),
+         {}},
+        {"a file that is not a database",
+         notes.fileName(),
+         QStringLiteral("pw"),
+         QStringLiteral("Файл найден, но не открывается как база данных."),
+         {}},
+        {"no Oracle driver or data source", QStringLiteral("ORCL"), QStringLiteral("pw"),
+         QStringLiteral("Не найдены ни драйвер ODBC для Oracle, ни источник данных ODBC с таким "
+                        "именем."),
+         QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified")},
+        {"a wrong password", QString::fromStdString(database.path().string()),
+         QStringLiteral("wrong"), QStringLiteral("Сервер отклонил имя пользователя или пароль."),
+         QStringLiteral("ORA-01017: invalid username/password; logon denied")},
+        {"a wrong password that the server's text holds",
+         QString::fromStdString(database.path().string()), QStringLiteral("denied"),
+         QStringLiteral("Сервер отклонил имя пользователя или пароль."),
+         QStringLiteral("ORA-01017 (the message is withheld: it holds the password)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFile file;
+        file.write({{Setting::Remember, QStringLiteral("1")},
+                    {Setting::Password, c.password},
+                    {Setting::User, QStringLiteral("APP")},
+                    {Setting::DataSource, c.dataSource}});
+        std::vector<std::string> trace;
+        ScriptedPrompt prompt(file.store(), trace);
+        prompt.answers = {std::nullopt};
+        RecordingMessages messages(trace);
+
+        EXPECT_EQ(SignIn(file.store(), prompt, messages, provider::openConnection).login(),
+                  nullptr);
+        ASSERT_EQ(messages.reasons.size(), 1u);
+        const QString reason = messages.reasons[0];
+        EXPECT_EQ(prompt.failures, std::vector<QString>{reason});
+        const QStringList lines = reason.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << reason.toStdString();
+        EXPECT_EQ(lines[0], c.firstLine);
+        if (c.secondLine.isEmpty())
+            EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ORA-"))) << reason.toStdString();
+        else
+            EXPECT_EQ(lines[1], c.secondLine);
+        EXPECT_FALSE(reason.contains(c.password)) << reason.toStdString();
+    }
+}
+
+TEST(SignIn, AnyOtherFailureIsToldWithTheProvidersMessage) {
+    SettingsFile file;
+    file.write(
+        {{Setting::Remember, QStringLiteral("1")}, {Setting::Password, QStringLiteral("pw")}});
+    std::vector<std::string> trace;
+    ScriptedPrompt prompt(file.store(), trace);
+    prompt.answers = {std::nullopt};
+    RecordingMessages messages(trace);
+    const ConnectionOpener opener = [](const std::string&) -> std::unique_ptr<upgrade::Connection> {
+        throw upgrade::DatabaseError("ORA-12541: TNS:no listener");
+    };
+    EXPECT_EQ(SignIn(file.store(), prompt, messages, opener).login(), nullptr);
+    EXPECT_EQ(messages.reasons, std::vector<QString>{QStringLiteral(
+                                    "Подключение не удалось.\nORA-12541: TNS:no listener")});
 }
 
 TEST(SignIn, TypedPasswordIsTrimmedToConnectAndStoredAsTyped) {

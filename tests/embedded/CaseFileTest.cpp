@@ -15,6 +15,8 @@
 // Every file starts connected as APP (password "app").
 #include "embedded/Database.h"
 #include "embedded/error/OracleError.h"
+#include "platform/Environment.h"
+#include "platform/ProcessId.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +25,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 namespace dbupdate::embedded {
 namespace {
@@ -107,7 +108,8 @@ class CaseRunner {
 public:
     explicit CaseRunner(const fs::path& file) : file_(file) {
         directory_ = fs::temp_directory_path() /
-                     ("embedded-case-" + std::to_string(::getpid()) + "-" + file.stem().string());
+                     ("embedded-case-" + std::to_string(platform::currentProcessId()) + "-" +
+                      file.stem().string());
         fs::remove_all(directory_);
         fs::create_directories(directory_);
         database_ = directory_ / "test.db";
@@ -120,7 +122,7 @@ public:
         session_.reset();
         others_.clear();
         for (const auto& name : environment_)
-            ::unsetenv(name.c_str());
+            platform::removeEnvironmentVariable(name);
         std::error_code ignored;
         fs::remove_all(directory_, ignored);
     }
@@ -198,10 +200,10 @@ private:
         } else if (verb == "session") {
             switchSession(words.at(1));
         } else if (verb == "env") {
-            ::setenv(words.at(1).c_str(), words.at(2).c_str(), 1);
+            platform::setEnvironmentVariable(words.at(1), words.at(2));
             environment_.push_back(words[1]);
         } else if (verb == "unsetenv") {
-            ::unsetenv(words.at(1).c_str());
+            platform::removeEnvironmentVariable(words.at(1));
         } else {
             FAIL() << "unknown directive " << verb;
         }

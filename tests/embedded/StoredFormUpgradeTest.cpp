@@ -1,11 +1,11 @@
 // A database file whose numbers are in the form of older versions converts once on open.
 #include "embedded/Database.h"
 #include "embedded/ResultCursor.h"
+#include "platform/ProcessId.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace dbupdate::embedded {
 namespace {
@@ -35,7 +35,7 @@ std::vector<std::string> column(Session& session, const std::string& sql) {
 
 TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
     const fs::path directory =
-        fs::temp_directory_path() / ("stored-form-" + std::to_string(::getpid()));
+        fs::temp_directory_path() / ("stored-form-" + std::to_string(platform::currentProcessId()));
     fs::remove_all(directory);
     fs::create_directories(directory);
     const fs::path file = directory / "old.db";

@@ -1,12 +1,13 @@
 // Connection strings, ODBC values, the route to an Oracle server and driver messages: no server
 // needed.
 #include "OdbcSettings.h"
+#include "TestDatabase.h"
 #include "provider/ConnectionFactory.h"
 #include "provider/ConnectionString.h"
 #include "provider/OdbcConnectionString.h"
 #include "provider/OdbcError.h"
 #include "provider/OracleServerRoute.h"
-#include "upgrade/DatabaseError.h"
+#include "upgrade/ConnectError.h"
 
 #include <QTemporaryDir>
 #include <array>
@@ -391,6 +392,49 @@ TEST_F(ProviderChoiceTest, OracleProviderWithoutDataSourceOrDriverCannotResolveT
         EXPECT_EQ(failure(buildConnectionString(provider, "pw", "APP", "dbhost:1521/ORCL")),
                   "ORA-12154: TNS:could not resolve the connect identifier specified")
             << provider;
+}
+
+// The kind travels as data, so a front-end can say which of these it was.
+TEST_F(ProviderChoiceTest, FailuresToldApartByKind) {
+    install("[PostgreSQL Unicode]\nDriver=/nonexistent/psqlodbcw.so\n");
+    const testing::TestDatabase database("APP", "secret");
+    const std::string folder = folder_.path().toStdString();
+    std::ofstream(folder + "/notes.txt") << "not a database at all";
+    std::ofstream(folder + "/empty.db");
+    std::filesystem::create_symlink(folder + "/gone.db", folder + "/dangling.db");
+
+    using upgrade::ConnectFailure;
+    struct Case {
+        const char* intent;
+        std::string dataSource, password;
+        ConnectFailure expected;
+    };
+    const Case cases[] = {
+        {"missing file with the usual extension", folder + "/gone.db", "pw",
+         ConnectFailure::FileMissing},
+        {"missing file in a folder that exists", folder + "/gone", "pw",
+         ConnectFailure::FileMissing},
+        {"a text file", folder + "/notes.txt", "pw", ConnectFailure::NotADatabase},
+        {"an empty file", folder + "/empty.db", "pw", ConnectFailure::NotADatabase},
+        {"a text file and an empty password", folder + "/notes.txt", "",
+         ConnectFailure::NotADatabase},
+        {"a link to nothing", folder + "/dangling.db", "pw", ConnectFailure::NotADatabase},
+        {"a net service name and no Oracle driver", "ORCL", "pw", ConnectFailure::NoOracleRoute},
+        {"an EZConnect string and no Oracle driver", "dbhost:1521/ORCL", "pw",
+         ConnectFailure::NoOracleRoute},
+        {"a wrong password", database.path().string(), "wrong", ConnectFailure::CredentialsRefused},
+        {"an empty password", database.path().string(), "", ConnectFailure::CredentialsRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent);
+        try {
+            openConnection(buildConnectionString("MSDAORA.1", c.password, "APP", c.dataSource));
+            ADD_FAILURE() << "connected";
+        } catch (const upgrade::ConnectError& error) {
+            EXPECT_EQ(error.failure(), c.expected) << error.what();
+            EXPECT_FALSE(std::string(error.what()).empty());
+        }
+    }
 }
 
 TEST_F(ProviderChoiceTest, OracleProviderHandsTheDataSourceToAnInstalledOracleDriver) {

@@ -2,14 +2,14 @@
 // against PostgreSQL through the real ODBC driver manager and driver.
 #include "OdbcSettings.h"
 #include "embedded/Database.h"
+#include "platform/ProcessId.h"
 #include "provider/ConnectionFactory.h"
 #include "provider/ConnectionString.h"
-#include "upgrade/DatabaseError.h"
+#include "upgrade/ConnectError.h"
 #include "upgrade/Query.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace dbupdate::provider {
 namespace {
@@ -27,6 +27,9 @@ struct Dialect {
     std::string colonCheck; // a query whose first field is 1 once the statement did its work
     bool exactMessages;
     std::string missingTable, missingColumn, badStatement, wrongPassword, emptyPassword;
+    // What a refused logon is known as: the PostgreSQL driver gives it no SQLSTATE of class 28
+    // ("invalid authorization"), so it is told only by its message.
+    upgrade::ConnectFailure refusal;
 };
 
 const Dialect oracleDialect = {
@@ -45,6 +48,7 @@ const Dialect oracleDialect = {
     "ORA-00900: invalid SQL statement",
     "ORA-01017: invalid username/password; logon denied",
     "ORA-01005: null password given; logon denied",
+    upgrade::ConnectFailure::CredentialsRefused,
 };
 
 const Dialect postgresDialect = {
@@ -62,6 +66,7 @@ const Dialect postgresDialect = {
     "syntax error at or near \"SELEKT\"",
     "password authentication failed for user \"dbupdate_test\"",
     "no password supplied",
+    upgrade::ConnectFailure::Other,
 };
 
 // A server with a fresh, empty schema for one test.
@@ -100,7 +105,8 @@ class PostgresSchema : public Server {
 public:
     PostgresSchema()
         : server_(testing::PostgresServer::get()),
-          schema_("contract_" + std::to_string(getpid()) + "_" + std::to_string(++created_)) {
+          schema_("contract_" + std::to_string(platform::currentProcessId()) + "_" +
+                  std::to_string(++created_)) {
         openConnection(connectionString(password()))->execute("CREATE SCHEMA " + schema_);
     }
     ~PostgresSchema() override {
@@ -336,7 +342,8 @@ TEST_P(ContractTest, RefusedLoginSaysWhyWithoutThePassword) {
         try {
             openConnection(server_->connectionString(password));
             ADD_FAILURE() << "logged on";
-        } catch (const DatabaseError& error) {
+        } catch (const upgrade::ConnectError& error) {
+            EXPECT_EQ(error.failure(), server_->dialect().refusal);
             std::string message = error.what();
             bool holdsPassword =
                 (!password.empty() && message.find(password) != std::string::npos) ||

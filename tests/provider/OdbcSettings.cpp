@@ -1,7 +1,8 @@
 // Private ODBC driver and data source lists for tests, so the machine's own lists never matter.
 #include "OdbcSettings.h"
 
-#include <cstdlib>
+#include "platform/Environment.h"
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -9,8 +10,8 @@
 namespace dbupdate::testing {
 
 void useOdbcSettings(const std::filesystem::path& folder) {
-    setenv("ODBCSYSINI", folder.c_str(), 1);
-    setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);
+    platform::setEnvironmentVariable("ODBCSYSINI", folder.string());
+    platform::setEnvironmentVariable("ODBCINI", (folder / "odbc.ini").string());
 }
 
 const PostgresServer& PostgresServer::get() {

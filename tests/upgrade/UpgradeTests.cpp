@@ -1,6 +1,7 @@
 // The step runner, probe forms and reference-data operations against real embedded databases.
 #include "RecordingSink.h"
 #include "TestDatabase.h"
+#include "platform/Environment.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/StepError.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -472,11 +474,18 @@ public:
     ScopedEnvironment(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name))
             old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
+        set(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
-    ~ScopedEnvironment() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+    ~ScopedEnvironment() { set(name_, old_); }
 
 private:
+    static void set(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            platform::setEnvironmentVariable(name, *value);
+        else
+            platform::removeEnvironmentVariable(name);
+    }
+
     const char* name_;
     std::optional<std::string> old_;
 };

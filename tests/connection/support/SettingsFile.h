@@ -20,6 +20,10 @@ public:
     void write(const connection::SettingValues& values) const { store_.write(values); }
     connection::SettingValues read() const { return store_.read(); }
 
+    // Puts a plain file where the store's folder would be, so that nothing can be written
+    // there, not even by root.
+    void makeUnwritable() const;
+
 private:
     QTemporaryDir folder_;
     connection::SettingsStore store_;

@@ -1,19 +1,14 @@
-// The terminal of standard input: whether there is one, echo off, and reading a line from it.
+// The terminal of standard input on POSIX: whether there is one, echo off, reading a line.
 #include "Terminal.h"
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <sodium.h>
-
-#if defined(__unix__)
 #include <termios.h>
 #include <unistd.h>
-#endif
 
 namespace dbupdate::platform {
-
-#if defined(__unix__)
 
 namespace {
 
@@ -88,7 +83,5 @@ std::optional<std::string> readStandardInputLine() {
     sodium_memzero(buffer.data(), buffer.size());
     return line;
 }
-
-#endif
 
 } // namespace dbupdate::platform

@@ -1,6 +1,7 @@
-// The operating-system calls of the program: advisory file locks and the broken-pipe signal.
+// Advisory locks on a whole file, which the system drops with the holder's process.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -13,8 +14,8 @@ class FileLock {
 public:
     enum class Mode { Shared, Exclusive };
 
-    // Creates `file` (owner-only) when it is missing. Returns nullopt when another holder's
-    // lock conflicts, or when the file can be neither created nor opened.
+    // Creates `file` (owner-only where the system allows) when it is missing. Returns nullopt
+    // when another holder's lock conflicts, or when the file can be neither created nor opened.
     static std::optional<FileLock> tryLock(const std::filesystem::path& file, Mode mode);
 
     FileLock(FileLock&& other) noexcept;
@@ -24,13 +25,12 @@ public:
     ~FileLock();
 
 private:
-    explicit FileLock(int descriptor) : descriptor_(descriptor) {}
+    // A file descriptor, or a Windows handle; `closed` when moved from.
+    static constexpr std::intptr_t closed = -1;
+    explicit FileLock(std::intptr_t file) : file_(file) {}
+    void release() noexcept;
 
-    int descriptor_ = -1;
+    std::intptr_t file_ = closed;
 };
-
-// Writes to a closed pipe then fail with an error the streams record, instead of the signal
-// that ends the process.
-void ignoreBrokenPipe();
 
 } // namespace dbupdate::platform

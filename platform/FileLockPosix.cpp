@@ -1,7 +1,6 @@
-// The operating-system calls of the program (POSIX).
-#include "SystemCalls.h"
+// Advisory locks on a whole file (POSIX: flock).
+#include "FileLock.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -24,24 +23,24 @@ std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& file, Mod
     return FileLock(descriptor);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+FileLock::FileLock(FileLock&& other) noexcept : file_(std::exchange(other.file_, closed)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = std::exchange(other.descriptor_, -1);
+        release();
+        file_ = std::exchange(other.file_, closed);
     }
     return *this;
 }
 
 FileLock::~FileLock() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    release();
 }
 
-void ignoreBrokenPipe() {
-    std::signal(SIGPIPE, SIG_IGN);
+void FileLock::release() noexcept {
+    if (file_ != closed)
+        ::close(static_cast<int>(file_));
+    file_ = closed;
 }
 
 } // namespace dbupdate::platform

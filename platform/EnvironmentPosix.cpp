@@ -1,0 +1,16 @@
+// Setting and removing the process's environment variables: POSIX.
+#include "Environment.h"
+
+#include <cstdlib>
+
+namespace dbupdate::platform {
+
+void setEnvironmentVariable(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void removeEnvironmentVariable(const std::string& name) {
+    ::unsetenv(name.c_str());
+}
+
+} // namespace dbupdate::platform
