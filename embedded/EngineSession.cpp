@@ -183,7 +183,8 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
         PreparedSelect prepared = prepareSelect(context, select);
-        cursor = std::make_unique<StreamingCursor>(*this, std::move(prepared.columns),
+        ReadOwner& owner = *this;
+        cursor = std::make_unique<StreamingCursor>(owner, std::move(prepared.columns),
                                                    *prepared.statement);
     } catch (const SqliteError& error) {
         const OracleError mapped = translate(error);
@@ -204,12 +205,12 @@ void EngineSession::closeOpenCursor() noexcept {
         openCursor_->drain();
 }
 
-void EngineSession::endRead(StreamingCursor& cursor, bool failed) noexcept {
+void EngineSession::endRead(StreamingCursor& cursor, ReadEnd end) noexcept {
     if (openCursor_ == &cursor)
         openCursor_ = nullptr;
     if (!readsOwnTransaction_)
         return;
-    if (!failed) {
+    if (end == ReadEnd::Commit) {
         try {
             db_->exec("COMMIT");
             return;
