@@ -10,6 +10,7 @@ enum class ErrorKind {
     NameInUse,
     ColumnExists,
     DuplicateColumn,
+    TooManyColumns,
     SecondPrimaryKey,
     ConstraintNameInUse,
     DuplicateForeignKey,
@@ -57,6 +58,7 @@ enum class ErrorKind {
     LiteralFormat,
     InvalidHex,
     DivisorZero,
+    NumericOverflow,
     SubqueryRows,
     // ALTER TABLE restrictions
     ColumnNotEmptyForType,
@@ -89,6 +91,7 @@ enum class ErrorKind {
     MissingExpression,
     VariablesNotBound,
     UnterminatedString,
+    StringLiteralTooLong,
     MissingDoubleQuote,
     ZeroLengthIdentifier,
     MissingComma,
@@ -130,6 +133,8 @@ enum class ErrorKind {
     FileExists,
     FileOpen,
     NotADatabase,
+    ReadOnlyDatabase,
+    FileIo,
     NotAQuery,
 };
 

@@ -16,6 +16,7 @@ constexpr std::array entries{
     ErrorEntry{NameInUse, "ORA-00955", "name is already used by an existing object"},
     ErrorEntry{ColumnExists, "ORA-01430", "column being added already exists in table"},
     ErrorEntry{DuplicateColumn, "ORA-00957", "duplicate column name"},
+    ErrorEntry{TooManyColumns, "ORA-01792", "maximum number of columns in a table or view is 1000"},
     ErrorEntry{SecondPrimaryKey, "ORA-02260", "table can have only one primary key"},
     ErrorEntry{ConstraintNameInUse, "ORA-02264", "name already used by an existing constraint"},
     ErrorEntry{DuplicateForeignKey, "ORA-02275",
@@ -77,6 +78,7 @@ constexpr std::array entries{
     ErrorEntry{LiteralFormat, "ORA-01861", "literal does not match format string"},
     ErrorEntry{InvalidHex, "ORA-01465", "invalid hex number"},
     ErrorEntry{DivisorZero, "ORA-01476", "divisor is equal to zero"},
+    ErrorEntry{NumericOverflow, "ORA-01426", "numeric overflow"},
     ErrorEntry{SubqueryRows, "ORA-01427", "single-row subquery returns more than one row"},
     ErrorEntry{ColumnNotEmptyForType, "ORA-01439",
                "column to be modified must be empty to change datatype"},
@@ -113,6 +115,7 @@ constexpr std::array entries{
     ErrorEntry{MissingExpression, "ORA-00936", "missing expression"},
     ErrorEntry{VariablesNotBound, "ORA-01008", "not all variables bound"},
     ErrorEntry{UnterminatedString, "ORA-01756", "quoted string not properly terminated"},
+    ErrorEntry{StringLiteralTooLong, "ORA-01704", "string literal too long"},
     ErrorEntry{MissingDoubleQuote, "ORA-01740", "missing double quote in identifier"},
     ErrorEntry{ZeroLengthIdentifier, "ORA-01741", "illegal zero-length identifier"},
     ErrorEntry{MissingComma, "ORA-00917", "missing comma"},
@@ -159,6 +162,9 @@ constexpr std::array entries{
     ErrorEntry{FileExists, "ORA-27038", "created file already exists"},
     ErrorEntry{FileOpen, "ORA-27041", "unable to open file"},
     ErrorEntry{NotADatabase, "ORA-27048", "skgfifi: file header information is invalid"},
+    ErrorEntry{ReadOnlyDatabase, "ORA-16000",
+               "database or pluggable database open for read-only access"},
+    ErrorEntry{FileIo, "ORA-27072", "File I/O error"},
     ErrorEntry{NotAQuery, "ORA-24374", "define not done before fetch or execute and fetch"},
 };
 

@@ -7,6 +7,9 @@ namespace dbupdate::embedded {
 
 namespace {
 
+// Oracle's limit for a text literal in SQL.
+constexpr std::size_t maxLiteralBytes = 4000;
+
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -120,6 +123,8 @@ private:
             }
             text += sql_[at_++];
         }
+        if (text.size() > maxLiteralBytes)
+            throw EngineError(ErrorKind::StringLiteralTooLong, {}, start);
         return Token{TokenType::String, text, start, at_};
     }
 
@@ -130,6 +135,8 @@ private:
         if (close == at_ + 1)
             throw EngineError(ErrorKind::ZeroLengthIdentifier, {}, start);
         std::string text{sql_.substr(at_ + 1, close - at_ - 1)};
+        if (const auto nul = text.find('\0'); nul != std::string::npos)
+            throw EngineError(ErrorKind::InvalidCharacter, {}, at_ + 1 + nul);
         at_ = close + 1;
         return Token{TokenType::QuotedName, text, start, at_};
     }

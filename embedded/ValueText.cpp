@@ -86,6 +86,11 @@ std::optional<NumberValue> parseNumber(std::string_view text) {
     return value;
 }
 
+bool isWithinNumberRange(const NumberValue& number) {
+    constexpr double firstOutOfRange = 1e126;
+    return number.isInteger || std::fabs(number.real) < firstOutOfRange;
+}
+
 std::string formatReal(double value) {
     if (value == 0)
         return "0";

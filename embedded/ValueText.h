@@ -18,6 +18,9 @@ struct NumberValue {
 // Text in Oracle's number syntax ([+-]digits[.digits][E[+-]digits], blanks around allowed).
 std::optional<NumberValue> parseNumber(std::string_view text);
 
+// False beyond Oracle's NUMBER range (magnitudes of 1E126 and more).
+bool isWithinNumberRange(const NumberValue& number);
+
 // Shortest decimal form that reads back as the same double, never in exponent form: "1.5", "2".
 std::string formatReal(double value);
 

@@ -92,18 +92,14 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
     case Kind::Function:
         return function(expr, rules);
     case Kind::Unary: {
-        Translated operand = translate(*expr.args[0], rules);
         if (expr.text == "NOT") {
+            Translated operand = translate(*expr.args[0], rules);
             operand.sql = "(NOT " + operand.sql + ")";
-        } else {
-            coerce(operand, ValueKind::Number);
-            if (expr.text == "-")
-                operand.sql = "(- " + operand.sql + ")";
-            operand.kind = ValueKind::Number;
+            operand.column = nullptr;
+            operand.literalBinding.reset();
+            return operand;
         }
-        operand.column = nullptr;
-        operand.literalBinding.reset();
-        return operand;
+        return signedOperand(expr, rules);
     }
     case Kind::Binary:
         return binary(expr, rules);
@@ -121,6 +117,34 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
     throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);
 }
 
+// A run of signs (- - + x) is one negation or none, so that SQLite's parser, which takes only
+// so many nested levels, sees one.
+Translated ExpressionTranslator::signedOperand(const Expr& expr, const TranslationRules& rules) {
+    const Expr* inner = &expr;
+    bool negated = false;
+    bool anyMinus = false;
+    while (inner->kind == Expr::Kind::Unary && inner->text != "NOT") {
+        if (inner->text == "-") {
+            negated = !negated;
+            anyMinus = true;
+        }
+        inner = inner->args[0].get();
+    }
+    Translated operand = translate(*inner, rules);
+    if (operand.kind == ValueKind::Date) {
+        if (anyMinus)
+            throw EngineError(ErrorKind::InconsistentTypes, {"NUMBER", "DATE"}, expr.begin);
+    } else {
+        coerce(operand, ValueKind::Number);
+        operand.kind = ValueKind::Number;
+    }
+    if (negated)
+        operand.sql = "(- " + operand.sql + ")";
+    operand.column = nullptr;
+    operand.literalBinding.reset();
+    return operand;
+}
+
 Translated ExpressionTranslator::literal(const Expr& expr) {
     Translated result;
     switch (expr.kind) {
@@ -128,6 +152,8 @@ Translated ExpressionTranslator::literal(const Expr& expr) {
         const auto number = parseNumber(expr.text);
         if (!number)
             throw EngineError(ErrorKind::InvalidNumber, {}, expr.begin);
+        if (!isWithinNumberRange(*number))
+            throw EngineError(ErrorKind::NumericOverflow, {}, expr.begin);
         result.literalBinding = number->isInteger ? bind(number->integer) : bind(number->real);
         result.kind = ValueKind::Number;
         break;

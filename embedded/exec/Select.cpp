@@ -4,6 +4,7 @@
 #include "../ValueText.h"
 #include "Executors.h"
 #include "SelectPlan.h"
+#include "TableColumns.h"
 
 #include <sqlite3.h>
 
@@ -16,7 +17,11 @@ std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
                                          const std::vector<SelectColumn>& columns) {
     if (expr.kind == Expr::Kind::Number &&
         expr.text.find_first_not_of("0123456789") == std::string::npos) {
-        const std::size_t position = std::stoul(expr.text);
+        const auto first = expr.text.find_first_not_of('0');
+        const std::string significant = first == std::string::npos ? "" : expr.text.substr(first);
+        // More digits than a select list could count are out of range, not a failed conversion.
+        const bool countable = !significant.empty() && significant.size() <= 9;
+        const std::size_t position = countable ? std::stoul(significant) : 0;
         if (position < 1 || position > columns.size())
             throw EngineError(ErrorKind::NotSelectedExpression, {}, expr.begin);
         return position;
@@ -35,8 +40,13 @@ std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
         return std::nullopt;
     case SQLITE_INTEGER:
         return std::to_string(statement.columnInt(column));
-    case SQLITE_FLOAT:
-        return formatReal(statement.columnDouble(column));
+    case SQLITE_FLOAT: {
+        // A NUMBER result beyond NUMBER's range (infinity too) overflowed.
+        const double value = statement.columnDouble(column);
+        if (!isWithinNumberRange(NumberValue{false, 0, value}))
+            throw EngineError(ErrorKind::NumericOverflow);
+        return formatReal(value);
+    }
     case SQLITE_BLOB:
         return toHex(statement.columnBlob(column));
     default:
@@ -94,6 +104,8 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         plan.columns.push_back(column);
         items.push_back(translated.sql);
     }
+    if (plan.columns.size() > maxColumns)
+        throw EngineError(ErrorKind::TooManyColumns);
     if (anyAggregate || !groupBy.empty()) {
         for (bool isLoose : loose)
             if (isLoose)

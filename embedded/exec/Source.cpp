@@ -52,8 +52,8 @@ Source resolveSource(ExecutionContext& context, const TableReference& reference)
     source.name = view->name;
     source.alias = alias;
     for (std::size_t i = 0; i < view->columns.size(); ++i)
-        source.columns.push_back(
-            SourceColumn{view->columns[i], view->columns[i], std::nullopt, view->numeric[i]});
+        source.columns.push_back(SourceColumn{view->columns[i], quoteSqlName(view->columns[i]),
+                                              std::nullopt, view->numeric[i]});
     return source;
 }
 

@@ -1,8 +1,11 @@
 // Tests of the embedded database's C++ API beyond what the SQL case files cover.
 #include "embedded/Database.h"
+#include "embedded/EngineSession.h"
 #include "embedded/ErrorTable.h"
 #include "embedded/OracleError.h"
+#include "embedded/OracleErrorsOnly.h"
 #include "embedded/ResultCursor.h"
+#include "embedded/SqliteDatabase.h"
 
 #include <chrono>
 #include <csignal>
@@ -53,6 +56,44 @@ std::string errorOf(const std::function<void()>& action) {
         return error.what();
     }
     return "no error";
+}
+
+TEST(OracleErrorsOnly, OtherFailuresBecomeInternalErrorsWithTheirText) {
+    EXPECT_EQ(errorOf([] { oracleErrorsOnly([]() -> int { throw std::out_of_range("stoul"); }); }),
+              "ORA-00600: internal error code, arguments: [exception], [stoul]");
+    EXPECT_EQ(errorOf([] { oracleErrorsOnly([] { throw 7; }); }),
+              "ORA-00600: internal error code, arguments: [exception], [unknown]");
+    EXPECT_EQ(errorOf([] { oracleErrorsOnly([] { throw OracleError("ORA-00942: x"); }); }),
+              "ORA-00942: x");
+}
+
+// A session over a connection limited the way a full disk or a read-only file limits it.
+TEST_F(DatabaseApi, FullDiskAndReadOnlyFileGetTheirOracleErrors) {
+    const fs::path file = database();
+    auto limited = [&](const std::string& pragma) {
+        auto db = std::make_unique<SqliteDatabase>(file, false);
+        EngineSession::configure(*db);
+        sqlite3* handle = db->handle();
+        auto session = std::make_unique<EngineSession>(std::move(db), "APP");
+        EXPECT_EQ(sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        return session;
+    };
+    auto session = limited("PRAGMA query_only = ON");
+    EXPECT_EQ(errorOf([&] { session->execute("CREATE TABLE T(A NVARCHAR2(2000))"); }),
+              "ORA-16000: database or pluggable database open for read-only access");
+    session.reset();
+
+    Database::logon(file, "APP", "app")->execute("CREATE TABLE T(A NVARCHAR2(2000))");
+    session = limited("PRAGMA max_page_count = " + std::to_string(fs::file_size(file) / 4096 + 2));
+    const std::string row = "INSERT INTO T(A) VALUES('" + std::string(2000, 'x') + "')";
+    std::string error;
+    for (int i = 0; i < 100 && error.empty(); ++i)
+        try {
+            session->execute(row);
+        } catch (const OracleError& failure) {
+            error = failure.what();
+        }
+    EXPECT_EQ(error, "ORA-27072: File I/O error");
 }
 
 TEST_F(DatabaseApi, CreateRefusesAnExistingFile) {
