@@ -24,7 +24,9 @@ std::string_view trimmed(std::string_view text) {
 // True for the statements whose body holds ";" of its own and so ends with a "/" line.
 bool isPlsqlBlock(const std::vector<std::string>& words) {
     auto at = words.begin();
-    auto word = [&]() -> std::string_view { return at == words.end() ? "" : *at++; };
+    auto word = [&]() -> std::string_view {
+        return at == words.end() ? std::string_view{} : std::string_view{*at++};
+    };
     std::string_view first = word();
     if (first == "DECLARE" || first == "BEGIN")
         return true;
