@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,29 +40,61 @@ std::optional<std::string> userName(std::string_view name) {
     return upper;
 }
 
-bool hasSqliteHeader(const std::filesystem::path& file) {
+// What the first 100 bytes of an SQLite file say of it.
+struct SqliteHeader {
+    bool valid = false;
+    bool truncated = false;   // begins as one but ends within the header
+    std::uintmax_t bytes = 0; // page size times page count
+};
+
+SqliteHeader sqliteHeader(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    char header[16] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0;
+    unsigned char header[100] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    SqliteHeader result;
+    const bool begins = in.gcount() >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
+    result.valid = begins && in.gcount() == sizeof header;
+    result.truncated = begins && !result.valid;
+    const std::uintmax_t pageSize =
+        header[16] == 0 && header[17] == 1 ? 65536u : header[16] << 8 | header[17];
+    const std::uintmax_t pages =
+        std::uintmax_t{header[28]} << 24 | header[29] << 16 | header[30] << 8 | header[31];
+    result.bytes = pageSize * pages;
+    return result;
 }
 
-// Opens an existing engine database; ORA-27041 when it cannot be opened, ORA-27048 when it
-// is not one.
+// Opens an existing engine database without changing it. Each reason it cannot has its own
+// error: ORA-27037 missing, ORA-27041 not a plain file (a symbolic link, a folder),
+// ORA-27047 truncated or damaged, ORA-27040 its folder takes no journal files, ORA-27048 not
+// an engine database.
 std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    const auto status = fs::symlink_status(file, error);
+    if (!fs::exists(status))
+        throw EngineError(ErrorKind::FileMissing);
+    if (!fs::is_regular_file(status))
         throw EngineError(ErrorKind::FileOpen);
-    if (!hasSqliteHeader(file))
-        throw EngineError(ErrorKind::NotADatabase);
+    const SqliteHeader header = sqliteHeader(file);
+    if (!header.valid)
+        throw EngineError(header.truncated ? ErrorKind::FileTruncated : ErrorKind::NotADatabase);
+    if (fs::file_size(file, error) < header.bytes)
+        throw EngineError(ErrorKind::FileTruncated);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw EngineError(ErrorKind::FileCreate);
     std::unique_ptr<SqliteDatabase> db;
     try {
         db = std::make_unique<SqliteDatabase>(file, false);
         EngineSession::configure(*db);
         if (!Catalog::hasSchema(*db))
             throw EngineError(ErrorKind::NotADatabase);
-    } catch (const SqliteError&) {
-        throw EngineError(ErrorKind::NotADatabase);
+    } catch (const SqliteError& failure) {
+        const int primary = failure.code() & 0xFF;
+        throw EngineError(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
+                              ? ErrorKind::FileTruncated
+                          : primary == SQLITE_CANTOPEN ? ErrorKind::FileCreate
+                                                       : ErrorKind::NotADatabase);
     }
     return db;
 }
@@ -69,28 +102,50 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
 } // namespace
 
 void Database::create(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Built under a temporary name beside it and linked into place whole, so that a creation
+    // killed half-way leaves no file under the name.
+    std::error_code exists;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, exists)))
+        throw EngineError(ErrorKind::FileExists);
+    std::string building = file.string() + ".creating-XXXXXX";
+    const int fd = ::mkostemp(building.data(), O_CLOEXEC);
     if (fd < 0)
-        throw EngineError(errno == EEXIST ? ErrorKind::FileExists : ErrorKind::FileOpen);
+        throw EngineError(ErrorKind::FileOpen);
     // The file holds password hashes: owner only, whatever the umask. SQLite gives its
     // journal and WAL files the mode of the database file.
     const bool restricted = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     ::close(fd);
+    auto removeBuilding = [&] {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(building + suffix, ignored);
+    };
     try {
         if (!restricted)
             throw EngineError(ErrorKind::FileOpen);
-        SqliteDatabase db(file, false);
-        EngineSession::configure(db);
-        db.exec("PRAGMA journal_mode = WAL");
-        db.exec("BEGIN IMMEDIATE");
-        Catalog::createSchema(db);
-        db.exec("COMMIT");
+        {
+            SqliteDatabase db(building, false);
+            EngineSession::configure(db);
+            db.exec("PRAGMA journal_mode = WAL");
+            db.exec("BEGIN IMMEDIATE");
+            Catalog::createSchema(db);
+            db.exec("COMMIT");
+        }
+        // link() refuses an existing name, as O_EXCL did; the closed database has no WAL left.
+        if (::link(building.c_str(), file.c_str()) != 0)
+            throw EngineError(errno == EEXIST ? ErrorKind::FileExists : ErrorKind::FileOpen);
+    } catch (const EngineError&) {
+        removeBuilding();
+        throw;
     } catch (...) {
-        std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            std::filesystem::remove(file.string() + suffix, ignored);
+        removeBuilding();
         throw EngineError(ErrorKind::FileOpen);
     }
+    removeBuilding();
+}
+
+void Database::verify(const std::filesystem::path& file) {
+    openDatabase(file);
 }
 
 bool Database::isDatabase(const std::filesystem::path& file) {

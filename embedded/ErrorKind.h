@@ -132,10 +132,14 @@ enum class ErrorKind {
     Internal,
     FileExists,
     FileOpen,
+    FileMissing,
+    FileCreate,
+    FileTruncated,
     NotADatabase,
     ReadOnlyDatabase,
     FileIo,
     NotAQuery,
+    StatementTooLarge,
 };
 
 } // namespace dbupdate::embedded

@@ -161,11 +161,15 @@ constexpr std::array entries{
     ErrorEntry{Internal, "ORA-00600", "internal error code, arguments: [{}], [{}]"},
     ErrorEntry{FileExists, "ORA-27038", "created file already exists"},
     ErrorEntry{FileOpen, "ORA-27041", "unable to open file"},
+    ErrorEntry{FileMissing, "ORA-27037", "unable to obtain file status"},
+    ErrorEntry{FileCreate, "ORA-27040", "file create error, unable to create file"},
+    ErrorEntry{FileTruncated, "ORA-27047", "unable to read the header block of file"},
     ErrorEntry{NotADatabase, "ORA-27048", "skgfifi: file header information is invalid"},
     ErrorEntry{ReadOnlyDatabase, "ORA-16000",
                "database or pluggable database open for read-only access"},
     ErrorEntry{FileIo, "ORA-27072", "File I/O error"},
     ErrorEntry{NotAQuery, "ORA-24374", "define not done before fetch or execute and fetch"},
+    ErrorEntry{StatementTooLarge, "ORA-04031", "unable to allocate {} bytes of shared memory"},
 };
 
 } // namespace

@@ -63,8 +63,12 @@ std::filesystem::path localPath(const QString& name) {
 }
 
 void requireDatabase(const std::filesystem::path& file) {
-    if (!Database::isDatabase(file))
-        throw UsageError(file.string() + " is not an embedded database");
+    try {
+        Database::verify(file);
+    } catch (const OracleError& error) {
+        throw UsageError(file.string() +
+                         " cannot be opened as an embedded database: " + error.what());
+    }
 }
 
 int createUser(const std::filesystem::path& file, const std::string& user) {

@@ -124,6 +124,88 @@ TEST_F(DatabaseApi, IsDatabaseOnlyForEngineFiles) {
               "ORA-27048: skgfifi: file header information is invalid");
 }
 
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(DatabaseApi, EachReasonAFileCannotBeOpenedHasItsErrorAndTheFileStaysAsItWas) {
+    const fs::path good = database();
+    const std::string bytes = contentOf(good);
+    auto writeFile = [&](const std::string& name, const std::string& content) {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    };
+    fs::create_symlink(good, path("link.db"));
+    std::string damaged = bytes;
+    for (std::size_t i = 100; i < 4096; ++i)
+        damaged[i] = static_cast<char>(i * 7);
+    const struct {
+        fs::path file;
+        const char* error;
+    } cases[] = {
+        {path("missing.db"), "ORA-27037: unable to obtain file status"},
+        {directory_, "ORA-27041: unable to open file"},
+        {path("link.db"), "ORA-27041: unable to open file"},
+        {writeFile("short.db", bytes.substr(0, 4096)),
+         "ORA-27047: unable to read the header block of file"},
+        {writeFile("header.db", bytes.substr(0, 50)),
+         "ORA-27047: unable to read the header block of file"},
+        {writeFile("damaged.db", damaged), "ORA-27047: unable to read the header block of file"},
+        {writeFile("text.db", "not a database at all, just text"),
+         "ORA-27048: skgfifi: file header information is invalid"},
+    };
+    for (const auto& each : cases) {
+        const std::string before = fs::is_regular_file(each.file) ? contentOf(each.file) : "";
+        EXPECT_EQ(errorOf([&] { Database::verify(each.file); }), each.error) << each.file;
+        EXPECT_EQ(errorOf([&] { Database::logon(each.file, "APP", "app"); }), each.error)
+            << each.file;
+        if (fs::is_regular_file(each.file)) {
+            EXPECT_EQ(contentOf(each.file), before) << each.file;
+        }
+        EXPECT_FALSE(fs::exists(each.file.string() + "-wal")) << each.file;
+    }
+    EXPECT_EQ(contentOf(good), bytes);
+}
+
+TEST_F(DatabaseApi, OversizedStatementIsRefusedBeforeItIsRead) {
+    auto session = Database::logon(database(), "APP", "app");
+    const std::string statement = "SELECT " + std::string(10 << 20, '1') + " FROM DUAL";
+    EXPECT_EQ(errorOf([&] { session->execute(statement); }),
+              "ORA-04031: unable to allocate 10485777 bytes of shared memory");
+}
+
+// Root writes into any folder, so only another user sees a read-only one.
+TEST_F(DatabaseApi, DatabaseInAReadOnlyFolderIsNamedSo) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const fs::path file = database();
+    fs::permissions(directory_, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string error = errorOf([&] { Database::verify(file); });
+    fs::permissions(directory_, fs::perms::owner_all);
+    EXPECT_EQ(error, "ORA-27040: file create error, unable to create file");
+}
+
+// Killed at any moment, a creation leaves either no database or a whole one under the name.
+TEST_F(DatabaseApi, KilledCreationLeavesNoStub) {
+    for (int delayMicroseconds = 0; delayMicroseconds < 40000; delayMicroseconds += 2000) {
+        const fs::path file = path("killed-" + std::to_string(delayMicroseconds) + ".db");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Database::create(file);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        if (fs::exists(file)) {
+            EXPECT_TRUE(Database::isDatabase(file)) << file;
+        } else {
+            EXPECT_NO_THROW(Database::create(file)) << file;
+        }
+    }
+}
+
 TEST_F(DatabaseApi, CreateUserRefusesBadNamesTakenNamesAndEmptyPasswords) {
     const fs::path file = database();
     for (const char* name : {"", "1ABC", "A B", "A;DROP", "TABLE", "\"APP\"", "ÄPP",
