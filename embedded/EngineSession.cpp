@@ -258,6 +258,9 @@ OracleError EngineSession::translate(const SqliteError& error) {
         return EngineError(ErrorKind::ReadOnlyDatabase);
     if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
         return EngineError(ErrorKind::FileIo);
+    // Nesting deeper than SQLite's parser takes is beyond what the engine implements.
+    if (message == "parser stack overflow" || message.starts_with("Expression tree is too large"))
+        return EngineError(ErrorKind::Unimplemented);
     if (error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY) {
         constexpr std::string_view prefix = "UNIQUE constraint failed: ";
         std::string physical;

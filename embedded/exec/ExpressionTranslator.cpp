@@ -302,22 +302,44 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
     throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name + "\""}, expr.begin);
 }
 
+// a AND b AND c, a || b || c: one flat list for SQLite, whose parser takes only so many nested
+// levels, where the tree nests one level for each operator.
+Translated ExpressionTranslator::chain(const Expr& expr, const TranslationRules& rules) {
+    std::vector<const Expr*> operands;
+    const Expr* left = &expr;
+    while (left->kind == Expr::Kind::Binary && left->text == expr.text) {
+        operands.push_back(left->args[1].get());
+        left = left->args[0].get();
+    }
+    operands.push_back(left);
+    Translated result;
+    std::string list;
+    for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {
+        Translated translated = translate(**operand, rules);
+        result.aggregate |= translated.aggregate;
+        result.columnOutsideAggregate |= translated.columnOutsideAggregate;
+        if (!list.empty())
+            list += expr.text == "||" ? ", " : " " + expr.text + " ";
+        list += translated.sql;
+    }
+    if (expr.text == "||") {
+        result.sql = "ora_concat(" + list + ")";
+        result.kind = ValueKind::Text;
+    } else {
+        result.sql = "(" + list + ")";
+    }
+    return result;
+}
+
 Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules& rules) {
     const std::string& op = expr.text;
+    if (op == "AND" || op == "OR" || op == "||")
+        return chain(expr, rules);
     Translated left = translate(*expr.args[0], rules);
     Translated right = translate(*expr.args[1], rules);
     Translated result;
     result.aggregate = left.aggregate || right.aggregate;
     result.columnOutsideAggregate = left.columnOutsideAggregate || right.columnOutsideAggregate;
-    if (op == "AND" || op == "OR") {
-        result.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
-        return result;
-    }
-    if (op == "||") {
-        result.sql = "ora_concat(" + left.sql + ", " + right.sql + ")";
-        result.kind = ValueKind::Text;
-        return result;
-    }
     if (op == "+" || op == "-" || op == "*" || op == "/") {
         if (left.kind == ValueKind::Date || right.kind == ValueKind::Date)
             throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);

@@ -47,6 +47,7 @@ private:
     Translated sequence(const Expr& expr, const TranslationRules& rules);
     Translated function(const Expr& expr, const TranslationRules& rules);
     Translated binary(const Expr& expr, const TranslationRules& rules);
+    Translated chain(const Expr& expr, const TranslationRules& rules);
     Translated signedOperand(const Expr& expr, const TranslationRules& rules);
     Translated subquery(const Expr& expr);
     std::size_t bind(Binding value);
