@@ -5,6 +5,7 @@
 #include "embedded/exec/Executors.h"
 #include "embedded/storage/SqliteError.h"
 #include "embedded/storage/SqliteStatement.h"
+#include "embedded/error/OracleErrorsOnly.h"
 
 namespace dbupdate::embedded {
 
@@ -17,16 +18,18 @@ StreamingCursor::~StreamingCursor() {
 }
 
 bool StreamingCursor::fetch(std::vector<std::optional<std::string>>& row) {
-    if (!buffered_.empty()) {
-        row = std::move(buffered_.front());
-        buffered_.pop_front();
-        return true;
-    }
-    if (session_)
-        return step(row);
-    if (error_)
-        std::rethrow_exception(std::exchange(error_, nullptr));
-    return false;
+    return oracleErrorsOnly([&] {
+        if (!buffered_.empty()) {
+            row = std::move(buffered_.front());
+            buffered_.pop_front();
+            return true;
+        }
+        if (session_)
+            return step(row);
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return false;
+    });
 }
 
 void StreamingCursor::readAhead() {

@@ -4,6 +4,7 @@
 #include "ScriptRunner.h"
 #include "connection/SecretWipe.h"
 #include "embedded/Database.h"
+#include "embedded/error/EngineError.h"
 #include "embedded/error/OracleError.h"
 #include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionString.h"
@@ -21,6 +22,8 @@ namespace {
 
 using dbupdate::connection::WipedOnExit;
 using dbupdate::embedded::Database;
+using dbupdate::embedded::EngineError;
+using dbupdate::embedded::ErrorKind;
 using dbupdate::embedded::OracleError;
 using dbupdate::sql::PasswordPrompt;
 using dbupdate::sql::ScriptReader;
@@ -73,9 +76,28 @@ std::filesystem::path localPath(const QString& name) {
     return std::filesystem::path(QFile::encodeName(name).toStdString());
 }
 
+// Why a file is no database the console can open, in words, before the engine's ORA- line.
+std::string reasonNotOpened(const EngineError& error) {
+    switch (error.kind()) {
+    case ErrorKind::FileMissing:
+        return "does not exist";
+    case ErrorKind::FileOpen:
+        return "is a symbolic link or not a plain file";
+    case ErrorKind::FileTruncated:
+        return "is a truncated or damaged embedded database";
+    case ErrorKind::FileCreate:
+        return "is in a folder that cannot be written";
+    default:
+        return "is not an embedded database";
+    }
+}
+
 void requireDatabase(const std::filesystem::path& file) {
-    if (!Database::isDatabase(file))
-        throw UsageError(file.string() + " is not an embedded database");
+    try {
+        Database::verify(file);
+    } catch (const EngineError& error) {
+        throw UsageError(file.string() + " " + reasonNotOpened(error) + " (" + error.what() + ")");
+    }
 }
 
 int createUser(const std::filesystem::path& file, const std::string& user) {
