@@ -3,11 +3,11 @@
 
 #include "MaterializedCursor.h"
 #include "SessionClock.h"
-#include "embedded/error/OracleErrorsOnly.h"
 #include "SessionTimeZone.h"
 #include "StreamingCursor.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/error/OracleErrorsOnly.h"
 #include "embedded/exec/Executors.h"
 #include "embedded/parse/Parsers.h"
 #include "embedded/storage/SqlFunctions.h"
@@ -197,7 +197,7 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
         cursor = std::make_unique<StreamingCursor>(owner, std::move(prepared.columns),
                                                    *prepared.statement);
     } catch (const SqliteError& error) {
-        const OracleError mapped = translate(error);
+        const EngineError mapped = translate(error);
         abandonRead();
         throw mapped;
     } catch (...) {
@@ -328,7 +328,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
         else if (!keepOpen)
             db_->exec("COMMIT");
     } catch (const SqliteError& error) {
-        const OracleError mapped = translate(error);
+        const EngineError mapped = translate(error);
         undo(inside);
         throw mapped;
     } catch (...) {
@@ -387,10 +387,10 @@ void EngineSession::recoverSequences(bool insideTransaction) {
     }
 }
 
-OracleError EngineSession::translate(const SqliteError& error) {
+EngineError EngineSession::translate(const SqliteError& error) {
+    if (error.raised())
+        return *error.raised();
     const std::string message = error.what();
-    if (message.starts_with("ORA-"))
-        return OracleError(message);
     if (isBusy(error.code()))
         return EngineError(ErrorKind::ResourceBusy);
     // A file that cannot be written, or a disk that is full, is the file's fault, not the engine's.
@@ -402,37 +402,6 @@ OracleError EngineSession::translate(const SqliteError& error) {
     // Nesting deeper than SQLite's parser takes is beyond what the engine implements.
     if (message == "parser stack overflow" || message.starts_with("Expression tree is too large"))
         return EngineError(ErrorKind::Unimplemented);
-    if (error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        constexpr std::string_view prefix = "UNIQUE constraint failed: ";
-        std::string physical;
-        if (message.starts_with(std::string(prefix) + "index '")) {
-            physical = message.substr(prefix.size() + 7);
-            physical.pop_back();
-        } else if (message.starts_with(prefix)) {
-            const std::string columns = message.substr(prefix.size());
-            const std::string first = columns.substr(0, columns.find(", "));
-            const std::string table = first.substr(0, first.rfind('.'));
-            std::string names;
-            std::size_t at = 0;
-            while (at < columns.size()) {
-                std::size_t end = columns.find(", ", at);
-                if (end == std::string::npos)
-                    end = columns.size();
-                const std::string item = columns.substr(at, end - at);
-                appendItem(names, item.substr(item.rfind('.') + 1), ",");
-                at = end + 2;
-            }
-            auto& find = db_->prepare(
-                "SELECT il.name FROM pragma_index_list(?1) AS il WHERE il.\"unique\" = 1 AND "
-                "(SELECT group_concat(ii.name, ',') FROM pragma_index_info(il.name) AS ii) = ?2");
-            StatementReset reset(find);
-            find.bind(1, table).bind(2, names);
-            if (find.step())
-                physical = find.columnText(0);
-        }
-        if (auto name = catalog_.uniqueKeyName(physical))
-            return EngineError(ErrorKind::UniqueViolated, {*name});
-    }
     return EngineError(ErrorKind::Internal, {"sqlite", message});
 }
 

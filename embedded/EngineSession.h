@@ -53,7 +53,7 @@ private:
     void recoverSequences(bool insideTransaction);
     // Undoes a failed statement: only itself inside the open transaction.
     void undo(bool insideTransaction) noexcept;
-    OracleError translate(const SqliteError& error) override;
+    EngineError translate(const SqliteError& error) override;
     // Waits the busy timeout for a running upgrade to end; nullopt while this session holds it.
     std::optional<platform::FileLock> lockForWrite();
 

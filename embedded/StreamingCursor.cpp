@@ -1,11 +1,11 @@
 // A ResultCursor that steps SQLite one row per fetch inside its session's read transaction.
 #include "StreamingCursor.h"
 
-#include "embedded/error/OracleError.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/error/OracleErrorsOnly.h"
 #include "embedded/exec/Executors.h"
 #include "embedded/storage/SqliteError.h"
 #include "embedded/storage/SqliteStatement.h"
-#include "embedded/error/OracleErrorsOnly.h"
 
 namespace dbupdate::embedded {
 
@@ -54,7 +54,7 @@ bool StreamingCursor::step(std::vector<std::optional<std::string>>& row) {
         if (readRow(*statement_, row))
             return true;
     } catch (const SqliteError& error) {
-        const OracleError mapped = session_->translate(error);
+        const EngineError mapped = session_->translate(error);
         endRead(ReadEnd::RollBack);
         throw mapped;
     } catch (...) {

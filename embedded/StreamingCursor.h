@@ -9,7 +9,7 @@
 
 namespace dbupdate::embedded {
 
-class OracleError;
+class EngineError;
 class SqliteError;
 class SqliteStatement;
 class StreamingCursor;
@@ -22,7 +22,7 @@ enum class ReadEnd { Commit, RollBack };
 // one to the session until its read ends, so either may go first.
 class ReadOwner {
 public:
-    virtual OracleError translate(const SqliteError& error) = 0;
+    virtual EngineError translate(const SqliteError& error) = 0;
     // Called by the cursor once it has reset its statement.
     virtual void endRead(StreamingCursor& cursor, ReadEnd end) noexcept = 0;
 

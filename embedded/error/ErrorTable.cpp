@@ -223,6 +223,14 @@ std::span<const ErrorEntry> errorTable() {
     return entries;
 }
 
+std::optional<ErrorKind> errorKindOfCode(std::string_view code) {
+    const auto* entry = std::find_if(entries.begin(), entries.end(),
+                                     [code](const ErrorEntry& e) { return e.code == code; });
+    if (entry == entries.end())
+        return std::nullopt;
+    return entry->kind;
+}
+
 std::string oracleMessage(ErrorKind kind, const std::vector<std::string>& arguments) {
     const auto* entry = std::find_if(entries.begin(), entries.end(),
                                      [kind](const ErrorEntry& e) { return e.kind == kind; });

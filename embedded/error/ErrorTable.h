@@ -3,6 +3,7 @@
 
 #include "ErrorKind.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,5 +21,8 @@ std::span<const ErrorEntry> errorTable();
 
 // The whole line, e.g. "ORA-00904: \"X\": invalid identifier" for InvalidIdentifier, {"\"X\""}.
 std::string oracleMessage(ErrorKind kind, const std::vector<std::string>& arguments = {});
+
+// The kind whose code is `code` ("ORA-02291"); each code has one kind.
+std::optional<ErrorKind> errorKindOfCode(std::string_view code);
 
 } // namespace dbupdate::embedded

@@ -3,6 +3,7 @@
 
 #include "ExpressionTranslator.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 
 #include <algorithm>
@@ -121,9 +122,8 @@ void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
     }
     const std::string row = conditionSql(context, table, *definition.condition, "NEW.");
     const std::string raise =
-        " BEGIN SELECT RAISE(ABORT, " +
-        quoteSqlText(oracleMessage(ErrorKind::CheckViolated, {check.owner + "." + check.name})) +
-        "); END";
+        " BEGIN SELECT " +
+        raiseErrorSql(ErrorKind::CheckViolated, {check.owner + "." + check.name}) + "; END";
     context.db.exec("CREATE TRIGGER " + quoteSqlName(guardName(check, ":i")) +
                     " BEFORE INSERT ON " + physical + " WHEN NOT (" + row + ")" + raise);
     context.db.exec("CREATE TRIGGER " + quoteSqlName(guardName(check, ":u")) +

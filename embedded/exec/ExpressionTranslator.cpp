@@ -5,6 +5,7 @@
 #include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/BlankPadded.h"
+#include "embedded/storage/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 #include "embedded/storage/StoredNumber.h"
 #include "embedded/storage/ValueText.h"
@@ -509,10 +510,9 @@ Translated ExpressionTranslator::subquery(const Expr& expr) {
     if (plan.columns.size() != 1)
         throw EngineError(ErrorKind::TooManyValues, {}, expr.begin);
     // A scalar subquery yields its one row's value, NULL for none, and fails for more.
-    const std::string tooMany = quoteSqlText(oracleMessage(ErrorKind::SubqueryRows));
     Translated result;
-    result.sql = "(SELECT CASE WHEN count(*) > 1 THEN ora_fail(" + tooMany +
-                 ") ELSE min(c1) END FROM (" + plan.sql + " LIMIT 2))";
+    result.sql = "(SELECT CASE WHEN count(*) > 1 THEN " + raiseErrorSql(ErrorKind::SubqueryRows) +
+                 " ELSE min(c1) END FROM (" + plan.sql + " LIMIT 2))";
     result.kind = plan.columns[0].kind;
     return result;
 }

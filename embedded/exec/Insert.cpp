@@ -2,9 +2,11 @@
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "SelectPlan.h"
+#include "StatementKeys.h"
 #include "TableColumns.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
@@ -27,7 +29,7 @@ struct RowTrigger {
 };
 
 std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& table,
-                                    std::string& failure) {
+                                    std::string& failureSql) {
     std::vector<RowTrigger> triggers;
     for (const auto& trigger : table.triggers) {
         const SessionState::SequenceKey key{trigger.sequenceOwner, trigger.sequenceName};
@@ -35,8 +37,8 @@ std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& 
         if (!sequence || !table.column(trigger.column)) {
             if (trigger.valid)
                 context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
-            failure =
-                oracleMessage(ErrorKind::TriggerInvalid, {trigger.owner + "." + trigger.name});
+            failureSql =
+                raiseErrorSql(ErrorKind::TriggerInvalid, {trigger.owner + "." + trigger.name});
             continue;
         }
         if (!trigger.valid)
@@ -102,8 +104,8 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
             given[index] = translator.translate(*insert.values[i], rules).sql;
     }
 
-    std::string failure;
-    const auto triggers = rowTriggers(context, *table, failure);
+    std::string failureSql;
+    const auto triggers = rowTriggers(context, *table, failureSql);
     std::string columns, values;
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
         const ColumnInfo& column = table->columns[i];
@@ -115,8 +117,8 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
             value = column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
                                        : "NULL";
         value = storedValue(*table, column, value, 1);
-        if (i == 0 && !failure.empty())
-            value = "ora_fail(" + quoteSqlText(failure) + ")";
+        if (i == 0 && !failureSql.empty())
+            value = failureSql;
         appendItem(columns, quoteSqlName(column.physical));
         appendItem(values, value);
     }
@@ -125,10 +127,12 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         sql += "SELECT " + values + " FROM (" + plan->sql + ")";
     else
         sql += "VALUES (" + values + ")";
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
-    statement.run();
+    runNamingViolatedKey(context, *table, [&] {
+        auto& statement = context.db.prepare(sql);
+        StatementReset reset(statement);
+        bindAll(statement, bindings);
+        statement.run();
+    });
     if (!table->segmentCreated && context.db.changes() > 0)
         context.catalog.markSegmentCreated(table->owner, table->name);
 }

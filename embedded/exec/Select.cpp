@@ -1,10 +1,10 @@
 // Plans and runs a query: FROM list, select list, WHERE, GROUP BY, ORDER BY.
 #include "Executors.h"
 #include "SelectPlan.h"
+#include "TableColumns.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
 #include "embedded/storage/ValueText.h"
-#include "TableColumns.h"
 
 #include <sqlite3.h>
 

@@ -15,4 +15,10 @@ namespace dbupdate::embedded {
 void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
                           const std::function<void()>& change);
 
+// Runs `change`, which adds rows to `table`. SQLite says only that some unique index refused
+// a row; on such a failure the change runs again as a probe, undone afterwards, to find the
+// key and throw its ORA-00001.
+void runNamingViolatedKey(ExecutionContext& context, const TableInfo& table,
+                          const std::function<void()>& change);
+
 } // namespace dbupdate::embedded

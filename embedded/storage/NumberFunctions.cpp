@@ -1,6 +1,7 @@
 // The SQL functions that store, compute, compare and aggregate numbers exactly.
 #include "NumberFunctions.h"
 
+#include "ErrorSlot.h"
 #include "StoredNumber.h"
 #include "embedded/error/EngineError.h"
 
@@ -22,8 +23,8 @@ bool isNullValue(sqlite3_value* value) {
 template <class Body> void guarded(sqlite3_context* context, Body body) {
     try {
         body();
-    } catch (const OracleError& error) {
-        sqlite3_result_error(context, error.what(), -1);
+    } catch (const EngineError& error) {
+        ErrorSlot::fail(context, error);
     }
 }
 
@@ -352,7 +353,7 @@ void NumberFunctions::putNumber(sqlite3_context* context, sqlite3_value* value,
     if (sqlite3_value_type(value) == SQLITE_INTEGER && scale >= 0) {
         const std::int64_t integer = sqlite3_value_int64(value);
         if (limited && magnitudeOf(integer) >= integerLimit(precision - scale)) {
-            sqlite3_result_error(context, oracleMessage(ErrorKind::PrecisionExceeded).c_str(), -1);
+            ErrorSlot::fail(context, EngineError(ErrorKind::PrecisionExceeded));
             return;
         }
         sqlite3_result_int64(context, integer);

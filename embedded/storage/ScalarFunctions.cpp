@@ -1,6 +1,7 @@
 // The string, conversion and date functions the engine registers with SQLite (ora_substr, …).
 #include "DateFormat.h"
 #include "Decimal.h"
+#include "ErrorSlot.h"
 #include "NumberFormat.h"
 #include "SqlFunctions.h"
 #include "StoredNumber.h"
@@ -79,7 +80,7 @@ std::string textArgument(sqlite3_value* value) {
     return implicitText(value);
 }
 
-// Runs `body`, turning an engine error into the SQLite error that carries its ORA- line. Any
+// Runs `body`, turning an engine error into the function's failure (see ErrorSlot). Any
 // NULL argument among the first `required` makes the result NULL without calling `body`.
 template <void (*Body)(sqlite3_context*, int, Arguments), int Required>
 void guarded(sqlite3_context* context, int count, Arguments args) {
@@ -91,8 +92,7 @@ void guarded(sqlite3_context* context, int count, Arguments args) {
     try {
         Body(context, count, args);
     } catch (const EngineError& error) {
-        const std::string message = error.what();
-        sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+        ErrorSlot::fail(context, error);
     }
 }
 

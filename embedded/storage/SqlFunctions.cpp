@@ -2,7 +2,9 @@
 #include "SqlFunctions.h"
 
 #include "BlankPadded.h"
+#include "ErrorSlot.h"
 #include "NumberFunctions.h"
+#include "SqliteDatabase.h"
 #include "ValueText.h"
 #include "embedded/error/ErrorTable.h"
 
@@ -31,8 +33,7 @@ std::string textOf(sqlite3_value* value) {
 }
 
 void fail(sqlite3_context* context, ErrorKind kind, const std::vector<std::string>& args = {}) {
-    const std::string message = oracleMessage(kind, args);
-    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+    ErrorSlot::fail(context, EngineError(kind, args));
 }
 
 void putDate(sqlite3_context* context, sqlite3_value* value) {
@@ -233,12 +234,29 @@ void oraCurrval(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_int64(context, found->second);
 }
 
-void oraFail(sqlite3_context* context, int, sqlite3_value** args) {
-    const std::string message = textOf(args[0]);
-    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+// ora_raise(code, argument, ...): the error of that ORA- code, for the statements and triggers
+// the engine writes.
+void oraRaise(sqlite3_context* context, int count, sqlite3_value** args) {
+    const auto kind = count > 0 ? errorKindOfCode(textOf(args[0])) : std::nullopt;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(textOf(args[i]));
+    if (kind)
+        fail(context, *kind, arguments);
+    else
+        fail(context, ErrorKind::Internal, {"ora_raise", count > 0 ? textOf(args[0]) : ""});
 }
 
 } // namespace
+
+std::string raiseErrorSql(ErrorKind kind, const std::vector<std::string>& arguments) {
+    // The code, not the kind's number, because triggers keep this text in the database file.
+    const std::string line = oracleMessage(kind);
+    std::string sql = "ora_raise(" + quoteSqlText(line.substr(0, line.find(':')));
+    for (const auto& argument : arguments)
+        sql += ", " + quoteSqlText(argument);
+    return sql + ")";
+}
 
 void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
     struct Function {
@@ -257,7 +275,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
         {"ora_timezone", 0, false, oraTimeZone},
         {"ora_nextval", 3, false, oraNextval},
         {"ora_currval", 3, false, oraCurrval},
-        {"ora_fail", 1, false, oraFail},
+        {"ora_raise", -1, false, oraRaise},
     };
     for (const auto& function : functions) {
         const int flags = SQLITE_UTF8 | (function.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "SessionState.h"
+#include "embedded/error/ErrorKind.h"
 
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_value;
@@ -15,6 +17,10 @@ public:
     // `state` must outlive the connection's use of the functions.
     static void registerAll(sqlite3* db, SessionState& state);
 };
+
+// The SQL expression that fails its statement with `kind` (through ora_raise, see ErrorSlot),
+// for the conditions and triggers the engine writes.
+std::string raiseErrorSql(ErrorKind kind, const std::vector<std::string>& arguments = {});
 
 // Any value as Oracle's implicit conversion to text writes it.
 std::string implicitText(sqlite3_value* value);

@@ -1,6 +1,7 @@
 // One SQLite connection with a cache of prepared statements; owns the sqlite3 handle.
 #include "SqliteDatabase.h"
 
+#include "ErrorSlot.h"
 #include "SqliteError.h"
 
 #include <sqlite3.h>
@@ -42,7 +43,7 @@ void SqliteDatabase::exec(std::string_view sql) {
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
-        throw SqliteError(sqlite3_extended_errcode(db_), message);
+        throw SqliteError(sqlite3_extended_errcode(db_), message, ErrorSlot::take(db_));
     }
 }
 

@@ -1,6 +1,7 @@
 // One prepared SQLite statement; owns the sqlite3_stmt.
 #include "SqliteStatement.h"
 
+#include "ErrorSlot.h"
 #include "SqliteError.h"
 
 #include <sqlite3.h>
@@ -62,7 +63,7 @@ bool SqliteStatement::step() {
     const std::string message = sqlite3_errmsg(db_);
     const int code = sqlite3_extended_errcode(db_);
     sqlite3_reset(stmt_);
-    throw SqliteError(code, message);
+    throw SqliteError(code, message, ErrorSlot::take(db_));
 }
 
 void SqliteStatement::run() {

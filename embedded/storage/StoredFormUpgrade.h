@@ -1,4 +1,4 @@
-// Brings the numbers of a database file made before the exact NUMBER form into that form.
+// Brings a database file made by an earlier version of the engine into the current stored form.
 #pragma once
 
 #include "SqliteDatabase.h"
