@@ -238,7 +238,7 @@ void modifyColumn(ExecutionContext& context, const TableInfo& table,
     if (modification.defaultValue) {
         std::vector<Binding> bindings;
         ExpressionTranslator(context, nullptr, bindings)
-            .translate(*modification.defaultValue, TranslationRules{});
+            .translate(*modification.defaultValue, ExpressionRules{});
         column.defaultText = modification.defaultText;
     }
     context.catalog.updateColumn(table.owner, table.name, column);

@@ -89,7 +89,7 @@ std::string conditionSql(ExecutionContext& context, const TableInfo& table, cons
         column.sql = prefix + column.sql;
     std::vector<Binding> bindings;
     ExpressionTranslator translator(context, &source, bindings);
-    return withLiterals(translator.translate(condition, TranslationRules{}).sql, bindings);
+    return withLiterals(translator.translate(condition, ExpressionRules{}).sql, bindings);
 }
 
 } // namespace

@@ -164,7 +164,7 @@ FromClause planFrom(ExecutionContext& context, const Select& select,
         for (std::size_t i = 0; i < from.sources.size(); ++i)
             qualifySource(from.sources[i], "ora_j" + std::to_string(i + 1));
     const std::vector<const Source*> scope = from.scope();
-    TranslationRules whereRules;
+    ExpressionRules whereRules;
     if (!joined && (!select.where || !needsAnalysis(*select.where))) {
         // The common case: one table and a plain condition, written as it stands.
         from.sql = from.sources[0].from;
@@ -239,7 +239,7 @@ FromClause planFrom(ExecutionContext& context, const Select& select,
             placed.push_back(source);
         }
     }
-    TranslationRules onRules;
+    ExpressionRules onRules;
     onRules.outerJoinMarksAllowed = true;
     ExpressionTranslator translator(context, scope, bindings);
     while (!waiting.empty()) {

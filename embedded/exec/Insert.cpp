@@ -1,5 +1,6 @@
 // Runs INSERT … VALUES and INSERT … SELECT, with defaults, row triggers and column checks.
 #include "Executors.h"
+#include "ExpressionText.h"
 #include "ExpressionTranslator.h"
 #include "SelectPlan.h"
 #include "StatementKeys.h"
@@ -45,7 +46,7 @@ std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& 
             context.catalog.setTriggerValid(trigger.owner, trigger.name, true);
         context.state.activeSequences.try_emplace(key, *sequence);
         triggers.push_back(
-            RowTrigger{trigger.column, nextvalSql(context.state, key.first, key.second)});
+            RowTrigger{trigger.column, expressionText(boundNextval(context.state, key))});
     }
     return triggers;
 }
@@ -94,7 +95,7 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
             throw EngineError(ErrorKind::TooManyValues);
     }
     ExpressionTranslator translator(context, nullptr, bindings);
-    TranslationRules rules;
+    ExpressionRules rules;
     rules.sequencesAllowed = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const auto index = static_cast<std::size_t>(targets[i] - table->columns.data());

@@ -57,14 +57,14 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
     FromClause from = planFrom(context, select, bindings);
     const std::vector<const Source*> scope = from.scope();
     ExpressionTranslator translator(context, scope, bindings);
-    TranslationRules itemRules;
+    ExpressionRules itemRules;
     itemRules.sequencesAllowed = sequencesAllowed;
     itemRules.aggregatesAllowed = true;
     itemRules.longAllowed = true;
     itemRules.rownumAllowed = true;
 
     std::vector<Translated> groupBy;
-    TranslationRules groupRules;
+    ExpressionRules groupRules;
     for (const auto& expr : select.groupBy)
         groupBy.push_back(translator.translate(*expr, groupRules));
 
@@ -137,7 +137,7 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         plan.sql += " GROUP BY " + groups;
     }
     if (!select.orderBy.empty()) {
-        TranslationRules orderRules = itemRules;
+        ExpressionRules orderRules = itemRules;
         orderRules.sequencesAllowed = false;
         std::string keys;
         for (const auto& order : select.orderBy) {

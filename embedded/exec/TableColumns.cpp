@@ -21,7 +21,7 @@ ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& 
     if (definition.defaultValue) {
         std::vector<Binding> bindings;
         ExpressionTranslator translator(context, nullptr, bindings);
-        translator.translate(*definition.defaultValue, TranslationRules{});
+        translator.translate(*definition.defaultValue, ExpressionRules{});
         column.defaultText = definition.defaultText;
     }
     return column;
@@ -72,7 +72,7 @@ std::string defaultValueSql(ExecutionContext& context, const std::string& defaul
     TokenStream tokens(defaultText, Tokenizer::tokenize(defaultText));
     ExprPtr expr = parseExpression(tokens);
     ExpressionTranslator translator(context, nullptr, bindings);
-    TranslationRules rules;
+    ExpressionRules rules;
     rules.sequencesAllowed = true;
     return translator.translate(*expr, rules).sql;
 }

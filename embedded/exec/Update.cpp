@@ -17,7 +17,7 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     Source source = tableSource(table, alias);
     std::vector<Binding> bindings;
     ExpressionTranslator translator(context, &source, bindings);
-    TranslationRules valueRules;
+    ExpressionRules valueRules;
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
 
@@ -52,7 +52,7 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     }
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
-        sql += " WHERE " + translator.translate(*update.where, TranslationRules{}).sql;
+        sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);
