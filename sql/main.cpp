@@ -2,11 +2,11 @@
 #include "PasswordPrompt.h"
 #include "ScriptReader.h"
 #include "ScriptRunner.h"
-#include "connection/SecretWipe.h"
 #include "embedded/Database.h"
 #include "embedded/OracleError.h"
 #include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionString.h"
+#include "settings/SecretWipe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,9 +19,9 @@
 
 namespace {
 
-using dbupdate::connection::WipedOnExit;
 using dbupdate::embedded::Database;
 using dbupdate::embedded::OracleError;
+using dbupdate::settings::WipedOnExit;
 using dbupdate::sql::PasswordPrompt;
 using dbupdate::sql::ScriptReader;
 using dbupdate::sql::ScriptRunner;

@@ -15,8 +15,8 @@
 namespace dbupdate::cli {
 namespace {
 
-using connection::Setting;
-using connection::SettingValues;
+using settings::Setting;
+using settings::SettingValues;
 using testing::ScriptedOpener;
 using testing::ScriptedRun;
 using testing::ScriptedStep;

@@ -22,7 +22,7 @@
 namespace dbupdate::cli {
 namespace {
 
-using connection::Setting;
+using settings::Setting;
 
 const std::string password = "s3cret;pw";
 
@@ -42,7 +42,7 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
     const ConsoleUpgrade program({
         .store = settings.store(),
         .opener = provider::openConnection,
-        .run = connection::UpgradeRun::full(),
+        .run = schema::UpgradeRun::full(),
         .environmentPassword = QString::fromStdString(password),
         .terminalPassword = [] { return std::nullopt; },
         .out = out,
