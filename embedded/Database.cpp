@@ -8,10 +8,14 @@
 #include "SqliteError.h"
 #include "StoredFormUpgrade.h"
 #include "parse/TokenStream.h"
+#include "platform/FilePlacement.h"
 #include "platform/OwnerOnlyFile.h"
+#include "platform/ProcessId.h"
 
 #include <cstring>
 #include <fstream>
+#include <sqlite3.h>
+#include <string>
 
 namespace dbupdate::embedded {
 
@@ -37,21 +41,77 @@ std::optional<std::string> userName(std::string_view name) {
     return upper;
 }
 
-bool hasSqliteHeader(const std::filesystem::path& file) {
+// What the first 100 bytes of an SQLite file say of it.
+struct SqliteHeader {
+    bool valid = false;
+    bool truncated = false;   // begins as one but ends within the header
+    std::uintmax_t bytes = 0; // page size times page count, when that count is current
+};
+
+SqliteHeader sqliteHeader(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    char header[16] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0;
+    unsigned char header[100] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    SqliteHeader result;
+    const bool begins = in.gcount() >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
+    result.valid = begins && in.gcount() == sizeof header;
+    result.truncated = begins && !result.valid;
+    const std::uintmax_t pageSize =
+        header[16] == 0 && header[17] == 1 ? 65536u : header[16] << 8 | header[17];
+    const auto word = [&](int at) {
+        return std::uintmax_t{header[at]} << 24 | header[at + 1] << 16 | header[at + 2] << 8 |
+               header[at + 3];
+    };
+    // The page count is current only when the change counter it was written with is the file's.
+    if (word(92) == word(24))
+        result.bytes = pageSize * word(28);
+    return result;
 }
 
-// Opens an existing engine database; ORA-27041 when it cannot be opened, ORA-27048 when it
-// is not one.
+// A file beside `file`, named for this process, that nothing held yet; created owner-only.
+std::filesystem::path createBuildingFile(const std::filesystem::path& file) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = file;
+        candidate += ".creating-" + std::to_string(platform::currentProcessId()) + "-" +
+                     std::to_string(attempt);
+        switch (platform::createOwnerOnlyFile(candidate)) {
+        case platform::OwnerOnlyCreation::Created:
+            return candidate;
+        case platform::OwnerOnlyCreation::AlreadyExists:
+            continue;
+        case platform::OwnerOnlyCreation::Failed:
+            break;
+        }
+        break;
+    }
+    throw EngineError(ErrorKind::FileOpen);
+}
+
+// Opens an existing engine database without changing it. Each reason it cannot has its own
+// error: ORA-27037 missing, ORA-27041 not a plain file (a symbolic link, a folder),
+// ORA-27047 truncated or damaged, ORA-27040 its folder takes no journal files, ORA-27048 not
+// an engine database.
 std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    const auto status = fs::symlink_status(file, error);
+    if (!fs::exists(status))
+        throw EngineError(ErrorKind::FileMissing);
+    if (!fs::is_regular_file(status))
         throw EngineError(ErrorKind::FileOpen);
-    if (!hasSqliteHeader(file))
-        throw EngineError(ErrorKind::NotADatabase);
+    const SqliteHeader header = sqliteHeader(file);
+    if (!header.valid)
+        throw EngineError(header.truncated ? ErrorKind::FileTruncated : ErrorKind::NotADatabase);
+    // A run killed inside a checkpoint leaves the new header before the pages that follow it;
+    // the write-ahead log still holds them all, and opening completes the checkpoint.
+    fs::path log = file;
+    log += "-wal";
+    const bool logPending = fs::exists(log, error) && fs::file_size(log, error) > 0;
+    if (!logPending && fs::file_size(file, error) < header.bytes)
+        throw EngineError(ErrorKind::FileTruncated);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!platform::folderTakesNewFiles(folder))
+        throw EngineError(ErrorKind::FileCreate);
     std::unique_ptr<SqliteDatabase> db;
     try {
         db = std::make_unique<SqliteDatabase>(file, false);
@@ -59,8 +119,12 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
         if (!Catalog::hasSchema(*db))
             throw EngineError(ErrorKind::NotADatabase);
         StoredFormUpgrade::apply(*db);
-    } catch (const SqliteError&) {
-        throw EngineError(ErrorKind::NotADatabase);
+    } catch (const SqliteError& failure) {
+        const int primary = failure.code() & 0xFF;
+        throw EngineError(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
+                              ? ErrorKind::FileTruncated
+                          : primary == SQLITE_CANTOPEN ? ErrorKind::FileCreate
+                                                       : ErrorKind::NotADatabase);
     }
     return db;
 }
@@ -86,30 +150,53 @@ std::string decoyPasswordHash(SqliteDatabase& db) {
 } // namespace
 
 void Database::create(const std::filesystem::path& file) {
-    // The file holds password hashes. On POSIX, SQLite gives its journal and WAL files the
-    // mode of the database file.
-    switch (platform::createOwnerOnlyFile(file)) {
-    case platform::OwnerOnlyCreation::Created:
-        break;
-    case platform::OwnerOnlyCreation::AlreadyExists:
+    // Built under a temporary name beside it and put in place whole, so that a creation
+    // killed half-way leaves no file under the name.
+    std::error_code exists;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, exists)))
         throw EngineError(ErrorKind::FileExists);
-    case platform::OwnerOnlyCreation::Failed:
-        throw EngineError(ErrorKind::FileOpen);
-    }
-    try {
-        SqliteDatabase db(file, false);
-        EngineSession::configure(db);
-        db.exec("PRAGMA journal_mode = WAL");
-        db.exec("BEGIN IMMEDIATE");
-        Catalog::createSchema(db);
-        StoredFormUpgrade::markCurrent(db);
-        db.exec("COMMIT");
-    } catch (...) {
+    // The file holds password hashes: owner only. On POSIX, SQLite gives its journal and WAL
+    // files the mode of the database file.
+    const std::filesystem::path building = createBuildingFile(file);
+    auto removeBuilding = [&] {
         std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            std::filesystem::remove(file.string() + suffix, ignored);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            std::filesystem::path companion = building;
+            companion += suffix;
+            std::filesystem::remove(companion, ignored);
+        }
+    };
+    try {
+        {
+            SqliteDatabase db(building, false);
+            EngineSession::configure(db);
+            db.exec("PRAGMA journal_mode = WAL");
+            db.exec("BEGIN IMMEDIATE");
+            Catalog::createSchema(db);
+            StoredFormUpgrade::markCurrent(db);
+            db.exec("COMMIT");
+        }
+        // The closed database has no WAL left to carry along.
+        switch (platform::placeWithoutReplacing(building, file)) {
+        case platform::Placement::Placed:
+            break;
+        case platform::Placement::NameTaken:
+            throw EngineError(ErrorKind::FileExists);
+        case platform::Placement::Failed:
+            throw EngineError(ErrorKind::FileOpen);
+        }
+    } catch (const EngineError&) {
+        removeBuilding();
+        throw;
+    } catch (...) {
+        removeBuilding();
         throw EngineError(ErrorKind::FileOpen);
     }
+    removeBuilding();
+}
+
+void Database::verify(const std::filesystem::path& file) {
+    openDatabase(file);
 }
 
 bool Database::isDatabase(const std::filesystem::path& file) {

@@ -4,6 +4,7 @@
 #include "DictionaryViews.h"
 #include "EngineError.h"
 #include "MaterializedCursor.h"
+#include "OracleErrorsOnly.h"
 #include "SessionTimeZone.h"
 #include "SqlFunctions.h"
 #include "SqlText.h"
@@ -98,7 +99,11 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
     state_.user = std::move(user);
     state_.timeZone = SessionTimeZone::initial();
     SqlFunctions::registerAll(db_->handle(), state_);
-    db_->exec(DictionaryViews::creationSql());
+    try {
+        db_->exec(DictionaryViews::creationSql());
+    } catch (const SqliteError& error) {
+        throw translate(error);
+    }
 }
 
 EngineSession::~EngineSession() {
@@ -140,20 +145,25 @@ std::optional<platform::FileLock> EngineSession::lockForWrite() {
 }
 
 void EngineSession::execute(std::string_view sql) {
-    closeOpenCursor();
-    run(parseStatement(sql));
+    oracleErrorsOnly([&] {
+        closeOpenCursor();
+        run(parseStatement(sql));
+    });
 }
 
 std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
-    closeOpenCursor();
-    Statement statement = parseStatement(sql);
-    if (!std::holds_alternative<Select>(statement))
-        throw EngineError(ErrorKind::NotAQuery);
-    if (readsOnly(statement))
-        return openCursor(std::get<Select>(statement));
-    // NEXTVAL writes the sequence, so that query runs whole in its own write transaction.
-    QueryResult result = run(statement);
-    return std::make_unique<MaterializedCursor>(std::move(result.columns), std::move(result.rows));
+    return oracleErrorsOnly([&]() -> std::unique_ptr<ResultCursor> {
+        closeOpenCursor();
+        Statement statement = parseStatement(sql);
+        if (!std::holds_alternative<Select>(statement))
+            throw EngineError(ErrorKind::NotAQuery);
+        if (readsOnly(statement))
+            return openCursor(std::get<Select>(statement));
+        // NEXTVAL writes the sequence, so that query runs whole in its own write transaction.
+        QueryResult result = run(statement);
+        return std::make_unique<MaterializedCursor>(std::move(result.columns),
+                                                    std::move(result.rows));
+    });
 }
 
 std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
@@ -381,6 +391,15 @@ OracleError EngineSession::translate(const SqliteError& error) {
         return OracleError(message);
     if (isBusy(error.code()))
         return EngineError(ErrorKind::ResourceBusy);
+    // A file that cannot be written, or a disk that is full, is the file's fault, not the engine's.
+    const int primary = error.code() & 0xFF;
+    if (primary == SQLITE_READONLY)
+        return EngineError(ErrorKind::ReadOnlyDatabase);
+    if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
+        return EngineError(ErrorKind::FileIo);
+    // Nesting deeper than SQLite's parser takes is beyond what the engine implements.
+    if (message == "parser stack overflow" || message.starts_with("Expression tree is too large"))
+        return EngineError(ErrorKind::Unimplemented);
     if (error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY) {
         constexpr std::string_view prefix = "UNIQUE constraint failed: ";
         std::string physical;

@@ -10,6 +10,7 @@ enum class ErrorKind {
     NameInUse,
     ColumnExists,
     DuplicateColumn,
+    TooManyColumns,
     SecondPrimaryKey,
     ConstraintNameInUse,
     DuplicateForeignKey,
@@ -103,6 +104,7 @@ enum class ErrorKind {
     MissingExpression,
     VariablesNotBound,
     UnterminatedString,
+    StringLiteralTooLong,
     MissingDoubleQuote,
     ZeroLengthIdentifier,
     MissingComma,
@@ -167,8 +169,14 @@ enum class ErrorKind {
     Internal,
     FileExists,
     FileOpen,
+    FileMissing,
+    FileCreate,
+    FileTruncated,
     NotADatabase,
+    ReadOnlyDatabase,
+    FileIo,
     NotAQuery,
+    StatementTooLarge,
 };
 
 } // namespace dbupdate::embedded

@@ -16,6 +16,7 @@ constexpr std::array entries{
     ErrorEntry{NameInUse, "ORA-00955", "name is already used by an existing object"},
     ErrorEntry{ColumnExists, "ORA-01430", "column being added already exists in table"},
     ErrorEntry{DuplicateColumn, "ORA-00957", "duplicate column name"},
+    ErrorEntry{TooManyColumns, "ORA-01792", "maximum number of columns in a table or view is 1000"},
     ErrorEntry{SecondPrimaryKey, "ORA-02260", "table can have only one primary key"},
     ErrorEntry{ConstraintNameInUse, "ORA-02264", "name already used by an existing constraint"},
     ErrorEntry{DuplicateForeignKey, "ORA-02275",
@@ -130,6 +131,7 @@ constexpr std::array entries{
     ErrorEntry{MissingExpression, "ORA-00936", "missing expression"},
     ErrorEntry{VariablesNotBound, "ORA-01008", "not all variables bound"},
     ErrorEntry{UnterminatedString, "ORA-01756", "quoted string not properly terminated"},
+    ErrorEntry{StringLiteralTooLong, "ORA-01704", "string literal too long"},
     ErrorEntry{MissingDoubleQuote, "ORA-01740", "missing double quote in identifier"},
     ErrorEntry{ZeroLengthIdentifier, "ORA-01741", "illegal zero-length identifier"},
     ErrorEntry{MissingComma, "ORA-00917", "missing comma"},
@@ -204,8 +206,15 @@ constexpr std::array entries{
     ErrorEntry{Internal, "ORA-00600", "internal error code, arguments: [{}], [{}]"},
     ErrorEntry{FileExists, "ORA-27038", "created file already exists"},
     ErrorEntry{FileOpen, "ORA-27041", "unable to open file"},
+    ErrorEntry{FileMissing, "ORA-27037", "unable to obtain file status"},
+    ErrorEntry{FileCreate, "ORA-27040", "file create error, unable to create file"},
+    ErrorEntry{FileTruncated, "ORA-27047", "unable to read the header block of file"},
     ErrorEntry{NotADatabase, "ORA-27048", "skgfifi: file header information is invalid"},
+    ErrorEntry{ReadOnlyDatabase, "ORA-16000",
+               "database or pluggable database open for read-only access"},
+    ErrorEntry{FileIo, "ORA-27072", "File I/O error"},
     ErrorEntry{NotAQuery, "ORA-24374", "define not done before fetch or execute and fetch"},
+    ErrorEntry{StatementTooLarge, "ORA-04031", "unable to allocate {} bytes of shared memory"},
 };
 
 } // namespace

@@ -160,9 +160,9 @@ void oraPut(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 // Oracle's || treats NULL as an empty string, and an empty result is NULL again.
-void oraConcat(sqlite3_context* context, int, sqlite3_value** args) {
+void oraConcat(sqlite3_context* context, int count, sqlite3_value** args) {
     std::string text;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < count; ++i)
         if (sqlite3_value_type(args[i]) != SQLITE_NULL)
             text += implicitText(args[i]);
     if (text.empty())
@@ -251,7 +251,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
     // constant within a statement, which is all SQLite's planner assumes of them.
     static constexpr Function functions[] = {
         {"ora_put", 6, true, oraPut},
-        {"ora_concat", 2, true, oraConcat},
+        {"ora_concat", -1, true, oraConcat},
         {"ora_user", 0, false, oraUser},
         {"ora_sysdate", 0, false, oraSysdate},
         {"ora_timezone", 0, false, oraTimeZone},

@@ -2,6 +2,7 @@
 #include "StreamingCursor.h"
 
 #include "EngineSession.h"
+#include "OracleErrorsOnly.h"
 #include "SqliteError.h"
 #include "SqliteStatement.h"
 #include "exec/Executors.h"
@@ -17,16 +18,18 @@ StreamingCursor::~StreamingCursor() {
 }
 
 bool StreamingCursor::fetch(std::vector<std::optional<std::string>>& row) {
-    if (!buffered_.empty()) {
-        row = std::move(buffered_.front());
-        buffered_.pop_front();
-        return true;
-    }
-    if (session_)
-        return step(row);
-    if (error_)
-        std::rethrow_exception(std::exchange(error_, nullptr));
-    return false;
+    return oracleErrorsOnly([&] {
+        if (!buffered_.empty()) {
+            row = std::move(buffered_.front());
+            buffered_.pop_front();
+            return true;
+        }
+        if (session_)
+            return step(row);
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return false;
+    });
 }
 
 void StreamingCursor::readAhead() {

@@ -3,9 +3,16 @@
 
 #include "EngineError.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace dbupdate::embedded {
 
 namespace {
+
+// Oracle's limit for a text literal in SQL.
+constexpr std::size_t maxLiteralBytes = 4000;
 
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -24,20 +31,65 @@ char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The character that closes q'<c>…<c>' text: the partner of a bracket, else the same.
+char closingDelimiter(char opening) {
+    switch (opening) {
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    case '(':
+        return ')';
+    case '<':
+        return '>';
+    default:
+        return opening;
+    }
+}
+
+// One pass over the text; strict for a statement, lenient (and resumable) for a script.
 class Scanner {
 public:
-    explicit Scanner(std::string_view sql) : sql_(sql) {}
+    Scanner(std::string_view sql, bool strict) : sql_(sql), strict_(strict) {}
+
+    // What a lenient scan stopped inside of, if anything: its kind and where it began.
+    struct Unclosed {
+        ScriptScanner::Open kind;
+        std::size_t start;
+    };
 
     std::vector<Token> run() {
         std::vector<Token> tokens;
-        while (skipBlanksAndComments())
-            tokens.push_back(nextToken());
+        scan(0, [&](const Token& token) { tokens.push_back(token); });
         tokens.push_back(Token{TokenType::End, "", sql_.size(), sql_.size()});
         return tokens;
     }
 
+    // Reads from `from` to the end; nullopt when nothing is left open. A construct that begins
+    // at `from` is known to hold no closing mark before `searchFrom`.
+    std::optional<Unclosed> scan(std::size_t from, const std::function<void(const Token&)>& emit,
+                                 std::size_t searchFrom = 0) {
+        at_ = from;
+        searchFrom_ = searchFrom;
+        while (true) {
+            const std::size_t start = at_;
+            const auto skipped = skipBlanksAndComments();
+            if (!skipped)
+                return Unclosed{ScriptScanner::Open::Comment, at_};
+            if (!*skipped)
+                return std::nullopt;
+            if (auto token = nextToken())
+                emit(*token);
+            else
+                return unclosed_;
+            if (at_ == start)
+                ++at_; // never reached: every token takes a character
+        }
+    }
+
 private:
-    bool skipBlanksAndComments() {
+    // True before a token, false at the end; nullopt inside an unclosed comment (lenient).
+    std::optional<bool> skipBlanksAndComments() {
         while (at_ < sql_.size()) {
             if (isSpace(sql_[at_])) {
                 ++at_;
@@ -45,8 +97,14 @@ private:
                 while (at_ < sql_.size() && sql_[at_] != '\n')
                     ++at_;
             } else if (sql_.compare(at_, 2, "/*") == 0) {
-                const auto close = sql_.find("*/", at_ + 2);
-                at_ = close == std::string_view::npos ? sql_.size() : close + 2;
+                const auto close = sql_.find("*/", resumed(at_ + 2));
+                if (close == std::string_view::npos) {
+                    if (!strict_)
+                        return std::nullopt;
+                    at_ = sql_.size(); // Oracle ends an unclosed comment with the statement
+                } else {
+                    at_ = close + 2;
+                }
             } else {
                 return true;
             }
@@ -54,21 +112,29 @@ private:
         return false;
     }
 
-    Token nextToken() {
+    // The next token; nullopt when a lenient scan ends inside quoted text or a quoted name.
+    std::optional<Token> nextToken() {
         const std::size_t start = at_;
         const char c = sql_[at_];
-        if ((c == 'N' || c == 'n') && at_ + 1 < sql_.size() && sql_[at_ + 1] == '\'') {
+        const bool national = (c == 'N' || c == 'n');
+        const std::size_t quoteAt = at_ + (national ? 1 : 0);
+        const bool alternative = quoteAt + 2 < sql_.size() &&
+                                 (sql_[quoteAt] == 'Q' || sql_[quoteAt] == 'q') &&
+                                 sql_[quoteAt + 1] == '\'';
+        if (alternative) {
+            at_ = quoteAt + 1;
+            return textLiteral(start, national, true);
+        }
+        if (national && at_ + 1 < sql_.size() && sql_[at_ + 1] == '\'') {
             ++at_;
-            Token token = stringLiteral(start);
-            token.type = TokenType::NationalString;
-            return token;
+            return textLiteral(start, true, false);
         }
         if (isLetter(c))
             return word(start);
         if (isDigit(c) || (c == '.' && at_ + 1 < sql_.size() && isDigit(sql_[at_ + 1])))
             return number(start);
         if (c == '\'')
-            return stringLiteral(start);
+            return textLiteral(start, false, false);
         if (c == '"')
             return quotedName(start);
         return symbol(start);
@@ -103,33 +169,54 @@ private:
         return Token{TokenType::Number, std::string{sql_.substr(start, at_ - start)}, start, at_};
     }
 
-    Token stringLiteral(std::size_t start) {
-        ++at_; // opening quote
+    // '…' with '' for a quote, or q'<c>…<c>' taken as written; at_ stands on the quote.
+    std::optional<Token> textLiteral(std::size_t start, bool national, bool alternative) {
+        ++at_;
         std::string text;
-        while (true) {
-            if (at_ >= sql_.size())
-                throw EngineError(ErrorKind::UnterminatedString, {}, start);
-            if (sql_[at_] == '\'') {
-                if (at_ + 1 < sql_.size() && sql_[at_ + 1] == '\'') {
-                    text += '\'';
-                    at_ += 2;
-                    continue;
+        if (alternative) {
+            const char opening = sql_[at_];
+            if (isSpace(opening))
+                return unterminated(start, ErrorKind::UnterminatedString);
+            const char closing = closingDelimiter(opening);
+            std::size_t close = resumed(at_ + 1);
+            while ((close = sql_.find(closing, close)) != std::string_view::npos &&
+                   !(close + 1 < sql_.size() && sql_[close + 1] == '\''))
+                ++close;
+            if (close == std::string_view::npos)
+                return unterminated(start, ErrorKind::UnterminatedString);
+            text = sql_.substr(at_ + 1, close - at_ - 1);
+            at_ = close + 2;
+        } else {
+            at_ = resumed(at_);
+            while (true) {
+                if (at_ >= sql_.size())
+                    return unterminated(start, ErrorKind::UnterminatedString);
+                if (sql_[at_] == '\'') {
+                    if (at_ + 1 < sql_.size() && sql_[at_ + 1] == '\'') {
+                        text += '\'';
+                        at_ += 2;
+                        continue;
+                    }
+                    ++at_;
+                    break;
                 }
-                ++at_;
-                break;
+                text += sql_[at_++];
             }
-            text += sql_[at_++];
         }
-        return Token{TokenType::String, text, start, at_};
+        if (strict_ && text.size() > maxLiteralBytes)
+            throw EngineError(ErrorKind::StringLiteralTooLong, {}, start);
+        return Token{national ? TokenType::NationalString : TokenType::String, text, start, at_};
     }
 
-    Token quotedName(std::size_t start) {
-        const auto close = sql_.find('"', at_ + 1);
+    std::optional<Token> quotedName(std::size_t start) {
+        const auto close = sql_.find('"', resumed(at_ + 1));
         if (close == std::string_view::npos)
-            throw EngineError(ErrorKind::MissingDoubleQuote, {}, start);
-        if (close == at_ + 1)
+            return unterminated(start, ErrorKind::MissingDoubleQuote);
+        if (strict_ && close == at_ + 1)
             throw EngineError(ErrorKind::ZeroLengthIdentifier, {}, start);
         std::string text{sql_.substr(at_ + 1, close - at_ - 1)};
+        if (const auto nul = text.find('\0'); strict_ && nul != std::string::npos)
+            throw EngineError(ErrorKind::InvalidCharacter, {}, at_ + 1 + nul);
         at_ = close + 1;
         return Token{TokenType::QuotedName, text, start, at_};
     }
@@ -143,20 +230,53 @@ private:
             }
         }
         static constexpr std::string_view oneCharacter = "(),.;*+-/=<>:";
-        if (oneCharacter.find(sql_[at_]) == std::string_view::npos)
+        if (strict_ && oneCharacter.find(sql_[at_]) == std::string_view::npos)
             throw EngineError(ErrorKind::InvalidCharacter, {}, start);
         ++at_;
         return Token{TokenType::Symbol, std::string(1, sql_[start]), start, at_};
     }
 
+    // Where to look for the closing mark of a construct whose content starts at `contentStart`;
+    // only the first construct of a resumed scan skips what an earlier scan read.
+    std::size_t resumed(std::size_t contentStart) {
+        return std::max(contentStart, std::exchange(searchFrom_, 0));
+    }
+
+    // Strict: the error; lenient: notes what is left open for the caller.
+    std::optional<Token> unterminated(std::size_t start, ErrorKind error) {
+        if (strict_)
+            throw EngineError(error, {}, start);
+        unclosed_ = Unclosed{error == ErrorKind::MissingDoubleQuote ? ScriptScanner::Open::Name
+                                                                    : ScriptScanner::Open::Text,
+                             start};
+        at_ = sql_.size();
+        return std::nullopt;
+    }
+
     std::string_view sql_;
+    bool strict_;
     std::size_t at_ = 0;
+    std::size_t searchFrom_ = 0;
+    std::optional<Unclosed> unclosed_;
 };
 
 } // namespace
 
 std::vector<Token> Tokenizer::tokenize(std::string_view sql) {
-    return Scanner(sql).run();
+    return Scanner(sql, true).run();
+}
+
+void ScriptScanner::advance(std::string_view text,
+                            const std::function<void(const Token&)>& onToken) {
+    // An open construct goes on from where the last call stopped: it can only close in the new
+    // text, and no closing mark spans the line end between the two.
+    const std::size_t from = open_ == Open::Nothing ? at_ : openStart_;
+    const std::size_t searchFrom = open_ == Open::Nothing ? 0 : at_;
+    Scanner scanner(text, false);
+    const auto unclosed = scanner.scan(from, onToken, searchFrom);
+    open_ = unclosed ? unclosed->kind : Open::Nothing;
+    openStart_ = unclosed ? unclosed->start : 0;
+    at_ = text.size();
 }
 
 } // namespace dbupdate::embedded

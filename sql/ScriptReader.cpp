@@ -2,97 +2,95 @@
 #include "ScriptReader.h"
 
 #include <array>
-#include <sstream>
 #include <string_view>
 
 namespace dbupdate::sql {
 
 namespace {
 
-enum class Quote { None, Single, Double };
+using embedded::ScriptScanner;
+using embedded::Token;
+using embedded::TokenType;
 
-constexpr std::string_view blanks = " \t\r\f\v";
-
-std::string_view leftTrimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
-
-std::string_view rightTrimmed(std::string_view text) {
-    const auto last = text.find_last_not_of(blanks);
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
+constexpr std::string_view blanks = " \t\r\f\v\n";
 
 std::string_view trimmed(std::string_view text) {
-    return leftTrimmed(rightTrimmed(text));
-}
-
-// The part of `line` before a "--" comment, carrying the quote state from line to line.
-// A doubled quote inside quoted text closes and reopens it, so toggling suffices.
-std::string_view codeOf(std::string_view line, Quote& quote) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        switch (quote) {
-        case Quote::Single:
-            if (c == '\'')
-                quote = Quote::None;
-            break;
-        case Quote::Double:
-            if (c == '"')
-                quote = Quote::None;
-            break;
-        case Quote::None:
-            if (c == '\'')
-                quote = Quote::Single;
-            else if (c == '"')
-                quote = Quote::Double;
-            else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-')
-                return line.substr(0, i);
-            break;
-        }
-    }
-    return line;
-}
-
-std::string upperWord(std::istream& words) {
-    std::string word;
-    words >> word;
-    for (char& c : word)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return word;
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // True for the statements whose body holds ";" of its own and so ends with a "/" line.
-bool isPlsqlBlock(const std::string& text) {
-    std::istringstream words(text);
-    std::string word = upperWord(words);
-    if (word == "DECLARE" || word == "BEGIN")
+bool isPlsqlBlock(const std::vector<std::string>& words) {
+    auto at = words.begin();
+    auto word = [&]() -> std::string_view {
+        return at == words.end() ? std::string_view{} : std::string_view{*at++};
+    };
+    std::string_view first = word();
+    if (first == "DECLARE" || first == "BEGIN")
         return true;
-    if (word != "CREATE")
+    if (first != "CREATE")
         return false;
-    word = upperWord(words);
-    if (word == "OR") {
-        if (upperWord(words) != "REPLACE")
+    std::string_view kind = word();
+    if (kind == "OR") {
+        if (word() != "REPLACE")
             return false;
-        word = upperWord(words);
+        kind = word();
     }
-    if (word == "EDITIONABLE" || word == "NONEDITIONABLE")
-        word = upperWord(words);
+    if (kind == "EDITIONABLE" || kind == "NONEDITIONABLE")
+        kind = word();
     constexpr std::array<std::string_view, 5> blockKinds{"TRIGGER", "PROCEDURE", "FUNCTION",
                                                          "PACKAGE", "TYPE"};
-    for (const auto kind : blockKinds)
-        if (word == kind)
+    for (const auto block : blockKinds)
+        if (kind == block)
             return true;
     return false;
 }
 
 } // namespace
 
+void ScriptReader::startOver(std::string rest) {
+    pending_ = std::move(rest);
+    pendingLine_ = lineNumber_;
+    scanner_.reset();
+    firstToken_.reset();
+    lastToken_.reset();
+    words_.clear();
+    tokensSeen_ = 0;
+    if (!pending_.empty())
+        scan();
+    if (!firstToken_ && scanner_.open() == ScriptScanner::Open::Nothing) {
+        pending_.clear();
+        scanner_.reset();
+    }
+}
+
+void ScriptReader::scan() {
+    scanner_.advance(pending_, [&](const Token& token) {
+        if (!firstToken_)
+            firstToken_ = token.position;
+        // The words a statement starts with tell a PL/SQL block.
+        constexpr std::size_t wordsTelling = 4;
+        if (token.type == TokenType::Word && words_.size() < wordsTelling &&
+            words_.size() == tokensSeen_)
+            words_.push_back(token.text);
+        ++tokensSeen_;
+        lastToken_ = LastToken{token.position, token.end,
+                               token.type == TokenType::Symbol && token.text == ";"};
+    });
+}
+
+ScriptStatement ScriptReader::statementUpTo(std::size_t end) const {
+    const std::size_t begin = *firstToken_;
+    int line = pendingLine_;
+    for (std::size_t i = 0; i < begin; ++i)
+        line += pending_[i] == '\n' ? 1 : 0;
+    return ScriptStatement{
+        std::string(trimmed(std::string_view(pending_).substr(begin, end - begin))), line};
+}
+
 std::optional<ScriptStatement> ScriptReader::next() {
-    std::string text;
-    int firstLine = 0;
-    Quote quote = Quote::None;
     std::string line;
     while (std::getline(input_, line)) {
         ++lineNumber_;
@@ -101,41 +99,48 @@ std::optional<ScriptStatement> ScriptReader::next() {
         if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF"))
             line.erase(0, 3);
 
-        const bool continuesQuote = quote != Quote::None;
-        if (!continuesQuote && trimmed(line) == "/") {
-            if (text.empty())
+        if (scanner_.open() == ScriptScanner::Open::Nothing && trimmed(line) == "/") {
+            if (!firstToken_)
                 continue;
-            return ScriptStatement{std::string(rightTrimmed(text)), firstLine};
+            ScriptStatement statement = statementUpTo(lastToken_->end);
+            startOver({});
+            return statement;
         }
+        if (pending_.empty())
+            pendingLine_ = lineNumber_;
+        const std::size_t lineStart = pending_.size();
+        pending_ += line;
+        pending_ += '\n';
+        scan();
 
-        std::string_view code = codeOf(line, quote);
-        if (quote == Quote::None)
-            code = rightTrimmed(code);
-        if (!continuesQuote && trimmed(code).empty())
+        const auto open = scanner_.open();
+        if (open == ScriptScanner::Open::Text || open == ScriptScanner::Open::Name)
             continue;
-        if (text.empty()) {
-            firstLine = lineNumber_;
-            code = leftTrimmed(code);
-        } else {
-            text += '\n';
+        if (!firstToken_) {
+            if (open == ScriptScanner::Open::Nothing)
+                startOver({});
+            continue;
         }
-        text += code;
-
-        if (quote == Quote::None && text.back() == ';' && !isPlsqlBlock(text)) {
-            text.pop_back();
-            const std::string_view statement = rightTrimmed(text);
-            if (statement.empty()) {
-                text.clear();
+        if (lastToken_->semicolon && lastToken_->position >= lineStart && !isPlsqlBlock(words_)) {
+            ScriptStatement statement = statementUpTo(lastToken_->position);
+            // What follows the ";" on its line is blanks or comments; one may go on.
+            startOver(pending_.substr(lastToken_->end));
+            if (statement.text.empty())
                 continue;
-            }
-            return ScriptStatement{std::string(statement), firstLine};
+            return statement;
         }
     }
-    if (!text.empty())
-        throw Unterminated(quote != Quote::None
+    if (firstToken_ || scanner_.open() != ScriptScanner::Open::Nothing) {
+        const auto open = scanner_.open();
+        const int line = firstToken_ ? statementUpTo(pending_.size()).line : pendingLine_;
+        startOver({});
+        throw Unterminated(open == ScriptScanner::Open::Comment
+                               ? "comment is not closed before the end of the script"
+                           : open != ScriptScanner::Open::Nothing
                                ? "quoted text is not closed before the end of the script"
                                : "statement is not ended by \";\" or a \"/\" line",
-                           firstLine);
+                           line);
+    }
     return std::nullopt;
 }
 

@@ -1,10 +1,14 @@
 // Splits an SQL script into the statements the console sends to the database, one at a time.
 #pragma once
 
+#include "embedded/Tokenizer.h"
+
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace dbupdate::sql {
 
@@ -21,8 +25,9 @@ struct ScriptStatement {
 // - a PL/SQL block (CREATE [OR REPLACE] TRIGGER/PROCEDURE/FUNCTION/PACKAGE/TYPE, DECLARE,
 //   BEGIN) keeps its inner ";" and ends with a line holding only "/";
 // - a "/" line also ends a plain statement that has no ";";
-// - blank lines and "--" comments outside quoted text are dropped;
-// - quoted text ('…', N'…' and "…") may span lines and hide ";", "/" and "--".
+// - blank lines, comments before a statement and anything after its end are dropped;
+// - quoted text ('…', N'…', q'[…]' and "…") and /* */ comments may span lines and hide ";",
+//   "/", "--" and quotes; the engine's own tokenizer tells where they end.
 class ScriptReader {
 public:
     // The script ended inside a statement; nothing of that statement was sent.
@@ -43,8 +48,27 @@ public:
     std::optional<ScriptStatement> next();
 
 private:
+    struct LastToken {
+        std::size_t position = 0;
+        std::size_t end = 0;
+        bool semicolon = false;
+    };
+
+    // Drops the statement read and goes on with `rest`, the text after its end.
+    void startOver(std::string rest);
+    void scan();
+    // The statement from its first token to `end` in the pending text.
+    ScriptStatement statementUpTo(std::size_t end) const;
+
     std::istream& input_;
     int lineNumber_ = 0;
+    std::string pending_; // the text of the statement being read, from line pendingLine_
+    int pendingLine_ = 0;
+    embedded::ScriptScanner scanner_;
+    std::optional<std::size_t> firstToken_;
+    std::optional<LastToken> lastToken_;
+    std::vector<std::string> words_;
+    std::size_t tokensSeen_ = 0;
 };
 
 } // namespace dbupdate::sql

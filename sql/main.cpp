@@ -3,6 +3,7 @@
 #include "ScriptReader.h"
 #include "ScriptRunner.h"
 #include "embedded/Database.h"
+#include "embedded/EngineError.h"
 #include "embedded/OracleError.h"
 #include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionString.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using dbupdate::embedded::Database;
+using dbupdate::embedded::EngineError;
+using dbupdate::embedded::ErrorKind;
 using dbupdate::embedded::OracleError;
 using dbupdate::settings::WipedOnExit;
 using dbupdate::sql::PasswordPrompt;
@@ -73,9 +76,28 @@ std::filesystem::path localPath(const QString& name) {
     return std::filesystem::path(QFile::encodeName(name).toStdString());
 }
 
+// Why a file is no database the console can open, in words, before the engine's ORA- line.
+std::string reasonNotOpened(const EngineError& error) {
+    switch (error.kind()) {
+    case ErrorKind::FileMissing:
+        return "does not exist";
+    case ErrorKind::FileOpen:
+        return "is a symbolic link or not a plain file";
+    case ErrorKind::FileTruncated:
+        return "is a truncated or damaged embedded database";
+    case ErrorKind::FileCreate:
+        return "is in a folder that cannot be written";
+    default:
+        return "is not an embedded database";
+    }
+}
+
 void requireDatabase(const std::filesystem::path& file) {
-    if (!Database::isDatabase(file))
-        throw UsageError(file.string() + " is not an embedded database");
+    try {
+        Database::verify(file);
+    } catch (const EngineError& error) {
+        throw UsageError(file.string() + " " + reasonNotOpened(error) + " (" + error.what() + ")");
+    }
 }
 
 int createUser(const std::filesystem::path& file, const std::string& user) {

@@ -112,6 +112,12 @@ void runCreateTable(ExecutionContext& context, const CreateTable& create) {
         return;
     }
 
+    // A table has at least one column, so a key over none names a column that is not there.
+    if (create.columns.empty() && !create.constraints.empty() &&
+        !create.constraints.front().columns.empty()) {
+        const Identifier& key = create.constraints.front().columns.front();
+        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + key.name + "\""}, key.position);
+    }
     checkNewColumns({}, create.columns);
     for (const auto& definition : create.columns)
         table.columns.push_back(makeColumn(context, table.columns, definition,

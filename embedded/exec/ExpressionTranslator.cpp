@@ -135,18 +135,14 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
     case Kind::Function:
         return function(expr, rules);
     case Kind::Unary: {
-        Translated operand = translate(*expr.args[0], rules);
         if (expr.text == "NOT") {
+            Translated operand = translate(*expr.args[0], rules);
             operand.sql = "(NOT " + operand.sql + ")";
-        } else {
-            coerce(operand, ValueKind::Number);
-            if (expr.text == "-")
-                operand.sql = "ora_negate(" + operand.sql + ")";
-            operand.kind = ValueKind::Number;
+            operand.column = nullptr;
+            operand.literalBinding.reset();
+            return operand;
         }
-        operand.column = nullptr;
-        operand.literalBinding.reset();
-        return operand;
+        return signedOperand(expr, rules);
     }
     case Kind::Binary:
         return binary(expr, rules);
@@ -164,6 +160,34 @@ Translated ExpressionTranslator::translate(const Expr& expr, const TranslationRu
         return caseExpression(expr, rules);
     }
     throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);
+}
+
+// A run of signs (- - + x) is one negation or none, so that SQLite's parser, which takes only
+// so many nested levels, sees one.
+Translated ExpressionTranslator::signedOperand(const Expr& expr, const TranslationRules& rules) {
+    const Expr* inner = &expr;
+    bool negated = false;
+    bool anyMinus = false;
+    while (inner->kind == Expr::Kind::Unary && inner->text != "NOT") {
+        if (inner->text == "-") {
+            negated = !negated;
+            anyMinus = true;
+        }
+        inner = inner->args[0].get();
+    }
+    Translated operand = translate(*inner, rules);
+    if (operand.kind == ValueKind::Date) {
+        if (anyMinus)
+            throw EngineError(ErrorKind::InconsistentTypes, {"NUMBER", "DATE"}, expr.begin);
+    } else {
+        coerce(operand, ValueKind::Number);
+        operand.kind = ValueKind::Number;
+    }
+    if (negated)
+        operand.sql = "ora_negate(" + operand.sql + ")";
+    operand.column = nullptr;
+    operand.literalBinding.reset();
+    return operand;
 }
 
 Translated ExpressionTranslator::literal(const Expr& expr) {
@@ -344,23 +368,47 @@ Translated ExpressionTranslator::function(const Expr& expr, const TranslationRul
     throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name + "\""}, expr.begin);
 }
 
+// a AND b AND c, a || b || c: one flat list for SQLite, whose parser takes only so many nested
+// levels, where the tree nests one level for each operator.
+Translated ExpressionTranslator::chain(const Expr& expr, const TranslationRules& rules) {
+    std::vector<const Expr*> operands;
+    const Expr* left = &expr;
+    while (left->kind == Expr::Kind::Binary && left->text == expr.text) {
+        operands.push_back(left->args[1].get());
+        left = left->args[0].get();
+    }
+    operands.push_back(left);
+    Translated result;
+    result.blankPadded = true;
+    std::string list;
+    for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {
+        Translated translated = translate(**operand, rules);
+        result.blankPadded &= translated.blankPadded;
+        result.aggregate |= translated.aggregate;
+        result.columnOutsideAggregate |= translated.columnOutsideAggregate;
+        if (!list.empty())
+            list += expr.text == "||" ? ", " : " " + expr.text + " ";
+        list += translated.sql;
+    }
+    if (expr.text == "||") {
+        result.sql = "ora_concat(" + list + ")";
+        result.kind = ValueKind::Text;
+    } else {
+        result.sql = "(" + list + ")";
+        result.blankPadded = false;
+    }
+    return result;
+}
+
 Translated ExpressionTranslator::binary(const Expr& expr, const TranslationRules& rules) {
     const std::string& op = expr.text;
+    if (op == "AND" || op == "OR" || op == "||")
+        return chain(expr, rules);
     Translated left = translate(*expr.args[0], rules);
     Translated right = translate(*expr.args[1], rules);
     Translated result;
     result.aggregate = left.aggregate || right.aggregate;
     result.columnOutsideAggregate = left.columnOutsideAggregate || right.columnOutsideAggregate;
-    if (op == "AND" || op == "OR") {
-        result.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
-        return result;
-    }
-    if (op == "||") {
-        result.sql = "ora_concat(" + left.sql + ", " + right.sql + ")";
-        result.kind = ValueKind::Text;
-        result.blankPadded = left.blankPadded && right.blankPadded;
-        return result;
-    }
     if (op == "+" || op == "-" || op == "*" || op == "/") {
         if (left.kind == ValueKind::Date || right.kind == ValueKind::Date)
             throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);

@@ -59,6 +59,8 @@ private:
     Translated sequence(const Expr& expr, const TranslationRules& rules);
     Translated function(const Expr& expr, const TranslationRules& rules);
     Translated binary(const Expr& expr, const TranslationRules& rules);
+    Translated chain(const Expr& expr, const TranslationRules& rules);
+    Translated signedOperand(const Expr& expr, const TranslationRules& rules);
     Translated subquery(const Expr& expr);
     Translated numericFunction(const Expr& expr, const char* sqlName, std::size_t fewest,
                                std::size_t most, const TranslationRules& rules);

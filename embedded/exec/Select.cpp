@@ -4,6 +4,7 @@
 #include "../ValueText.h"
 #include "Executors.h"
 #include "SelectPlan.h"
+#include "TableColumns.h"
 
 #include <sqlite3.h>
 
@@ -16,7 +17,11 @@ std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
                                          const std::vector<SelectColumn>& columns) {
     if (expr.kind == Expr::Kind::Number &&
         expr.text.find_first_not_of("0123456789") == std::string::npos) {
-        const std::size_t position = std::stoul(expr.text);
+        const auto first = expr.text.find_first_not_of('0');
+        const std::string significant = first == std::string::npos ? "" : expr.text.substr(first);
+        // More digits than a select list could count are out of range, not a failed conversion.
+        const bool countable = !significant.empty() && significant.size() <= 9;
+        const std::size_t position = countable ? std::stoul(significant) : 0;
         if (position < 1 || position > columns.size())
             throw EngineError(ErrorKind::NotSelectedExpression, {}, expr.begin);
         return position;
@@ -104,6 +109,8 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         plan.columns.push_back(column);
         items.push_back(translated.sql);
     }
+    if (plan.columns.size() > maxColumns)
+        throw EngineError(ErrorKind::TooManyColumns);
     if (anyAggregate || !groupBy.empty()) {
         for (bool isLoose : loose)
             if (isLoose)

@@ -29,6 +29,8 @@ ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& 
 
 void checkNewColumns(const std::vector<ColumnInfo>& existing,
                      const std::vector<ColumnDefinition>& definitions) {
+    if (existing.size() + definitions.size() > maxColumns)
+        throw EngineError(ErrorKind::TooManyColumns);
     int longColumns = static_cast<int>(std::count_if(
         existing.begin(), existing.end(), [](const ColumnInfo& c) { return c.type.isLong(); }));
     for (std::size_t i = 0; i < definitions.size(); ++i) {

@@ -76,6 +76,11 @@ Statement parseTokens(TokenStream& tokens) {
 } // namespace
 
 Statement parseStatement(std::string_view sql) {
+    // Tokens and the tree take up to some 170 bytes for each byte of text: the bound keeps one
+    // statement's memory under about 50 MB, and is far beyond any statement the tool runs.
+    constexpr std::size_t maxStatementBytes = 256 * 1024;
+    if (sql.size() > maxStatementBytes)
+        throw EngineError(ErrorKind::StatementTooLarge, {std::to_string(sql.size())});
     TokenStream tokens(sql, Tokenizer::tokenize(sql));
     return parseTokens(tokens);
 }

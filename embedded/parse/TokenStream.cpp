@@ -171,8 +171,9 @@ std::size_t TokenStream::lastEnd() const {
 }
 
 void TokenStream::enter() {
-    // Also keeps the generated SQL within what the SQLite parser accepts.
-    constexpr int maxNesting = 96;
+    // Bounds the parser's recursion; nesting that SQLite's own parser cannot take is refused
+    // with the same error when the statement is prepared.
+    constexpr int maxNesting = 240;
     if (++nesting_ > maxNesting) {
         --nesting_;
         fail(ErrorKind::Unimplemented);

@@ -1,8 +1,11 @@
 // Tests of the embedded database's C++ API beyond what the SQL case files cover.
 #include "embedded/Database.h"
+#include "embedded/EngineSession.h"
 #include "embedded/ErrorTable.h"
 #include "embedded/OracleError.h"
+#include "embedded/OracleErrorsOnly.h"
 #include "embedded/ResultCursor.h"
+#include "embedded/SqliteDatabase.h"
 
 #include <chrono>
 #include <csignal>
@@ -55,6 +58,44 @@ std::string errorOf(const std::function<void()>& action) {
     return "no error";
 }
 
+TEST(OracleErrorsOnly, OtherFailuresBecomeInternalErrorsWithTheirText) {
+    EXPECT_EQ(errorOf([] { oracleErrorsOnly([]() -> int { throw std::out_of_range("stoul"); }); }),
+              "ORA-00600: internal error code, arguments: [exception], [stoul]");
+    EXPECT_EQ(errorOf([] { oracleErrorsOnly([] { throw 7; }); }),
+              "ORA-00600: internal error code, arguments: [exception], [unknown]");
+    EXPECT_EQ(errorOf([] { oracleErrorsOnly([] { throw OracleError("ORA-00942: x"); }); }),
+              "ORA-00942: x");
+}
+
+// A session over a connection limited the way a full disk or a read-only file limits it.
+TEST_F(DatabaseApi, FullDiskAndReadOnlyFileGetTheirOracleErrors) {
+    const fs::path file = database();
+    auto limited = [&](const std::string& pragma) {
+        auto db = std::make_unique<SqliteDatabase>(file, false);
+        EngineSession::configure(*db);
+        sqlite3* handle = db->handle();
+        auto session = std::make_unique<EngineSession>(std::move(db), "APP");
+        EXPECT_EQ(sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        return session;
+    };
+    auto session = limited("PRAGMA query_only = ON");
+    EXPECT_EQ(errorOf([&] { session->execute("CREATE TABLE T(A NVARCHAR2(2000))"); }),
+              "ORA-16000: database or pluggable database open for read-only access");
+    session.reset();
+
+    Database::logon(file, "APP", "app")->execute("CREATE TABLE T(A NVARCHAR2(2000))");
+    session = limited("PRAGMA max_page_count = " + std::to_string(fs::file_size(file) / 4096 + 2));
+    const std::string row = "INSERT INTO T(A) VALUES('" + std::string(2000, 'x') + "')";
+    std::string error;
+    for (int i = 0; i < 100 && error.empty(); ++i)
+        try {
+            session->execute(row);
+        } catch (const OracleError& failure) {
+            error = failure.what();
+        }
+    EXPECT_EQ(error, "ORA-27072: File I/O error");
+}
+
 TEST_F(DatabaseApi, CreateRefusesAnExistingFile) {
     Database::create(path("a.db"));
     EXPECT_EQ(errorOf([&] { Database::create(path("a.db")); }),
@@ -81,6 +122,88 @@ TEST_F(DatabaseApi, IsDatabaseOnlyForEngineFiles) {
     EXPECT_FALSE(Database::isDatabase(path("plain.sqlite")));
     EXPECT_EQ(errorOf([&] { Database::logon(path("plain.sqlite"), "app", "app"); }),
               "ORA-27048: skgfifi: file header information is invalid");
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(DatabaseApi, EachReasonAFileCannotBeOpenedHasItsErrorAndTheFileStaysAsItWas) {
+    const fs::path good = database();
+    const std::string bytes = contentOf(good);
+    auto writeFile = [&](const std::string& name, const std::string& content) {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    };
+    fs::create_symlink(good, path("link.db"));
+    std::string damaged = bytes;
+    for (std::size_t i = 100; i < 4096; ++i)
+        damaged[i] = static_cast<char>(i * 7);
+    const struct {
+        fs::path file;
+        const char* error;
+    } cases[] = {
+        {path("missing.db"), "ORA-27037: unable to obtain file status"},
+        {directory_, "ORA-27041: unable to open file"},
+        {path("link.db"), "ORA-27041: unable to open file"},
+        {writeFile("short.db", bytes.substr(0, 4096)),
+         "ORA-27047: unable to read the header block of file"},
+        {writeFile("header.db", bytes.substr(0, 50)),
+         "ORA-27047: unable to read the header block of file"},
+        {writeFile("damaged.db", damaged), "ORA-27047: unable to read the header block of file"},
+        {writeFile("text.db", "not a database at all, just text"),
+         "ORA-27048: skgfifi: file header information is invalid"},
+    };
+    for (const auto& each : cases) {
+        const std::string before = fs::is_regular_file(each.file) ? contentOf(each.file) : "";
+        EXPECT_EQ(errorOf([&] { Database::verify(each.file); }), each.error) << each.file;
+        EXPECT_EQ(errorOf([&] { Database::logon(each.file, "APP", "app"); }), each.error)
+            << each.file;
+        if (fs::is_regular_file(each.file)) {
+            EXPECT_EQ(contentOf(each.file), before) << each.file;
+        }
+        EXPECT_FALSE(fs::exists(each.file.string() + "-wal")) << each.file;
+    }
+    EXPECT_EQ(contentOf(good), bytes);
+}
+
+TEST_F(DatabaseApi, OversizedStatementIsRefusedBeforeItIsRead) {
+    auto session = Database::logon(database(), "APP", "app");
+    const std::string statement = "SELECT " + std::string(10 << 20, '1') + " FROM DUAL";
+    EXPECT_EQ(errorOf([&] { session->execute(statement); }),
+              "ORA-04031: unable to allocate 10485777 bytes of shared memory");
+}
+
+// Root writes into any folder, so only another user sees a read-only one.
+TEST_F(DatabaseApi, DatabaseInAReadOnlyFolderIsNamedSo) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const fs::path file = database();
+    fs::permissions(directory_, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string error = errorOf([&] { Database::verify(file); });
+    fs::permissions(directory_, fs::perms::owner_all);
+    EXPECT_EQ(error, "ORA-27040: file create error, unable to create file");
+}
+
+// Killed at any moment, a creation leaves either no database or a whole one under the name.
+TEST_F(DatabaseApi, KilledCreationLeavesNoStub) {
+    for (int delayMicroseconds = 0; delayMicroseconds < 40000; delayMicroseconds += 2000) {
+        const fs::path file = path("killed-" + std::to_string(delayMicroseconds) + ".db");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Database::create(file);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        if (fs::exists(file)) {
+            EXPECT_TRUE(Database::isDatabase(file)) << file;
+        } else {
+            EXPECT_NO_THROW(Database::create(file)) << file;
+        }
+    }
 }
 
 TEST_F(DatabaseApi, CreateUserRefusesBadNamesTakenNamesAndEmptyPasswords) {

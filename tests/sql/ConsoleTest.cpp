@@ -275,6 +275,33 @@ TEST(ConsoleUsage, RefusesWrongCallsBeforeTouchingAnything) {
         EXPECT_TRUE(help.out.contains(topic)) << topic;
 }
 
+TEST(ConsoleUsage, SaysWhyAFileIsNoDatabaseItCanOpen) {
+    QTemporaryDir folder;
+    const QString good = folder.filePath("good.db");
+    ASSERT_EQ(runConsole({"--create", good}, std::nullopt).exitCode, 0);
+    const QString link = folder.filePath("link.db");
+    QFile::link(good, link);
+    QFile original(good);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QString truncated = writeFile(folder.filePath("short.db"), original.read(4096));
+    const struct {
+        QString file;
+        const char* reason;
+    } cases[] = {
+        {folder.filePath("missing.db"), "does not exist (ORA-27037"},
+        {link, "is a symbolic link or not a plain file (ORA-27041"},
+        {truncated, "is a truncated or damaged embedded database (ORA-27047"},
+        {writeFile(folder.filePath("notes.txt"), "hello\n"),
+         "is not an embedded database (ORA-27048"},
+    };
+    for (const auto& each : cases) {
+        const Outcome outcome =
+            runConsole({"--db", each.file, "--user", "A"}, password, {}, Input::LeftOpen);
+        EXPECT_EQ(outcome.exitCode, 2) << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(each.reason)) << describe(outcome);
+    }
+}
+
 // The demo database: the old layout the upgrade starts from, loaded by the console.
 class DemoFixture : public testing::Test {
 protected:

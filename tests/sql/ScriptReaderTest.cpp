@@ -79,9 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DoubledQuoteStaysInsideTheText",
                   "INSERT INTO T(B) VALUES (N'it''s;'\n);\nSELECT '--' FROM DUAL;\n",
                   {{"INSERT INTO T(B) VALUES (N'it''s;'\n)", 1}, {"SELECT '--' FROM DUAL", 3}}},
-        SplitCase{"CommentAfterCodeIsDropped",
+        SplitCase{"CommentInsideIsSentCommentAfterIsDropped",
                   "SELECT A -- the key\n  FROM T; -- done\nSELECT 'a--b' FROM DUAL; -- x;\n",
-                  {{"SELECT A\n  FROM T", 1}, {"SELECT 'a--b' FROM DUAL", 3}}},
+                  {{"SELECT A -- the key\n  FROM T", 1}, {"SELECT 'a--b' FROM DUAL", 3}}},
+        SplitCase{"QuotesAndSemicolonsInsideBlockComments",
+                  "SELECT 1 /* it's; */ FROM DUAL;\n"
+                  "SELECT 1 /* first;\nsecond */ FROM DUAL;\n"
+                  "/* a header; with 'quotes'\n/\n*/\nSELECT 3 FROM DUAL;\n"
+                  "SELECT 4 FROM DUAL; /* after the end;\nstill after */\nSELECT 5 FROM DUAL;\n",
+                  {{"SELECT 1 /* it's; */ FROM DUAL", 1},
+                   {"SELECT 1 /* first;\nsecond */ FROM DUAL", 2},
+                   {"SELECT 3 FROM DUAL", 7},
+                   {"SELECT 4 FROM DUAL", 8},
+                   {"SELECT 5 FROM DUAL", 10}}},
+        SplitCase{
+            "AlternativeQuotingHidesQuotesAndSemicolons",
+            "SELECT q'[it's;]' FROM DUAL;\n"
+            "SELECT Nq'{a'b;\n}' , q'!x!' FROM DUAL;\n",
+            {{"SELECT q'[it's;]' FROM DUAL", 1}, {"SELECT Nq'{a'b;\n}' , q'!x!' FROM DUAL", 2}}},
+        SplitCase{"CommentNeverClosed",
+                  "SELECT 1 FROM DUAL;\n/* open;\n",
+                  {{"SELECT 1 FROM DUAL", 1}},
+                  2},
         SplitCase{"TriggerKeepsInnerSemicolonsUntilSlash",
                   trigger + "\n/\nSELECT 1 FROM DUAL;\n",
                   {{trigger, 1}, {"SELECT 1 FROM DUAL", 3}}},
