@@ -1,16 +1,16 @@
 // dbupdate from start to end: sign-in, the run, and how it ends, through the real widgets.
-#include "GatedConnection.h"
-#include "ModalAnswerer.h"
-#include "QtPrinting.h"
-#include "ScriptedOpener.h"
-#include "ScriptedRun.h"
-#include "SettingsFile.h"
-#include "TestDatabase.h"
 #include "app/DbupdateProgram.h"
 #include "app/InstallArgument.h"
 #include "app/TFormMain.h"
 #include "gui/StepList.h"
 #include "provider/ConnectionFactory.h"
+#include "tests/gui/support/ModalAnswerer.h"
+#include "tests/settings/support/GatedConnection.h"
+#include "tests/settings/support/QtPrinting.h"
+#include "tests/settings/support/ScriptedOpener.h"
+#include "tests/settings/support/ScriptedRun.h"
+#include "tests/settings/support/SettingsFile.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // dbupdate-cli --plan against real embedded databases in known states: the plan prints what
 // the run then does, changes nothing, and sends the database only a few SELECT statements;
 // --format json parses for a run, a plan and a stopped run.
-#include "RecordingSink.h"
-#include "SettingsFile.h"
-#include "TestDatabase.h"
 #include "cli/ConsoleUpgrade.h"
 #include "provider/ConnectionFactory.h"
 #include "schema/UpgradePlan.h"
+#include "tests/settings/support/SettingsFile.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
 

@@ -1,9 +1,9 @@
 // The credentials dialog, driven through its real widgets.
-#include "ModalAnswerer.h"
-#include "QtPrinting.h"
-#include "SettingsFile.h"
 #include "gui/DialogCredentialsPrompt.h"
 #include "gui/TFormPassword.h"
+#include "tests/gui/support/ModalAnswerer.h"
+#include "tests/settings/support/QtPrinting.h"
+#include "tests/settings/support/SettingsFile.h"
 
 #include <QCheckBox>
 #include <QLabel>

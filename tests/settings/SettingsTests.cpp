@@ -1,14 +1,14 @@
 // The settings store, what a credentials dialog keeps, connection parameters and the sign-in loop.
-#include "QtPrinting.h"
-#include "ScriptedOpener.h"
-#include "SettingsFile.h"
-#include "TestDatabase.h"
 #include "provider/ConnectionFactory.h"
 #include "provider/ConnectionString.h"
 #include "settings/ConnectionParameters.h"
 #include "settings/CredentialSettings.h"
 #include "settings/SignIn.h"
 #include "settings/SignInReasons.h"
+#include "tests/settings/support/QtPrinting.h"
+#include "tests/settings/support/ScriptedOpener.h"
+#include "tests/settings/support/SettingsFile.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/DatabaseError.h"
 
 #include <QCoreApplication>
