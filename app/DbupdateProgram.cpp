@@ -2,7 +2,7 @@
 #include "DbupdateProgram.h"
 
 #include "TFormMain.h"
-#include "connection/TFormPassword.h"
+#include "gui/TFormPassword.h"
 
 #include <QApplication>
 
@@ -10,13 +10,16 @@ namespace dbupdate::app {
 
 int DbupdateProgram::exec() const {
     TFormMain form(store_, opener_, run_, arguments_);
-    // Never shown; destroyed first when the program ends, it writes the settings once more:
-    // unless the password is remembered, the next start asks for it.
-    const connection::TFormPassword hiddenDialog(store_);
-    if (form.terminated())
-        return form.exitStatus();
-    form.show();
-    QApplication::exec();
+    // Never shown; made after the sign-in, it holds what the settings hold now, and writes them
+    // once more when the program ends: unless the password is remembered, the next start asks
+    // for it.
+    gui::TFormPassword hiddenDialog(store_);
+    if (!form.terminated()) {
+        form.show();
+        QApplication::exec();
+    }
+    // The window has gone, so a failure is not told; the next start reads what is there.
+    hiddenDialog.saveSettings();
     return form.exitStatus();
 }
 

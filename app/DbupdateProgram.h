@@ -1,9 +1,9 @@
 // The program entry of dbupdate: the main window, the hidden credentials dialog, the loop.
 #pragma once
 
-#include "connection/ConnectionOpener.h"
-#include "connection/SettingsStore.h"
-#include "connection/UpgradeRun.h"
+#include "schema/UpgradeRun.h"
+#include "settings/ConnectionOpener.h"
+#include "settings/SettingsStore.h"
 
 #include <QStringList>
 
@@ -12,8 +12,8 @@ namespace dbupdate::app {
 class DbupdateProgram {
 public:
     // `arguments` are the command-line arguments after the program name.
-    DbupdateProgram(const connection::SettingsStore& store, connection::ConnectionOpener opener,
-                    connection::UpgradeRun run, QStringList arguments)
+    DbupdateProgram(const settings::SettingsStore& store, settings::ConnectionOpener opener,
+                    schema::UpgradeRun run, QStringList arguments)
         : store_(store), opener_(std::move(opener)), run_(std::move(run)),
           arguments_(std::move(arguments)) {}
 
@@ -22,9 +22,9 @@ public:
     int exec() const;
 
 private:
-    const connection::SettingsStore& store_;
-    connection::ConnectionOpener opener_;
-    connection::UpgradeRun run_;
+    const settings::SettingsStore& store_;
+    settings::ConnectionOpener opener_;
+    schema::UpgradeRun run_;
     QStringList arguments_;
 };
 

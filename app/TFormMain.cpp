@@ -2,10 +2,10 @@
 #include "TFormMain.h"
 
 #include "InstallArgument.h"
-#include "connection/DialogCredentialsPrompt.h"
-#include "connection/FormFont.h"
-#include "connection/MessageBoxSignInMessages.h"
-#include "connection/SignIn.h"
+#include "gui/DialogCredentialsPrompt.h"
+#include "gui/FormFont.h"
+#include "gui/MessageBoxSignInMessages.h"
+#include "settings/SignIn.h"
 #include "upgrade/RunSummary.h"
 
 #include <QCloseEvent>
@@ -21,18 +21,18 @@ const QString caption = QStringLiteral("Обновление БД");
 
 } // namespace
 
-TFormMain::TFormMain(const connection::SettingsStore& store, connection::ConnectionOpener opener,
-                     connection::UpgradeRun run, QStringList arguments, QWidget* parent)
+TFormMain::TFormMain(const settings::SettingsStore& store, settings::ConnectionOpener opener,
+                     schema::UpgradeRun run, QStringList arguments, QWidget* parent)
     : QWidget(parent), store_(store), opener_(std::move(opener)), upgradeRun_(std::move(run)),
       arguments_(std::move(arguments)) {
     setWindowTitle(caption);
     // A fixed dialog frame: a window manager offers a dialog no minimize or maximize button.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(connection::formFont());
+    setFont(gui::formFont());
     setFixedSize(378, 312);
 
-    ListStep = new StepList(this);
+    ListStep = new gui::StepList(this);
     ListStep->setObjectName(QStringLiteral("ListStep"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,22 +57,21 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::Login() {
-    connection::DialogCredentialsPrompt prompt(store_);
-    connection::MessageBoxSignInMessages messages;
-    connection::SignIn signIn(store_, prompt, messages, opener_);
+    gui::DialogCredentialsPrompt prompt(store_);
+    gui::MessageBoxSignInMessages messages;
+    settings::SignIn signIn(store_, prompt, messages, opener_);
     ADOConnection = signIn.login();
     user = signIn.user();
     if (!ADOConnection) {
         terminated_ = true;
-        exitStatus_ = connection::SignInCancelled;
+        exitStatus_ = SignInCancelled;
     }
 }
 
 void TFormMain::TimerStartTimer() {
     TimerStart->stop();
-    run_ = std::make_unique<connection::BackgroundRun>(std::move(ADOConnection), upgradeRun_);
-    run_->start(*this, *ListStep,
-                [this](const connection::RunOutcome& outcome) { RunFinished(outcome); });
+    run_ = std::make_unique<BackgroundRun>(std::move(ADOConnection), upgradeRun_);
+    run_->start(*this, *ListStep, [this](const RunOutcome& outcome) { RunFinished(outcome); });
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -87,10 +86,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     run_->requestStop();
 }
 
-void TFormMain::RunFinished(const connection::RunOutcome& outcome) {
-    using Ending = connection::RunOutcome::Ending;
+void TFormMain::RunFinished(const RunOutcome& outcome) {
+    using Ending = RunOutcome::Ending;
     if (outcome.ending != Ending::Completed) {
-        exitStatus_ = connection::RunStopped;
+        exitStatus_ = RunStopped;
         if (closeRequested_) {
             close();
             return;
@@ -104,7 +103,7 @@ void TFormMain::RunFinished(const connection::RunOutcome& outcome) {
     }
     good = outcome.counts.good;
     bad = outcome.counts.bad;
-    exitStatus_ = bad > 0 ? connection::SomeStepFailed : connection::NoStepFailed;
+    exitStatus_ = bad > 0 ? SomeStepFailed : NoStepFailed;
     if (good + bad < 1 || hasInstallArgument(arguments_) || closeRequested_) {
         close();
         return;

@@ -2,12 +2,12 @@
 // with a summary or by closing.
 #pragma once
 
-#include "StepList.h"
-#include "connection/BackgroundRun.h"
-#include "connection/ConnectionOpener.h"
-#include "connection/ExitStatus.h"
-#include "connection/SettingsStore.h"
-#include "connection/UpgradeRun.h"
+#include "BackgroundRun.h"
+#include "ExitStatus.h"
+#include "gui/StepList.h"
+#include "schema/UpgradeRun.h"
+#include "settings/ConnectionOpener.h"
+#include "settings/SettingsStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,8 +25,8 @@ class TFormMain : public QWidget {
 
 public:
     // `arguments` are the command-line arguments after the program name.
-    TFormMain(const connection::SettingsStore& store, connection::ConnectionOpener opener,
-              connection::UpgradeRun run, QStringList arguments, QWidget* parent = nullptr);
+    TFormMain(const settings::SettingsStore& store, settings::ConnectionOpener opener,
+              schema::UpgradeRun run, QStringList arguments, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     // True when the operator cancelled the sign-in: the program ends without a run.
@@ -36,7 +36,7 @@ public:
     bool running() const { return run_ && run_->running(); }
 
     // What the program returns once the window has closed.
-    connection::ExitStatus exitStatus() const { return exitStatus_; }
+    ExitStatus exitStatus() const { return exitStatus_; }
 
 protected:
     // During the run, closing waits for the step being done and then closes.
@@ -46,9 +46,9 @@ private:
     void FormCreate();
     void Login();
     void TimerStartTimer();
-    void RunFinished(const connection::RunOutcome& outcome);
+    void RunFinished(const RunOutcome& outcome);
 
-    StepList* ListStep; // a Qt child of the window
+    gui::StepList* ListStep; // a Qt child of the window
     // Opened at sign-in, handed to the run (whose worker owns the query object).
     std::unique_ptr<upgrade::Connection> ADOConnection;
     QTimer* TimerStart; // a Qt child of the window
@@ -56,14 +56,14 @@ private:
     std::int32_t bad = 0;
     QString user;
 
-    const connection::SettingsStore& store_;
-    connection::ConnectionOpener opener_;
-    connection::UpgradeRun upgradeRun_;
+    const settings::SettingsStore& store_;
+    settings::ConnectionOpener opener_;
+    schema::UpgradeRun upgradeRun_;
     QStringList arguments_;
     bool terminated_ = false;
     bool closeRequested_ = false;
-    connection::ExitStatus exitStatus_ = connection::NoStepFailed;
-    std::unique_ptr<connection::BackgroundRun> run_; // last: its worker reports to the window
+    ExitStatus exitStatus_ = NoStepFailed;
+    std::unique_ptr<BackgroundRun> run_; // last: its worker reports to the window
 };
 
 } // namespace dbupdate::app

@@ -1,9 +1,9 @@
 // dbupdate: signs in, brings the database up to the current schema version, shows the steps.
 #include "DbupdateProgram.h"
 #include "InstallArgument.h"
-#include "connection/TracingOpener.h"
 #include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionFactory.h"
+#include "settings/TracingOpener.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,16 +15,16 @@ int main(int argc, char* argv[]) {
     const QStringList arguments = dbupdate::app::processArguments(argc, argv);
     QApplication application(argc, argv);
     try {
-        const auto store = dbupdate::connection::SettingsStore::forCurrentUser();
-        dbupdate::connection::ConnectionOpener opener = dbupdate::provider::openConnection;
+        const auto store = dbupdate::settings::SettingsStore::forCurrentUser();
+        dbupdate::settings::ConnectionOpener opener = dbupdate::provider::openConnection;
         std::ofstream trace;
         if (qEnvironmentVariableIsSet("DBUPDATE_TRACE")) {
-            trace = dbupdate::connection::openTraceFile(
+            trace = dbupdate::settings::openTraceFile(
                 qEnvironmentVariable("DBUPDATE_TRACE").toStdU16String());
-            opener = dbupdate::connection::tracingOpener(opener, trace);
+            opener = dbupdate::settings::tracingOpener(opener, trace);
         }
         const dbupdate::app::DbupdateProgram program(
-            store, opener, dbupdate::connection::UpgradeRun::full(), arguments);
+            store, opener, dbupdate::schema::UpgradeRun::full(), arguments);
         return program.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Обновление БД"),

@@ -1,7 +1,7 @@
 // Times the whole upgrade over the demo database: a first run that builds everything, and a
 // second run that only probes, each with the number of statements it sent.
-#include "TestDatabase.h"
 #include "schema/UpgradePlan.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/Query.h"
 #include "upgrade/Upgrade.h"
 

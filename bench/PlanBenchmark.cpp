@@ -1,10 +1,10 @@
 // Counts the statements a plan sends to the database against those of a run that changes
 // nothing (about 160 today), over the demo database before and after its upgrade, and times
 // the plan: reading the schema, rebuilding it in memory and running the upgrade there.
-#include "RecordingSink.h"
-#include "TestDatabase.h"
 #include "provider/ConnectionFactory.h"
 #include "schema/UpgradePlan.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
 #include "upgrade/Upgrade.h"

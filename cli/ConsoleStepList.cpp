@@ -9,7 +9,7 @@ void ConsoleStepList::setOutcome(std::string_view outcome) {
     out_ << caption_ << '\t' << outcome << std::endl;
 }
 
-void ConsoleStepList::summary(const connection::RunCounts& counts) {
+void ConsoleStepList::summary(const schema::RunCounts& counts) {
     if (counts.listedAny())
         out_ << upgrade::runSummary(counts.good, counts.bad) << std::endl;
 }

@@ -17,7 +17,7 @@ public:
     // Flushed line by line, so a script reading the output sees each step as it ends.
     void setOutcome(std::string_view outcome) override;
     // The summary line when a step was listed.
-    void summary(const connection::RunCounts& counts) override;
+    void summary(const schema::RunCounts& counts) override;
     // The error is on standard error only.
     void stop(std::string_view) override {}
     void notice(std::string_view text) override;

@@ -3,9 +3,9 @@
 
 #include "ConsoleStepList.h"
 #include "JsonStepList.h"
-#include "connection/ConnectionParameters.h"
-#include "connection/SecretWipe.h"
-#include "connection/TracingOpener.h"
+#include "settings/ConnectionParameters.h"
+#include "settings/SecretWipe.h"
+#include "settings/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
@@ -20,7 +20,7 @@ namespace dbupdate::cli {
 
 namespace {
 
-using connection::Setting;
+using settings::Setting;
 
 const char* const description =
     R"(Brings the database up to the current schema version, as dbupdate does,
@@ -51,7 +51,7 @@ Exit status:
      is wrong
   3  sign-in failed, or no password was available)";
 
-void apply(const connection::SettingValues& stored, Setting setting, QString& target) {
+void apply(const settings::SettingValues& stored, Setting setting, QString& target) {
     auto found = stored.find(setting);
     if (found != stored.end())
         target = found->second;
@@ -103,11 +103,11 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         return RunStopped;
     }
 
-    connection::ConnectionParameters parameters;
-    parameters.provider = connection::definitionOf(Setting::Provider).defaultValue;
+    settings::ConnectionParameters parameters;
+    parameters.provider = settings::definitionOf(Setting::Provider).defaultValue;
     QString storedPassword;
     QString remember;
-    const connection::SettingValues stored = parts_.store.read();
+    const settings::SettingValues stored = parts_.store.read();
     apply(stored, Setting::Provider, parameters.provider);
     apply(stored, Setting::DataSource, parameters.dataSource);
     apply(stored, Setting::User, parameters.user);
@@ -121,7 +121,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         parameters.provider = parser.value(providerOption);
 
     std::optional<QString> password = parts_.environmentPassword;
-    if (!password && remember == connection::rememberedPassword)
+    if (!password && remember == settings::rememberedPassword)
         password = storedPassword;
     if (!password)
         password = parts_.terminalPassword();
@@ -135,11 +135,11 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     password.reset(); // a typed password now has one holder, wiped once connected
 
     std::ofstream trace;
-    connection::ConnectionOpener opener = parts_.opener;
+    settings::ConnectionOpener opener = parts_.opener;
     try {
         if (parser.isSet(traceOption)) {
-            trace = connection::openTraceFile(parser.value(traceOption).toStdU16String());
-            opener = connection::tracingOpener(opener, trace);
+            trace = settings::openTraceFile(parser.value(traceOption).toStdU16String());
+            opener = settings::tracingOpener(opener, trace);
         }
     } catch (const upgrade::DatabaseError& error) {
         parts_.err << "dbupdate-cli: " << error.what() << std::endl;
@@ -153,7 +153,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         parts_.err << "dbupdate-cli: sign-in failed: " << error.what() << std::endl;
         return SignInFailed;
     }
-    connection::wipeSecret(parameters.password);
+    settings::wipeSecret(parameters.password);
 
     std::unique_ptr<upgrade::Connection> copy;
     if (parser.isSet(planOption)) {
@@ -175,7 +175,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     JsonStepList json(parts_.out);
     ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
                                                              : static_cast<ConsoleReport&>(text);
-    connection::RunCounts counts;
+    schema::RunCounts counts;
     try {
         counts = parts_.run.run(query, report);
     } catch (const std::exception& error) {

@@ -1,9 +1,9 @@
 // dbupdate-cli: the same sign-in settings and run as the window, for terminals and scripts.
 #pragma once
 
-#include "connection/ConnectionOpener.h"
-#include "connection/SettingsStore.h"
-#include "connection/UpgradeRun.h"
+#include "schema/UpgradeRun.h"
+#include "settings/ConnectionOpener.h"
+#include "settings/SettingsStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,9 +27,9 @@ using PrivateDatabaseOpener =
     std::function<std::unique_ptr<upgrade::Connection>(const std::string& user)>;
 
 struct ConsoleParts {
-    const connection::SettingsStore& store; // read only, never written
-    connection::ConnectionOpener opener;
-    connection::UpgradeRun run;
+    const settings::SettingsStore& store; // read only, never written
+    settings::ConnectionOpener opener;
+    schema::UpgradeRun run;
     std::optional<QString> environmentPassword; // DBUPDATE_PASSWORD when it is set
     std::function<std::optional<QString>()> terminalPassword;
     std::ostream& out;

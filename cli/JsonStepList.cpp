@@ -25,7 +25,7 @@ void JsonStepList::setOutcome(std::string_view outcome) {
            {"failed", outcome != "Ok"}});
 }
 
-void JsonStepList::summary(const connection::RunCounts& counts) {
+void JsonStepList::summary(const schema::RunCounts& counts) {
     const QJsonValue text = counts.listedAny()
                                 ? QJsonValue(fromUtf8(upgrade::runSummary(counts.good, counts.bad)))
                                 : QJsonValue(QJsonValue::Null);

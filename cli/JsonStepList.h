@@ -19,7 +19,7 @@ public:
 
     void appendStep(std::string_view caption) override { caption_ = caption; }
     void setOutcome(std::string_view outcome) override;
-    void summary(const connection::RunCounts& counts) override;
+    void summary(const schema::RunCounts& counts) override;
     void stop(std::string_view error) override;
     void notice(std::string_view text) override;
 

@@ -15,14 +15,14 @@ int main(int argc, char* argv[]) {
     dbupdate::platform::ignoreBrokenPipe();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dbupdate-cli"));
-    const auto store = dbupdate::connection::SettingsStore::forCurrentUser();
+    const auto store = dbupdate::settings::SettingsStore::forCurrentUser();
     std::optional<QString> environmentPassword;
     if (qEnvironmentVariableIsSet("DBUPDATE_PASSWORD"))
         environmentPassword = qEnvironmentVariable("DBUPDATE_PASSWORD");
     const dbupdate::cli::ConsoleUpgrade program({
         .store = store,
         .opener = dbupdate::provider::openConnection,
-        .run = dbupdate::connection::UpgradeRun::full(),
+        .run = dbupdate::schema::UpgradeRun::full(),
         .environmentPassword = environmentPassword,
         .terminalPassword = [] { return dbupdate::cli::readTerminalPassword(std::cerr); },
         .out = std::cout,

@@ -4,13 +4,14 @@
 # dbupdate_export_headers(target [HEADERS name.h ...]) writes, for each header of the current
 # source folder (or only those named), a forwarding header at the same relative path under
 # the build tree's exports/<target>/, and makes that folder the target's public include path.
-# The source tree's root, also when a project other than the top one includes this file.
-get_filename_component(DBUPDATE_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-
+#
+# The paths are taken from the source tree this file is in, not from the project that includes
+# it, so that the Windows compile check (cmake/windows-check) gets the same headers.
+get_filename_component(DBUPDATE_SOURCE_TREE ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 function(dbupdate_export_headers target)
     cmake_parse_arguments(PARSE_ARGV 1 export "" "" HEADERS)
-    file(RELATIVE_PATH folder ${DBUPDATE_SOURCE_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
-    set(root ${CMAKE_BINARY_DIR}/exports/${target})
+    file(RELATIVE_PATH folder ${DBUPDATE_SOURCE_TREE} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(root ${PROJECT_BINARY_DIR}/exports/${target})
     if(export_HEADERS)
         list(TRANSFORM export_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE headers)
     else()

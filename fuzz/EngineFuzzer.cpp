@@ -71,6 +71,12 @@ public:
     }
 
     void restore(std::string_view input) {
+        // What the input left uncommitted holds the write lock the copy needs.
+        try {
+            session_->execute("ROLLBACK");
+        } catch (const OracleError&) {
+            std::abort();
+        }
         if (mayChangeSession(input))
             reopen();
         else if (sqlite3_total_changes64(handle_) != changesAtOpen_)

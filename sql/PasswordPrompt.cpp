@@ -1,9 +1,9 @@
 // Obtains a schema user's password from the environment or from the terminal without echo.
 #include "PasswordPrompt.h"
 
-#include "connection/SecretWipe.h"
-#include "connection/TerminalPassword.h"
 #include "platform/Terminal.h"
+#include "settings/SecretWipe.h"
+#include "settings/TerminalPassword.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -13,7 +13,7 @@ namespace dbupdate::sql {
 namespace {
 
 std::string askQuietly(std::string_view prompt) {
-    std::optional<std::string> line = connection::readTerminalPassword(prompt, std::cerr);
+    std::optional<std::string> line = settings::readTerminalPassword(prompt, std::cerr);
     if (!line)
         throw PasswordPrompt::Unavailable("no password entered");
     return std::move(*line);
@@ -30,9 +30,9 @@ std::string PasswordPrompt::obtain(std::string_view prompt, bool confirm) {
     std::string password = askQuietly(prompt);
     if (confirm) {
         std::string repeated = askQuietly("Repeat the password: ");
-        const connection::WipedOnExit wiped(repeated);
+        const settings::WipedOnExit wiped(repeated);
         if (repeated != password) {
-            connection::wipeSecret(password);
+            settings::wipeSecret(password);
             throw Unavailable("the two passwords entered differ");
         }
     }

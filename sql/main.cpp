@@ -2,12 +2,12 @@
 #include "PasswordPrompt.h"
 #include "ScriptReader.h"
 #include "ScriptRunner.h"
-#include "connection/SecretWipe.h"
 #include "embedded/Database.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/error/OracleError.h"
 #include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionString.h"
+#include "settings/SecretWipe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,11 +20,11 @@
 
 namespace {
 
-using dbupdate::connection::WipedOnExit;
 using dbupdate::embedded::Database;
 using dbupdate::embedded::EngineError;
 using dbupdate::embedded::ErrorKind;
 using dbupdate::embedded::OracleError;
+using dbupdate::settings::WipedOnExit;
 using dbupdate::sql::PasswordPrompt;
 using dbupdate::sql::ScriptReader;
 using dbupdate::sql::ScriptRunner;

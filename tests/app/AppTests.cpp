@@ -1,21 +1,19 @@
 // dbupdate from start to end: sign-in, the run, and how it ends, through the real widgets.
-#include "GatedConnection.h"
-#include "ModalAnswerer.h"
-#include "QtPrinting.h"
-#include "ScriptedOpener.h"
-#include "ScriptedRun.h"
-#include "SettingsFile.h"
-#include "TestDatabase.h"
 #include "app/DbupdateProgram.h"
 #include "app/InstallArgument.h"
-#include "app/StepList.h"
 #include "app/TFormMain.h"
+#include "gui/StepList.h"
 #include "provider/ConnectionFactory.h"
+#include "tests/gui/support/ModalAnswerer.h"
+#include "tests/settings/support/GatedConnection.h"
+#include "tests/settings/support/QtPrinting.h"
+#include "tests/settings/support/ScriptedOpener.h"
+#include "tests/settings/support/ScriptedRun.h"
+#include "tests/settings/support/SettingsFile.h"
+#include "tests/support/TestDatabase.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +27,9 @@
 namespace dbupdate::app {
 namespace {
 
-using connection::Setting;
-using connection::SettingValues;
+using gui::StepList;
+using settings::Setting;
+using settings::SettingValues;
 using testing::ModalAnswerer;
 using testing::ScriptedOpener;
 using testing::ScriptedRun;
@@ -83,8 +82,8 @@ struct Scenario {
     std::vector<ModalAnswerer::Answer> answers = {};
     std::vector<ScriptedStep> steps = {};
     QStringList arguments = {};
-    connection::ConnectionOpener opener = {}; // a ScriptedOpener accepting "good" when empty
-    std::optional<connection::UpgradeRun> run = {};
+    settings::ConnectionOpener opener = {}; // a ScriptedOpener accepting "good" when empty
+    std::optional<schema::UpgradeRun> run = {};
     // Runs on the test's thread every few milliseconds while the program runs.
     std::function<void()> watch = {};
 };
@@ -183,41 +182,6 @@ TEST(InstallArgument, IsReadFromTheArgumentsTheProcessGotNotThoseQtLeaves) {
     const QStringList arguments = processArguments(argc, argv);
     EXPECT_EQ(arguments, (QStringList{"-title", "install"}));
     EXPECT_TRUE(hasInstallArgument(arguments));
-}
-
-TEST(StepList, CopiesTheSelectedLinesOrAllAsCaptionTabOutcome) {
-    StepList list;
-    list.appendStep("Первый");
-    list.setOutcome("Ok");
-    list.appendStep("Второй");
-    list.setOutcome("ошибка: ORA-00955: name is already used by an existing object");
-    list.appendStep("Третий");
-    list.setOutcome("Ok");
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    EXPECT_EQ(list.item(1, 1)->toolTip(),
-              "ошибка: ORA-00955: name is already used by an existing object");
-
-    const QString all = "Первый\tOk\nВторой\tошибка: ORA-00955: name is already used by an "
-                        "existing object\nТретий\tOk\n";
-    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), all);
-
-    list.selectRow(2);
-    QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
-    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(
-        QGuiApplication::clipboard()->text(),
-        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
-
-    ASSERT_EQ(list.contextMenuPolicy(), Qt::ActionsContextMenu);
-    ASSERT_EQ(list.actions().size(), 1);
-    EXPECT_EQ(list.actions()[0]->text(), QStringLiteral("Копировать"));
-    QGuiApplication::clipboard()->clear();
-    list.actions()[0]->trigger();
-    EXPECT_EQ(
-        QGuiApplication::clipboard()->text(),
-        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
 }
 
 TEST(Dbupdate, CancelInAnyDialogEndsTheProgramBeforeAnyStep) {
@@ -448,7 +412,7 @@ TEST(Dbupdate, PasswordWithConnectionStringSyntaxReachesTheIntendedDatabase) {
     testing::TestDatabase database("APP", password);
     const QString path = QString::fromStdString(database.path().string());
     SettingsFile file;
-    const connection::UpgradeRun createOneTable([](upgrade::Upgrade& upgrade) {
+    const schema::UpgradeRun createOneTable([](upgrade::Upgrade& upgrade) {
         upgrade.run(
             upgrade::TableProbe{"T_PROBE", "CREATE TABLE T_PROBE (ID NUMBER(10))", "T_Probe"});
     });
@@ -471,8 +435,8 @@ TEST(Dbupdate, PasswordWithConnectionStringSyntaxReachesTheIntendedDatabase) {
 namespace dbupdate::app {
 namespace {
 
-connection::UpgradeRun probes(const std::vector<upgrade::Step>& steps) {
-    return connection::UpgradeRun([steps](upgrade::Upgrade& upgrade) { upgrade.run(steps); });
+schema::UpgradeRun probes(const std::vector<upgrade::Step>& steps) {
+    return schema::UpgradeRun([steps](upgrade::Upgrade& upgrade) { upgrade.run(steps); });
 }
 
 upgrade::TableProbe tableProbe(const std::string& name) {
@@ -480,8 +444,7 @@ upgrade::TableProbe tableProbe(const std::string& name) {
 }
 
 // The connection of `database`, gated.
-connection::ConnectionOpener gatedOpener(const testing::TestDatabase& database,
-                                         testing::Gate& gate) {
+settings::ConnectionOpener gatedOpener(const testing::TestDatabase& database, testing::Gate& gate) {
     return [&database, &gate](const std::string&) -> std::unique_ptr<upgrade::Connection> {
         return std::make_unique<testing::GatedConnection>(database.connect(), gate);
     };

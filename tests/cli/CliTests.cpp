@@ -1,10 +1,10 @@
 // dbupdate-cli: password sources, options, output and exit statuses.
-#include "QtPrinting.h"
-#include "ScriptedOpener.h"
-#include "ScriptedRun.h"
-#include "SettingsFile.h"
-#include "TestDatabase.h"
 #include "cli/ConsoleUpgrade.h"
+#include "tests/settings/support/QtPrinting.h"
+#include "tests/settings/support/ScriptedOpener.h"
+#include "tests/settings/support/ScriptedRun.h"
+#include "tests/settings/support/SettingsFile.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,8 +15,8 @@
 namespace dbupdate::cli {
 namespace {
 
-using connection::Setting;
-using connection::SettingValues;
+using settings::Setting;
+using settings::SettingValues;
 using testing::ScriptedOpener;
 using testing::ScriptedRun;
 using testing::ScriptedStep;

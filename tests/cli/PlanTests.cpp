@@ -1,12 +1,12 @@
 // dbupdate-cli --plan against real embedded databases in known states: the plan prints what
 // the run then does, changes nothing, and sends the database only a few SELECT statements;
 // --format json parses for a run, a plan and a stopped run.
-#include "RecordingSink.h"
-#include "SettingsFile.h"
-#include "TestDatabase.h"
 #include "cli/ConsoleUpgrade.h"
 #include "provider/ConnectionFactory.h"
 #include "schema/UpgradePlan.h"
+#include "tests/settings/support/SettingsFile.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
 
@@ -22,7 +22,7 @@
 namespace dbupdate::cli {
 namespace {
 
-using connection::Setting;
+using settings::Setting;
 
 const std::string password = "s3cret;pw";
 
@@ -42,7 +42,7 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
     const ConsoleUpgrade program({
         .store = settings.store(),
         .opener = provider::openConnection,
-        .run = connection::UpgradeRun::full(),
+        .run = schema::UpgradeRun::full(),
         .environmentPassword = QString::fromStdString(password),
         .terminalPassword = [] { return std::nullopt; },
         .out = out,

@@ -1,12 +1,12 @@
 // Connection strings, ODBC values, the route to an Oracle server and driver messages: no server
 // needed.
 #include "OdbcSettings.h"
-#include "TestDatabase.h"
 #include "provider/ConnectionFactory.h"
 #include "provider/ConnectionString.h"
 #include "provider/OdbcConnectionString.h"
 #include "provider/OdbcError.h"
 #include "provider/OracleServerRoute.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/ConnectError.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The run lock: the statements sent to an Oracle server, and on an embedded database a second
 // upgrade refused and another session's write kept while a type conversion is paused.
-#include "RecordingSink.h"
-#include "TestDatabase.h"
 #include "provider/OracleRunLock.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/RunLock.h"

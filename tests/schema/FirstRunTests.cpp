@@ -1,9 +1,9 @@
 // A full upgrade of the demo database of an older layout: what the first run lists, what the
 // dictionary shows afterwards, and that a second run lists nothing.
-#include "RecordingSink.h"
-#include "TestDatabase.h"
 #include "schema/TableDefinitions.h"
 #include "schema/UpgradePlan.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/Upgrade.h"

@@ -1,7 +1,7 @@
 // The step runner, probe forms and reference-data operations against real embedded databases.
-#include "RecordingSink.h"
-#include "TestDatabase.h"
 #include "platform/Environment.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestDatabase.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/StepError.h"

@@ -1,0 +1,92 @@
+// The main window's list of listed steps.
+#include "StepList.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <set>
+
+namespace dbupdate::gui {
+
+namespace {
+
+QTableWidgetItem* readOnlyItem(std::string_view text) {
+    auto* item = new QTableWidgetItem(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+StepList::StepList(QWidget* parent) : QTableWidget(0, 2, parent) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    setColumnWidth(0, 300);
+    setColumnWidth(1, 50);
+
+    auto* copy = new QAction(QStringLiteral("Копировать"), this);
+    copy->setObjectName(QStringLiteral("ActionCopy"));
+    connect(copy, &QAction::triggered, this, &StepList::copyLines);
+    addAction(copy);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void StepList::copyLines() {
+    QGuiApplication::clipboard()->setText(copiedText());
+}
+
+// Handled here rather than as the action's shortcut, which only works in the active window.
+void StepList::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copyLines();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+QString StepList::copiedText() const {
+    std::set<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.insert(index.row());
+    if (rows.empty())
+        for (int row = 0; row < rowCount(); ++row)
+            rows.insert(row);
+    QString text;
+    for (int row : rows) {
+        const QTableWidgetItem* outcome = item(row, 1);
+        text += item(row, 0)->text() + QLatin1Char('\t') + (outcome ? outcome->text() : QString()) +
+                QLatin1Char('\n');
+    }
+    return text;
+}
+
+void StepList::appendStep(std::string_view caption) {
+    const int row = rowCount();
+    insertRow(row);
+    setItem(row, 0, readOnlyItem(caption));
+    scrollToBottom();
+}
+
+void StepList::setOutcome(std::string_view outcome) {
+    // An error rarely fits the 50-pixel column; the tooltip shows all of it.
+    QTableWidgetItem* item = readOnlyItem(outcome);
+    item->setToolTip(item->text());
+    setItem(rowCount() - 1, 1, item);
+}
+
+void StepList::notice(std::string_view text) {
+    appendStep(text);
+    item(rowCount() - 1, 0)->setToolTip(item(rowCount() - 1, 0)->text());
+}
+
+} // namespace dbupdate::gui

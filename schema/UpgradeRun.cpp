@@ -1,0 +1,23 @@
+// The run both front-ends share.
+#include "UpgradeRun.h"
+
+#include "UpgradePlan.h"
+#include "upgrade/RunLock.h"
+
+namespace dbupdate::schema {
+
+UpgradeRun UpgradeRun::full() {
+    return UpgradeRun(schema::runFullUpgrade);
+}
+
+RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,
+                          const std::atomic<bool>* stopRequested) const {
+    upgrade::lockForRun(query.connection(), sink);
+    upgrade::Upgrade upgrade(query, sink);
+    if (stopRequested)
+        upgrade.stopBetweenStepsWhen(*stopRequested);
+    body_(upgrade);
+    return RunCounts{upgrade.good(), upgrade.bad()};
+}
+
+} // namespace dbupdate::schema

@@ -1,0 +1,34 @@
+// Where the sign-in loop asks the operator for database, user name and password.
+#pragma once
+
+#include "CredentialSettings.h"
+
+#include <QString>
+#include <optional>
+
+namespace dbupdate::settings {
+
+struct CredentialsQuestion {
+    // Why the last attempt failed; empty before the first one.
+    QString failure;
+    // Shown instead of the settings: what was typed last, when the settings could not keep it.
+    std::optional<CredentialSettings> shown;
+};
+
+struct CredentialsAnswer {
+    // What was typed on OK; nullopt on Cancel.
+    std::optional<CredentialSettings> typed;
+    // Set when the settings could not be saved as the dialog closed.
+    std::optional<SettingsWriteFailure> notSaved;
+};
+
+class CredentialsPrompt {
+public:
+    virtual ~CredentialsPrompt() = default;
+
+    // Shows a dialog filled from the settings (or from question.shown); when it closes,
+    // whatever the answer, it saves the settings.
+    virtual CredentialsAnswer ask(const CredentialsQuestion& question) = 0;
+};
+
+} // namespace dbupdate::settings

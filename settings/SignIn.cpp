@@ -1,0 +1,81 @@
+// The sign-in loop.
+#include "SignIn.h"
+
+#include "ConnectionParameters.h"
+#include "SignInReasons.h"
+#include "upgrade/DatabaseError.h"
+
+namespace dbupdate::settings {
+
+namespace {
+
+// Values that are absent keep what the previous pass had.
+void takeStored(const SettingValues& stored, Setting setting, QString& target) {
+    auto found = stored.find(setting);
+    if (found != stored.end())
+        target = found->second;
+}
+
+void takeTyped(const CredentialSettings& typed, ConnectionParameters& parameters) {
+    parameters.password = typed.password;
+    parameters.user = typed.user;
+    parameters.dataSource = typed.dataSource;
+}
+
+} // namespace
+
+std::unique_ptr<upgrade::Connection> SignIn::login() {
+    ConnectionParameters parameters;
+    QString remember;
+    QString failure;
+    // What the last dialog gave when the settings could not keep it: the next attempt uses it,
+    // since the settings would hand back something else (or nothing).
+    std::optional<CredentialSettings> unsaved;
+    bool toldNotSaved = false;
+    // On OK keeps what was typed when it was not saved, and says why once per sign-in.
+    auto answered = [&](CredentialsAnswer answer) {
+        if (!answer.typed)
+            return false;
+        unsaved.reset();
+        if (answer.notSaved) {
+            unsaved = answer.typed;
+            if (!toldNotSaved)
+                messages_.showSettingsNotSaved(settingsNotSavedReason(*answer.notSaved, store_));
+            toldNotSaved = true;
+        }
+        takeTyped(*answer.typed, parameters);
+        return true;
+    };
+
+    for (;;) {
+        parameters.provider = definitionOf(Setting::Provider).defaultValue;
+        const SettingValues stored = store_.read();
+        takeStored(stored, Setting::Provider, parameters.provider);
+        takeStored(stored, Setting::Password, parameters.password);
+        takeStored(stored, Setting::User, parameters.user);
+        takeStored(stored, Setting::DataSource, parameters.dataSource);
+        takeStored(stored, Setting::Remember, remember);
+
+        if (unsaved)
+            takeTyped(*unsaved, parameters);
+        else if (remember == askForPassword && !answered(prompt_.ask({failure, std::nullopt})))
+            return nullptr;
+
+        user_ = parameters.user;
+        try {
+            return parameters.connect(opener_);
+        } catch (const upgrade::DatabaseError& error) {
+            failure = connectFailureReason(error);
+        }
+
+        // The box is for a password that came from the settings, not one just typed.
+        if (remember == rememberedPassword && !unsaved)
+            messages_.showWrongCredentials(failure);
+        // What is typed here reaches the next pass through the settings it saves, or as it
+        // was typed when they could not be saved.
+        if (!answered(prompt_.ask({failure, unsaved})))
+            return nullptr;
+    }
+}
+
+} // namespace dbupdate::settings

@@ -1,0 +1,64 @@
+// What the operator is told of a failed sign-in or of settings that were not saved.
+#include "SignInReasons.h"
+
+#include "upgrade/ConnectError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace dbupdate::settings {
+
+namespace {
+
+QString failureSentence(upgrade::ConnectFailure failure) {
+    switch (failure) {
+    case upgrade::ConnectFailure::FileMissing:
+        return QStringLiteral("Файл базы данных не найден.");
+    case upgrade::ConnectFailure::NotADatabase:
+        return QStringLiteral("Файл найден, но не открывается как база данных.");
+    case upgrade::ConnectFailure::NoOracleRoute:
+        return QStringLiteral("Не найдены ни драйвер ODBC для Oracle, ни источник данных ODBC с "
+                              "таким именем.");
+    case upgrade::ConnectFailure::CredentialsRefused:
+        return QStringLiteral("Сервер отклонил имя пользователя или пароль.");
+    case upgrade::ConnectFailure::Other:
+        break;
+    }
+    return QStringLiteral("Подключение не удалось.");
+}
+
+} // namespace
+
+QString connectFailureReason(const upgrade::DatabaseError& error) {
+    const auto* connectError = dynamic_cast<const upgrade::ConnectError*>(&error);
+    const QString sentence =
+        failureSentence(connectError ? connectError->failure() : upgrade::ConnectFailure::Other);
+    const QString message = QString::fromUtf8(error.what()).trimmed();
+    return message.isEmpty() ? sentence : sentence + QLatin1Char('\n') + message;
+}
+
+QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store) {
+    const bool isFile = store.format() == QSettings::IniFormat;
+    const QString where = QDir::toNativeSeparators(
+        isFile ? QFileInfo(store.location()).absoluteFilePath() : store.location());
+    QString why;
+    switch (failure) {
+    case SettingsWriteFailure::FolderNotCreated:
+        why = QStringLiteral("не удалось создать папку «%1»")
+                  .arg(QDir::toNativeSeparators(QFileInfo(store.location()).absolutePath()));
+        break;
+    case SettingsWriteFailure::NotWritable:
+        why = isFile ? QStringLiteral("нет права записи в файл «%1»").arg(where)
+                     : QStringLiteral("нет права записи в раздел реестра «%1»").arg(where);
+        break;
+    case SettingsWriteFailure::Unreadable:
+        why = isFile ? QStringLiteral("файл «%1» не читается, и он оставлен как есть").arg(where)
+                     : QStringLiteral("раздел реестра «%1» не читается").arg(where);
+        break;
+    }
+    return QStringLiteral("Настройки подключения не сохранены: %1. Для подключения "
+                          "используется то, что введено.")
+        .arg(why);
+}
+
+} // namespace dbupdate::settings

@@ -1,0 +1,19 @@
+// What the operator is told of a failed sign-in or of settings that were not saved, in the
+// window's language.
+#pragma once
+
+#include "SettingsStore.h"
+#include "upgrade/DatabaseError.h"
+
+#include <QString>
+
+namespace dbupdate::settings {
+
+// A sentence naming the kind of failure, then on its own line the provider's message (which
+// the sign-in has already cleared of the password).
+QString connectFailureReason(const upgrade::DatabaseError& error);
+
+// Why the settings in `store` were not written, and that what was typed is used all the same.
+QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store);
+
+} // namespace dbupdate::settings

@@ -1,0 +1,49 @@
+// The main window's step list, through the real widget: its tooltips and what it copies.
+#include "gui/StepList.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace dbupdate::gui {
+namespace {
+
+TEST(StepList, CopiesTheSelectedLinesOrAllAsCaptionTabOutcome) {
+    StepList list;
+    list.appendStep("Первый");
+    list.setOutcome("Ok");
+    list.appendStep("Второй");
+    list.setOutcome("ошибка: ORA-00955: name is already used by an existing object");
+    list.appendStep("Третий");
+    list.setOutcome("Ok");
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(list.item(1, 1)->toolTip(),
+              "ошибка: ORA-00955: name is already used by an existing object");
+
+    const QString all = "Первый\tOk\nВторой\tошибка: ORA-00955: name is already used by an "
+                        "existing object\nТретий\tOk\n";
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), all);
+
+    list.selectRow(2);
+    QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(),
+        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
+
+    ASSERT_EQ(list.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(list.actions().size(), 1);
+    EXPECT_EQ(list.actions()[0]->text(), QStringLiteral("Копировать"));
+    QGuiApplication::clipboard()->clear();
+    list.actions()[0]->trigger();
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(),
+        "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
+}
+
+} // namespace
+} // namespace dbupdate::gui
