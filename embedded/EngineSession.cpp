@@ -44,7 +44,7 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 bool containsNextval(const Expr* expr) {
     if (!expr)
         return false;
-    if (expr->kind == Expr::Kind::Sequence && expr->text == "NEXTVAL")
+    if (expr->kind == Expr::Kind::Sequence && expr->sequenceValue == Expr::SequenceValue::Next)
         return true;
     for (const auto& arg : expr->args)
         if (containsNextval(arg.get()))

@@ -102,12 +102,12 @@ BoundExpr ExpressionBinder::bind(const Expr& expr, const ExpressionRules& rules)
     case Kind::Column:
         return column(expr, rules);
     case Kind::Pseudo:
-        if (expr.text == "USER") {
+        if (expr.pseudocolumn == "USER") {
             BoundExpr user = plain(BoundExpr::Form::User, ValueKind::Text);
             user.blankPadded = true;
             return user;
         }
-        if (expr.text == "ROWNUM") {
+        if (expr.pseudocolumn == "ROWNUM") {
             // Conditions on ROWNUM become a row limit before binding; any other use is beyond
             // what the engine follows.
             if (!rules.rownumAllowed)
@@ -122,7 +122,7 @@ BoundExpr ExpressionBinder::bind(const Expr& expr, const ExpressionRules& rules)
     case Kind::Function:
         return function(expr, rules);
     case Kind::Unary:
-        if (expr.text == "NOT")
+        if (expr.op == "NOT")
             return wrapped(BoundExpr::Form::Not, bind(*expr.args[0], rules));
         return signedOperand(expr, rules);
     case Kind::Binary:
@@ -147,8 +147,8 @@ BoundExpr ExpressionBinder::signedOperand(const Expr& expr, const ExpressionRule
     const Expr* inner = &expr;
     bool negated = false;
     bool anyMinus = false;
-    while (inner->kind == Expr::Kind::Unary && inner->text != "NOT") {
-        if (inner->text == "-") {
+    while (inner->kind == Expr::Kind::Unary && inner->op != "NOT") {
+        if (inner->op == "-") {
             negated = !negated;
             anyMinus = true;
         }
@@ -172,7 +172,7 @@ BoundExpr ExpressionBinder::literal(const Expr& expr) {
     result.form = BoundExpr::Form::Literal;
     switch (expr.kind) {
     case Expr::Kind::Number: {
-        const auto number = Decimal::parse(expr.text);
+        const auto number = Decimal::parse(expr.literal);
         if (!number)
             throw EngineError(ErrorKind::InvalidNumber, {}, expr.begin);
         result.binding = addBinding(numberBinding(*number));
@@ -180,12 +180,12 @@ BoundExpr ExpressionBinder::literal(const Expr& expr) {
         break;
     }
     case Expr::Kind::String:
-        result.binding = addBinding(expr.text);
+        result.binding = addBinding(expr.literal);
         result.kind = ValueKind::Text;
         result.blankPadded = true;
         break;
     case Expr::Kind::Date:
-        result.binding = addBinding(expr.text + " 00:00:00");
+        result.binding = addBinding(expr.literal + " 00:00:00");
         result.kind = ValueKind::Date;
         break;
     default:
@@ -231,7 +231,7 @@ BoundExpr ExpressionBinder::sequence(const Expr& expr, const ExpressionRules& ru
     }
     if (!rules.sequencesAllowed)
         throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
-    if (expr.text == "NEXTVAL") {
+    if (expr.sequenceValue == Expr::SequenceValue::Next) {
         context_.state.statementNextvals.insert(key);
         return boundNextval(context_.state, key);
     }
@@ -243,7 +243,7 @@ BoundExpr ExpressionBinder::sequence(const Expr& expr, const ExpressionRules& ru
 
 BoundExpr ExpressionBinder::membership(const Expr& expr, const ExpressionRules& rules) {
     BoundExpr result;
-    result.form = expr.text == "BETWEEN" ? BoundExpr::Form::Between : BoundExpr::Form::In;
+    result.form = expr.functionName == "BETWEEN" ? BoundExpr::Form::Between : BoundExpr::Form::In;
     BoundExpr subject = bind(*expr.args[0], rules);
     absorb(result, subject);
     const ValueKind subjectKind = subject.kind;
@@ -258,7 +258,7 @@ BoundExpr ExpressionBinder::membership(const Expr& expr, const ExpressionRules& 
 }
 
 BoundExpr ExpressionBinder::aggregate(const Expr& expr, const ExpressionRules& rules) {
-    const std::string& name = expr.text;
+    const std::string& name = expr.functionName;
     if (!rules.aggregatesAllowed)
         throw EngineError(ErrorKind::GroupFunctionNotAllowed, {}, expr.begin);
     BoundExpr result = plain(BoundExpr::Form::Aggregate, ValueKind::Number);
@@ -287,7 +287,7 @@ BoundExpr ExpressionBinder::aggregate(const Expr& expr, const ExpressionRules& r
 }
 
 BoundExpr ExpressionBinder::function(const Expr& expr, const ExpressionRules& rules) {
-    const std::string& name = expr.text;
+    const std::string& name = expr.functionName;
     if (name == "BETWEEN" || name == "IN")
         return membership(expr, rules);
     if (isAggregateName(name))
@@ -323,7 +323,7 @@ BoundExpr ExpressionBinder::function(const Expr& expr, const ExpressionRules& ru
 BoundExpr ExpressionBinder::chain(const Expr& expr, const ExpressionRules& rules) {
     std::vector<const Expr*> operands;
     const Expr* left = &expr;
-    while (left->kind == Expr::Kind::Binary && left->text == expr.text) {
+    while (left->kind == Expr::Kind::Binary && left->op == expr.op) {
         operands.push_back(left->args[1].get());
         left = left->args[0].get();
     }
@@ -336,19 +336,19 @@ BoundExpr ExpressionBinder::chain(const Expr& expr, const ExpressionRules& rules
         absorb(result, bound);
         result.args.push_back(std::move(bound));
     }
-    if (expr.text == "||") {
+    if (expr.op == "||") {
         result.form = BoundExpr::Form::Concat;
         result.kind = ValueKind::Text;
     } else {
         result.form = BoundExpr::Form::Logical;
-        result.op = expr.text;
+        result.op = expr.op;
         result.blankPadded = false;
     }
     return result;
 }
 
 BoundExpr ExpressionBinder::binary(const Expr& expr, const ExpressionRules& rules) {
-    const std::string& op = expr.text;
+    const std::string& op = expr.op;
     if (op == "AND" || op == "OR" || op == "||")
         return chain(expr, rules);
     BoundExpr left = bind(*expr.args[0], rules);

@@ -17,7 +17,7 @@ std::vector<BoundExpr> ExpressionBinder::bindAll(const Expr& expr, const Express
 
 std::optional<BoundExpr> ExpressionBinder::scalarFunction(const Expr& expr,
                                                           const ExpressionRules& rules) {
-    const std::string& name = expr.text;
+    const std::string& name = expr.functionName;
     const FunctionSignature* signature = findFunctionSignature(name);
     if (!signature)
         return std::nullopt;

@@ -36,7 +36,8 @@ std::string defaultLiteral(ExecutionContext& context, const TableInfo& table,
                            const ColumnInfo& column) {
     std::vector<Binding> bindings;
     const std::string value = defaultValueSql(context, *column.defaultText, bindings);
-    auto& statement = context.db.prepare("SELECT " + storedValue(table, column, value, 0));
+    auto& statement =
+        context.db.prepare("SELECT " + storedValue(table, column, value, NullCheck::Nullable));
     StatementReset reset(statement);
     bindAll(statement, bindings);
     statement.step();

@@ -117,7 +117,7 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         if (value.empty())
             value = column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
                                        : "NULL";
-        value = storedValue(*table, column, value, 1);
+        value = storedValue(*table, column, value, NullCheck::OnInsert);
         if (i == 0 && !failureSql.empty())
             value = failureSql;
         appendItem(columns, quoteSqlName(column.physical));

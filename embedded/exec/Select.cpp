@@ -16,9 +16,10 @@ namespace {
 std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
                                          const std::vector<SelectColumn>& columns) {
     if (expr.kind == Expr::Kind::Number &&
-        expr.text.find_first_not_of("0123456789") == std::string::npos) {
-        const auto first = expr.text.find_first_not_of('0');
-        const std::string significant = first == std::string::npos ? "" : expr.text.substr(first);
+        expr.literal.find_first_not_of("0123456789") == std::string::npos) {
+        const auto first = expr.literal.find_first_not_of('0');
+        const std::string significant =
+            first == std::string::npos ? "" : expr.literal.substr(first);
         // More digits than a select list could count are out of range, not a failed conversion.
         const bool countable = !significant.empty() && significant.size() <= 9;
         const std::size_t position = countable ? std::stoul(significant) : 0;

@@ -47,10 +47,11 @@ std::string physicalDeclaration(const ColumnInfo& column) {
 }
 
 std::string storedValue(const TableInfo& table, const ColumnInfo& column,
-                        const std::string& valueSql, int nullMode, bool repeatable) {
-    const std::string converted = "ora_put(" + valueSql + ", " + column.type.conversionArguments() +
-                                  ", " + std::to_string(column.notNull ? nullMode : 0) + ", " +
-                                  quoteSqlText(table.quotedColumn(column.name)) + ")";
+                        const std::string& valueSql, NullCheck nullCheck, bool repeatable) {
+    const std::string converted =
+        "ora_put(" + valueSql + ", " + column.type.conversionArguments() + ", " +
+        std::to_string(static_cast<int>(column.notNull ? nullCheck : NullCheck::Nullable)) + ", " +
+        quoteSqlText(table.quotedColumn(column.name)) + ")";
     // Whole numbers of up to `digits` digits are stored unchanged: a double holds 15 exactly,
     // an SQLite integer 18.
     int digits = 0;

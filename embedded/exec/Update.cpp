@@ -37,18 +37,20 @@ void runUpdate(ExecutionContext& context, const Update& update) {
             const std::string defaultSql =
                 column->defaultText ? defaultValueSql(context, *column->defaultText, bindings)
                                     : "NULL";
-            appendItem(assignments, quoteSqlName(column->physical) + " = " +
-                                        storedValue(*table, *column, defaultSql, 2));
+            appendItem(assignments,
+                       quoteSqlName(column->physical) + " = " +
+                           storedValue(*table, *column, defaultSql, NullCheck::OnUpdate));
             continue;
         }
         const Translated value = translator.translate(*assignment.value, valueRules);
         // A column copied into a column of the same type is stored already.
         const bool stored = value.column && value.column->type == column->type &&
                             (!column->notNull || table->column(value.column->name)->notNull);
-        appendItem(assignments, quoteSqlName(column->physical) + " = " +
-                                    (stored ? value.sql
-                                            : storedValue(*table, *column, value.sql, 2,
-                                                          value.column != nullptr)));
+        appendItem(assignments,
+                   quoteSqlName(column->physical) + " = " +
+                       (stored ? value.sql
+                               : storedValue(*table, *column, value.sql, NullCheck::OnUpdate,
+                                             value.column != nullptr)));
     }
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)

@@ -30,23 +30,31 @@ struct Select;
 
 struct Expr {
     enum class Kind {
-        Number,   // text: the literal
-        String,   // text: the value; national for N'…'
-        Date,     // text: 'YYYY-MM-DD' of DATE '…'
-        Null,     // NULL (and '' after parsing)
-        Column,   // names: [qualifier,] column
-        Pseudo,   // text: USER, SYSDATE, ROWNUM
-        Sequence, // names: [schema,] sequence; text: NEXTVAL or CURRVAL
-        Function, // text: upper-case name; args; star for COUNT(*)
-        Unary,    // text: "-", "+" or "NOT"; args[0]
-        Binary,   // text: operator ("=", "AND", "+", "||", ...); args[0], args[1]
+        Number, // literal: the digits as written
+        String, // literal: the value; national for N'…'
+        Date,   // literal: 'YYYY-MM-DD' of DATE '…'
+        Null,   // NULL (and '' after parsing)
+        // names: [qualifier,] column; also SESSIONTIMEZONE and DBTIMEZONE, which the binder
+        // takes for a column when one of that name is in scope
+        Column,
+        Pseudo,   // pseudocolumn: USER, SYSDATE, ROWNUM
+        Sequence, // names: [schema,] sequence; sequenceValue: NEXTVAL or CURRVAL
+        Function, // functionName: upper case; args; star for COUNT(*)
+        Unary,    // op: "-", "+" or "NOT"; args[0]
+        Binary,   // op: "=", "AND", "+", "||", ...; args[0], args[1]
         IsNull,   // args[0]; negated for IS NOT NULL
         Subquery, // subquery
         Case,     // args: [operand (simple CASE),] WHEN, THEN, … [, ELSE]; simple, hasElse
     };
 
+    enum class SequenceValue { Next, Current };
+
     Kind kind = Kind::Null;
-    std::string text;
+    std::string literal;
+    std::string op;
+    std::string functionName;
+    std::string pseudocolumn;
+    SequenceValue sequenceValue = SequenceValue::Next;
     bool national = false;
     bool star = false;
     bool negated = false;

@@ -113,15 +113,15 @@ bool isNullValue(sqlite3_value* value) {
     return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(value) == 0);
 }
 
-// ora_put(value, code, size1, size2, nullMode, '"S"."T"."C"'): the value as the column
-// stores it, or the Oracle error for it. nullMode: 0 nullable, 1 NOT NULL on INSERT, 2 on UPDATE.
+// ora_put(value, code, size1, size2, nullCheck, '"S"."T"."C"'): the value as the column
+// stores it, or the Oracle error for it; nullCheck is a NullCheck.
 void oraPut(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_value* value = args[0];
     if (isNullValue(value)) {
-        const int nullMode = sqlite3_value_int(args[4]);
-        if (nullMode == 1)
+        const auto nullCheck = static_cast<NullCheck>(sqlite3_value_int(args[4]));
+        if (nullCheck == NullCheck::OnInsert)
             fail(context, ErrorKind::InsertNull, {textOf(args[5])});
-        else if (nullMode == 2)
+        else if (nullCheck == NullCheck::OnUpdate)
             fail(context, ErrorKind::UpdateNull, {textOf(args[5])});
         else
             sqlite3_result_null(context);

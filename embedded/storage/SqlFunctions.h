@@ -18,6 +18,10 @@ public:
     static void registerAll(sqlite3* db, SessionState& state);
 };
 
+// What ora_put raises for a NULL value: nothing in a nullable column; in a NOT NULL one,
+// ORA-01400 on INSERT and ORA-01407 on UPDATE. Its number is ora_put's fifth argument.
+enum class NullCheck { Nullable = 0, OnInsert = 1, OnUpdate = 2 };
+
 // The SQL expression that fails its statement with `kind` (through ora_raise, see ErrorSlot),
 // for the conditions and triggers the engine writes.
 std::string raiseErrorSql(ErrorKind kind, const std::vector<std::string>& arguments = {});
