@@ -44,6 +44,12 @@ void exec(sqlite3* db, const std::string& sql) {
     check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
 }
 
+// Stands in for the engine's ora_raise, which its key triggers name, so that they compile on a
+// connection of SQLite alone; the rows loaded break no key.
+void refuse(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_error(context, "refused", -1);
+}
+
 // Fills `table` (already created) with the measurement rows, in one transaction.
 void fillRows(sqlite3* db, const std::string& table) {
     exec(db, "BEGIN");
@@ -127,6 +133,8 @@ struct Fixture {
         sqlite3* direct = nullptr;
         check(sqlite3_open(engineFile.c_str(), &direct), direct);
         sqlite3_busy_timeout(direct, 10000);
+        sqlite3_create_function_v2(direct, "ora_raise", -1, SQLITE_UTF8, nullptr, refuse, nullptr,
+                                   nullptr, nullptr);
         fillRows(direct, "\"APP.PROFILE_POWER\"");
         sqlite3_close(direct);
     }
