@@ -4,6 +4,7 @@
 #include "ExpressionTranslator.h"
 #include "PartlyNullKeys.h"
 #include "TableColumns.h"
+#include "embedded/bind/ColumnList.h"
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/ValueText.h"
@@ -104,15 +105,8 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 void dropColumns(ExecutionContext& context, const TableInfo& table, const AlterTable& alter) {
     std::vector<std::string> dropped;
-    for (const auto& name : alter.names) {
-        const ColumnInfo* column = table.column(name.name);
-        if (!column)
-            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""},
-                              name.position);
-        if (contains(dropped, column->name))
-            throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
+    for (const ColumnInfo* column : bindColumnList(table, alter.names))
         dropped.push_back(column->name);
-    }
     if (dropped.size() == table.columns.size())
         throw EngineError(ErrorKind::DropAllColumns);
     std::vector<const ConstraintInfo*> goingWith;

@@ -3,6 +3,7 @@
 
 #include "CheckConstraints.h"
 #include "PartlyNullKeys.h"
+#include "embedded/bind/ColumnList.h"
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlFunctions.h"
@@ -20,21 +21,10 @@ std::string reportName(const std::string& owner, const std::string& name) {
     return owner + "." + name;
 }
 
-const ColumnInfo& keyColumn(const TableInfo& table, const Identifier& name) {
-    const ColumnInfo* column = table.column(name.name);
-    if (!column)
-        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""}, name.position);
-    return *column;
-}
-
 std::vector<std::string> columnNames(const TableInfo& table, const std::vector<Identifier>& names) {
     std::vector<std::string> columns;
-    for (const auto& name : names) {
-        const ColumnInfo& column = keyColumn(table, name);
-        if (std::find(columns.begin(), columns.end(), column.name) != columns.end())
-            throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
-        columns.push_back(column.name);
-    }
+    for (const ColumnInfo* column : bindColumnList(table, names))
+        columns.push_back(column->name);
     return columns;
 }
 

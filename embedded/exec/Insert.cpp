@@ -5,6 +5,7 @@
 #include "SelectPlan.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "embedded/bind/ColumnList.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlFunctions.h"
@@ -67,16 +68,7 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         for (const auto& column : table->columns)
             targets.push_back(&column);
     } else {
-        for (const auto& name : insert.columns) {
-            const ColumnInfo* column = table->column(name.name);
-            if (!column)
-                throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""},
-                                  name.position);
-            for (const auto* earlier : targets)
-                if (earlier == column)
-                    throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
-            targets.push_back(column);
-        }
+        targets = bindColumnList(*table, insert.columns);
     }
 
     std::vector<Binding> bindings;

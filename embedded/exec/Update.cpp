@@ -3,6 +3,7 @@
 #include "ExpressionTranslator.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "embedded/bind/ColumnList.h"
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
@@ -25,10 +26,7 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     std::vector<const ColumnInfo*> assigned;
     for (std::size_t i = 0; i < update.assignments.size(); ++i) {
         const Assignment& assignment = update.assignments[i];
-        const ColumnInfo* column = table->column(assignment.column.name);
-        if (!column)
-            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + assignment.column.name + "\""},
-                              assignment.column.position);
+        const ColumnInfo* column = &bindTableColumn(*table, assignment.column);
         for (const auto* earlier : assigned)
             if (earlier == column)
                 throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
