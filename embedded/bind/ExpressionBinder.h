@@ -8,6 +8,7 @@
 #include "Source.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
