@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
             ratio.push_back(timing.engine / timing.raw);
         }
         std::printf("column conversion of %d rows, median of %zu: engine %.3f s, raw SQLite "
-                    "%.3f s, ratio %.2f (target at most 1.30)\n",
+                    "%.3f s, ratio %.2f (target at most 1.15)\n",
                     rowCount, timings.size(), median(engine), median(raw), median(ratio));
         const double bestEngine = *std::min_element(engine.begin(), engine.end());
         const double bestRaw = *std::min_element(raw.begin(), raw.end());
