@@ -2,6 +2,7 @@
 // raw SQLite, and the rate of table probes.
 #include "embedded/Database.h"
 #include "platform/ProcessId.h"
+#include "schema/TypeCorrections.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -24,16 +25,7 @@ constexpr int units = 100;
 constexpr int accounts = 10;
 constexpr int probesPerIteration = 200;
 
-constexpr const char* conversion[] = {
-    "ALTER TABLE PROFILE_POWER ADD(POWER_ FLOAT(48))",
-    "UPDATE PROFILE_POWER SET power_ = power",
-    "ALTER TABLE PROFILE_POWER DROP (POWER)",
-    "ALTER TABLE PROFILE_POWER ADD (POWER FLOAT(48))",
-    "UPDATE PROFILE_POWER SET power = power_",
-    "ALTER TABLE PROFILE_POWER DROP (POWER_)",
-};
-
-// The same six steps in SQLite's own dialect.
+// The six steps of schema's profilePowerTypeCorrection(), in SQLite's own dialect.
 constexpr const char* rawConversion[] = {
     "ALTER TABLE PROFILE_POWER ADD COLUMN POWER_ REAL",
     "UPDATE PROFILE_POWER SET POWER_ = POWER",
@@ -50,6 +42,12 @@ void check(int rc, sqlite3* db) {
 
 void exec(sqlite3* db, const std::string& sql) {
     check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+}
+
+// Stands in for the engine's ora_raise, which its key triggers name, so that they compile on a
+// connection of SQLite alone; the rows loaded break no key.
+void refuse(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_error(context, "refused", -1);
 }
 
 // Fills `table` (already created) with the measurement rows, in one transaction.
@@ -135,6 +133,8 @@ struct Fixture {
         sqlite3* direct = nullptr;
         check(sqlite3_open(engineFile.c_str(), &direct), direct);
         sqlite3_busy_timeout(direct, 10000);
+        sqlite3_create_function_v2(direct, "ora_raise", -1, SQLITE_UTF8, nullptr, refuse, nullptr,
+                                   nullptr, nullptr);
         fillRows(direct, "\"APP.PROFILE_POWER\"");
         sqlite3_close(direct);
     }
@@ -186,7 +186,7 @@ void BM_ColumnConversion(benchmark::State& state) {
         });
         data.rebuildEngineTable();
         timing.engine = timed([&] {
-            for (const char* sql : conversion)
+            for (const std::string& sql : dbupdate::schema::profilePowerTypeCorrection())
                 data.session->execute(sql);
         });
         state.SetIterationTime(timing.engine);

@@ -1,7 +1,7 @@
 // Times a sign-in to the embedded engine next to one password hash: a known user with the right
 // or a wrong password, and an unknown user, should each cost one hash, no more.
 #include "embedded/Database.h"
-#include "embedded/OracleError.h"
+#include "embedded/error/OracleError.h"
 #include "platform/ProcessId.h"
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,15 @@
 // Creating embedded databases and their users, and logging on to them.
 #include "Database.h"
 
-#include "Catalog.h"
-#include "EngineError.h"
 #include "EngineSession.h"
 #include "PasswordHash.h"
-#include "SqliteError.h"
-#include "StoredFormUpgrade.h"
-#include "parse/TokenStream.h"
+#include "SessionClock.h"
+#include "common/AsciiCase.h"
+#include "embedded/catalog/Catalog.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/parse/TokenStream.h"
+#include "embedded/storage/SqliteError.h"
+#include "embedded/storage/StoredFormUpgrade.h"
 #include "platform/FilePlacement.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/ProcessId.h"
@@ -30,11 +32,11 @@ std::optional<std::string> userName(std::string_view name) {
     std::string upper;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool letter = isAsciiLetter(c);
         const bool digit = c >= '0' && c <= '9';
         if (!letter && (i == 0 || (!digit && c != '_' && c != '$' && c != '#')))
             return std::nullopt;
-        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        upper += upperAscii(c);
     }
     if (TokenStream::isReserved(upper))
         return std::nullopt;
@@ -133,7 +135,8 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
 // stored, so that every logon costs exactly one hash. A database that cannot be written
 // makes a fresh one each time.
 std::string decoyPasswordHash(SqliteDatabase& db) {
-    Catalog catalog(db);
+    const std::string now = currentDateText();
+    Catalog catalog(db, now);
     if (auto stored = catalog.decoyPasswordHash())
         return *stored;
     std::string decoy = PasswordHash::createDecoy();
@@ -217,7 +220,8 @@ void Database::createUser(const std::filesystem::path& file, std::string_view us
         throw EngineError(ErrorKind::NullPassword);
     const std::string hash = PasswordHash::create(password);
     auto db = openDatabase(file);
-    Catalog catalog(*db);
+    const std::string now = currentDateText();
+    Catalog catalog(*db, now);
     try {
         db->exec("BEGIN IMMEDIATE");
         if (catalog.userExists(*name)) {
@@ -244,7 +248,7 @@ std::unique_ptr<Session> Database::logon(const std::filesystem::path& file, std:
     std::string decoy;
     try {
         if (name)
-            hash = Catalog(*db).passwordHash(*name);
+            hash = Catalog(*db, currentDateText()).passwordHash(*name);
         if (!hash)
             decoy = decoyPasswordHash(*db);
     } catch (const SqliteError&) {
@@ -267,7 +271,7 @@ std::unique_ptr<Session> Database::openPrivate(std::string_view user) {
         db->exec("BEGIN IMMEDIATE");
         Catalog::createSchema(*db);
         // No hash can match this text: the schema is reached only through this session.
-        Catalog(*db).addUser(*name, "!");
+        Catalog(*db, currentDateText()).addUser(*name, "!");
         db->exec("COMMIT");
         return std::make_unique<EngineSession>(std::move(db), *name);
     } catch (const SqliteError& error) {

@@ -1,17 +1,18 @@
 // A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #include "EngineSession.h"
 
-#include "DictionaryViews.h"
-#include "EngineError.h"
 #include "MaterializedCursor.h"
-#include "OracleErrorsOnly.h"
+#include "SessionClock.h"
 #include "SessionTimeZone.h"
-#include "SqlFunctions.h"
-#include "SqlText.h"
-#include "SqliteError.h"
 #include "StreamingCursor.h"
-#include "exec/Executors.h"
-#include "parse/Parsers.h"
+#include "embedded/catalog/DictionaryViews.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/error/OracleErrorsOnly.h"
+#include "embedded/exec/Executors.h"
+#include "embedded/parse/Parsers.h"
+#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/SqlText.h"
+#include "embedded/storage/SqliteError.h"
 
 #include <sqlite3.h>
 #include <thread>
@@ -43,7 +44,7 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 bool containsNextval(const Expr* expr) {
     if (!expr)
         return false;
-    if (expr->kind == Expr::Kind::Sequence && expr->text == "NEXTVAL")
+    if (expr->kind == Expr::Kind::Sequence && expr->sequenceValue == Expr::SequenceValue::Next)
         return true;
     for (const auto& arg : expr->args)
         if (containsNextval(arg.get()))
@@ -94,7 +95,7 @@ void EngineSession::configure(SqliteDatabase& db) {
 }
 
 EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user)
-    : db_(std::move(db)), catalog_(*db_), transaction_(*db_, catalog_),
+    : db_(std::move(db)), catalog_(*db_, state_.statementTime), transaction_(*db_, catalog_),
       upgradeLockFile_(upgradeLockFileOf(*db_)) {
     state_.user = std::move(user);
     state_.timeZone = SessionTimeZone::initial();
@@ -192,10 +193,11 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
         PreparedSelect prepared = prepareSelect(context, select);
-        cursor = std::make_unique<StreamingCursor>(*this, std::move(prepared.columns),
+        ReadOwner& owner = *this;
+        cursor = std::make_unique<StreamingCursor>(owner, std::move(prepared.columns),
                                                    *prepared.statement);
     } catch (const SqliteError& error) {
-        const OracleError mapped = translate(error);
+        const EngineError mapped = translate(error);
         abandonRead();
         throw mapped;
     } catch (...) {
@@ -213,12 +215,12 @@ void EngineSession::closeOpenCursor() noexcept {
         openCursor_->drain();
 }
 
-void EngineSession::endRead(StreamingCursor& cursor, bool failed) noexcept {
+void EngineSession::endRead(StreamingCursor& cursor, ReadEnd end) noexcept {
     if (openCursor_ == &cursor)
         openCursor_ = nullptr;
     if (!readsOwnTransaction_)
         return;
-    if (!failed) {
+    if (end == ReadEnd::Commit) {
         try {
             db_->exec("COMMIT");
             return;
@@ -326,7 +328,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
         else if (!keepOpen)
             db_->exec("COMMIT");
     } catch (const SqliteError& error) {
-        const OracleError mapped = translate(error);
+        const EngineError mapped = translate(error);
         undo(inside);
         throw mapped;
     } catch (...) {
@@ -385,10 +387,10 @@ void EngineSession::recoverSequences(bool insideTransaction) {
     }
 }
 
-OracleError EngineSession::translate(const SqliteError& error) {
+EngineError EngineSession::translate(const SqliteError& error) {
+    if (error.raised())
+        return *error.raised();
     const std::string message = error.what();
-    if (message.starts_with("ORA-"))
-        return OracleError(message);
     if (isBusy(error.code()))
         return EngineError(ErrorKind::ResourceBusy);
     // A file that cannot be written, or a disk that is full, is the file's fault, not the engine's.
@@ -400,37 +402,6 @@ OracleError EngineSession::translate(const SqliteError& error) {
     // Nesting deeper than SQLite's parser takes is beyond what the engine implements.
     if (message == "parser stack overflow" || message.starts_with("Expression tree is too large"))
         return EngineError(ErrorKind::Unimplemented);
-    if (error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        constexpr std::string_view prefix = "UNIQUE constraint failed: ";
-        std::string physical;
-        if (message.starts_with(std::string(prefix) + "index '")) {
-            physical = message.substr(prefix.size() + 7);
-            physical.pop_back();
-        } else if (message.starts_with(prefix)) {
-            const std::string columns = message.substr(prefix.size());
-            const std::string first = columns.substr(0, columns.find(", "));
-            const std::string table = first.substr(0, first.rfind('.'));
-            std::string names;
-            std::size_t at = 0;
-            while (at < columns.size()) {
-                std::size_t end = columns.find(", ", at);
-                if (end == std::string::npos)
-                    end = columns.size();
-                const std::string item = columns.substr(at, end - at);
-                appendItem(names, item.substr(item.rfind('.') + 1), ",");
-                at = end + 2;
-            }
-            auto& find = db_->prepare(
-                "SELECT il.name FROM pragma_index_list(?1) AS il WHERE il.\"unique\" = 1 AND "
-                "(SELECT group_concat(ii.name, ',') FROM pragma_index_info(il.name) AS ii) = ?2");
-            StatementReset reset(find);
-            find.bind(1, table).bind(2, names);
-            if (find.step())
-                physical = find.columnText(0);
-        }
-        if (auto name = catalog_.uniqueKeyName(physical))
-            return EngineError(ErrorKind::UniqueViolated, {*name});
-    }
     return EngineError(ErrorKind::Internal, {"sqlite", message});
 }
 

@@ -1,13 +1,14 @@
 // A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #pragma once
 
-#include "Catalog.h"
 #include "Database.h"
-#include "OracleError.h"
-#include "SessionState.h"
 #include "SessionTransaction.h"
-#include "SqliteDatabase.h"
-#include "SyntaxTree.h"
+#include "StreamingCursor.h"
+#include "embedded/catalog/Catalog.h"
+#include "embedded/error/OracleError.h"
+#include "embedded/parse/SyntaxTree.h"
+#include "embedded/storage/SessionState.h"
+#include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 
 #include <filesystem>
@@ -19,9 +20,8 @@ namespace dbupdate::embedded {
 
 struct QueryResult;
 class SqliteError;
-class StreamingCursor;
 
-class EngineSession : public Session {
+class EngineSession : public Session, private ReadOwner {
 public:
     // Takes ownership of the open connection; registers the engine's functions and views on it.
     EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user);
@@ -41,8 +41,6 @@ public:
     static void configure(SqliteDatabase& db);
 
 private:
-    friend class StreamingCursor;
-
     // Holds the write lock for as long as the changes it guards: to the end of the statement,
     // or of the transaction the statement leaves open.
     QueryResult run(const Statement& statement);
@@ -50,13 +48,12 @@ private:
     std::unique_ptr<ResultCursor> openCursor(const Select& select);
     // Ends the read of the cursor still open, if any, keeping its rows in the cursor.
     void closeOpenCursor() noexcept;
-    // Called by the open cursor once it has reset its statement.
-    void endRead(StreamingCursor& cursor, bool failed) noexcept;
+    void endRead(StreamingCursor& cursor, ReadEnd end) noexcept override;
     void finishSequences();
     void recoverSequences(bool insideTransaction);
     // Undoes a failed statement: only itself inside the open transaction.
     void undo(bool insideTransaction) noexcept;
-    OracleError translate(const SqliteError& error);
+    EngineError translate(const SqliteError& error) override;
     // Waits the busy timeout for a running upgrade to end; nullopt while this session holds it.
     std::optional<platform::FileLock> lockForWrite();
 

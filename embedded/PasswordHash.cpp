@@ -1,7 +1,7 @@
 // Salted password hashes of the database's users (libsodium's Argon2id string form).
 #include "PasswordHash.h"
 
-#include "EngineError.h"
+#include "embedded/error/EngineError.h"
 
 #include <sodium.h>
 

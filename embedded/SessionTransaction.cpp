@@ -2,8 +2,8 @@
 // running statement, and the sequence numbers it drew, which no rollback gives back.
 #include "SessionTransaction.h"
 
-#include "EngineError.h"
-#include "SqliteError.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqliteError.h"
 
 #include <algorithm>
 #include <sqlite3.h>

@@ -2,9 +2,9 @@
 // running statement, and the sequence numbers it drew, which no rollback gives back.
 #pragma once
 
-#include "Catalog.h"
-#include "SessionState.h"
-#include "SqliteDatabase.h"
+#include "embedded/catalog/Catalog.h"
+#include "embedded/storage/SessionState.h"
+#include "embedded/storage/SqliteDatabase.h"
 
 #include <cstdint>
 #include <map>

@@ -1,20 +1,20 @@
 // A ResultCursor that steps SQLite one row per fetch inside its session's read transaction.
 #include "StreamingCursor.h"
 
-#include "EngineSession.h"
-#include "OracleErrorsOnly.h"
-#include "SqliteError.h"
-#include "SqliteStatement.h"
-#include "exec/Executors.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/error/OracleErrorsOnly.h"
+#include "embedded/exec/Executors.h"
+#include "embedded/storage/SqliteError.h"
+#include "embedded/storage/SqliteStatement.h"
 
 namespace dbupdate::embedded {
 
-StreamingCursor::StreamingCursor(EngineSession& session, std::vector<std::string> columns,
+StreamingCursor::StreamingCursor(ReadOwner& session, std::vector<std::string> columns,
                                  SqliteStatement& statement)
     : session_(&session), statement_(&statement), columns_(std::move(columns)) {}
 
 StreamingCursor::~StreamingCursor() {
-    endRead(false);
+    endRead(ReadEnd::Commit);
 }
 
 bool StreamingCursor::fetch(std::vector<std::optional<std::string>>& row) {
@@ -46,7 +46,7 @@ void StreamingCursor::drain() noexcept {
     } catch (...) {
         error_ = std::current_exception();
     }
-    endRead(true);
+    endRead(ReadEnd::RollBack);
 }
 
 bool StreamingCursor::step(std::vector<std::optional<std::string>>& row) {
@@ -54,23 +54,23 @@ bool StreamingCursor::step(std::vector<std::optional<std::string>>& row) {
         if (readRow(*statement_, row))
             return true;
     } catch (const SqliteError& error) {
-        const OracleError mapped = session_->translate(error);
-        endRead(true);
+        const EngineError mapped = session_->translate(error);
+        endRead(ReadEnd::RollBack);
         throw mapped;
     } catch (...) {
-        endRead(true);
+        endRead(ReadEnd::RollBack);
         throw;
     }
-    endRead(false);
+    endRead(ReadEnd::Commit);
     return false;
 }
 
-void StreamingCursor::endRead(bool failed) noexcept {
+void StreamingCursor::endRead(ReadEnd end) noexcept {
     if (!session_)
         return;
     // Reset first: the cached statement must not hold the read past its transaction.
     statement_->reset();
-    std::exchange(session_, nullptr)->endRead(*this, failed);
+    std::exchange(session_, nullptr)->endRead(*this, end);
     statement_ = nullptr;
 }
 

@@ -1,9 +1,9 @@
 // libFuzzer target: each input runs against a scratch embedded database, as one statement or a
 // script.
 #include "embedded/Database.h"
-#include "embedded/EngineError.h"
 #include "embedded/EngineSession.h"
-#include "embedded/SqliteDatabase.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqliteDatabase.h"
 #include "sql/ScriptReader.h"
 
 #include <cctype>
@@ -61,9 +61,9 @@ public:
                     throw;
                 session_->execute(sql);
             }
-        } catch (const OracleError& error) {
+        } catch (const EngineError& error) {
             // Ordinary and hostile input alike get Oracle's own errors, never an internal one.
-            if (std::string_view(error.what()).starts_with("ORA-00600")) {
+            if (error.kind() == ErrorKind::Internal) {
                 std::fprintf(stderr, "%s\n", error.what());
                 std::abort();
             }

@@ -8,6 +8,7 @@
 #include "OdbcConnectionString.h"
 #include "OdbcEnvironment.h"
 #include "OracleServerRoute.h"
+#include "common/AsciiCase.h"
 #include "embedded/Database.h"
 #include "upgrade/ConnectError.h"
 
@@ -19,12 +20,6 @@
 namespace dbupdate::provider {
 
 namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool isOneOf(std::string_view provider, const auto& names) {
     return std::any_of(names.begin(), names.end(), [&](std::string_view name) {

@@ -1,6 +1,7 @@
 // Connection strings in the OLE DB syntax: building them from typed values, and reading them.
 #include "ConnectionString.h"
 
+#include "common/AsciiCase.h"
 #include "upgrade/DatabaseError.h"
 
 #include <algorithm>
@@ -57,14 +58,6 @@ std::string quoted(std::string_view value) {
     }
     text += quote;
     return text;
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
 }
 
 [[noreturn]] void refuse(std::size_t element, const char* problem) {

@@ -3,7 +3,7 @@
 
 #include "EmbeddedCursor.h"
 #include "EmbeddedError.h"
-#include "embedded/EngineError.h"
+#include "embedded/error/EngineError.h"
 #include "upgrade/ConnectError.h"
 #include "upgrade/RunLock.h"
 

@@ -1,7 +1,7 @@
 // Errors of the embedded engine, handed on as the query contract reports them.
 #pragma once
 
-#include "embedded/OracleError.h"
+#include "embedded/error/OracleError.h"
 #include "upgrade/DatabaseError.h"
 
 #include <utility>

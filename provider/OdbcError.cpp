@@ -3,6 +3,7 @@
 
 #include "OdbcText.h"
 #include "PasswordInMessage.h"
+#include "common/AsciiCase.h"
 
 #include <cctype>
 
@@ -30,9 +31,8 @@ std::string trimmedEnd(std::string_view text) {
 bool startsWithPwdKeyword(std::string_view text, std::size_t at) {
     if (at + 4 > text.size())
         return false;
-    auto upper = [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); };
-    return upper(text[at]) == 'P' && upper(text[at + 1]) == 'W' && upper(text[at + 2]) == 'D' &&
-           text[at + 3] == '=' && (at == 0 || text[at - 1] == ';' || text[at - 1] == ' ');
+    return startsWithIgnoringAsciiCase(text.substr(at), "PWD=") &&
+           (at == 0 || text[at - 1] == ';' || text[at - 1] == ' ');
 }
 
 // A driver that echoes its connection string shows PWD=value or PWD={value}.

@@ -5,6 +5,7 @@
 #include "DatabaseIdentity.h"
 #include "StepBuilders.h"
 #include "TableDefinitions.h"
+#include "TypeCorrections.h"
 #include "UpgradePlan.h"
 
 namespace dbupdate::schema {
@@ -40,28 +41,12 @@ const std::vector<upgrade::Step>& mainSequence() {
                 {"NOTIFICATION", "Notification"},
                 {"NOTIFICATION_EVENT", "Notification_Event"}}),
         // 7
-        typeCorrection("PROFILE_POWER", "POWER",
-                       {
-                           "ALTER TABLE PROFILE_POWER ADD(POWER_ FLOAT(48))",
-                           "UPDATE PROFILE_POWER SET power_ = power",
-                           "ALTER TABLE PROFILE_POWER DROP (POWER)",
-                           "ALTER TABLE PROFILE_POWER ADD (POWER FLOAT(48))",
-                           "UPDATE PROFILE_POWER SET power = power_",
-                           "ALTER TABLE PROFILE_POWER DROP (POWER_)",
-                       },
+        typeCorrection("PROFILE_POWER", "POWER", profilePowerTypeCorrection(),
                        "Исправление типа в таблице \"Profile_Power\""),
         // 8
         tables({{"SCHEDULE_TCP", "Schedule_Tcp"}}),
         // 9
-        typeCorrection("UNIT_POWER", "POWER",
-                       {
-                           "ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))",
-                           "UPDATE UNIT_POWER SET power_ = power",
-                           "ALTER TABLE UNIT_POWER DROP (POWER)",
-                           "ALTER TABLE UNIT_POWER ADD (POWER FLOAT(48))",
-                           "UPDATE UNIT_POWER SET power = power_",
-                           "ALTER TABLE UNIT_POWER DROP (POWER_)",
-                       },
+        typeCorrection("UNIT_POWER", "POWER", unitPowerTypeCorrection(),
                        "Исправление типа в таблице \"Unit_Power\""),
         // 10
         tables({{"DEED_OF_COUNTER", "Deed_of_counter"}}),

@@ -1,7 +1,7 @@
 // Splits an SQL script into the statements the console sends to the database, one at a time.
 #pragma once
 
-#include "embedded/Tokenizer.h"
+#include "embedded/parse/Tokenizer.h"
 
 #include <cstddef>
 #include <istream>

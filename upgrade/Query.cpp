@@ -2,6 +2,7 @@
 #include "Query.h"
 
 #include "DatabaseError.h"
+#include "common/AsciiCase.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,19 +12,8 @@ namespace dbupdate::upgrade {
 
 namespace {
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool isNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return isAsciiLetter(c) || c == '_';
 }
 
 std::int32_t toInteger(const std::string& text) {

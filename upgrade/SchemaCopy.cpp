@@ -3,6 +3,7 @@
 #include "SchemaCopy.h"
 
 #include "DatabaseError.h"
+#include "common/AsciiCase.h"
 
 #include <algorithm>
 #include <map>
@@ -18,18 +19,11 @@ const std::vector<std::string> tablesWithRows = {"TYPE_UNIT", "TYPE_TASK", "DATA
 
 using Record = std::map<std::string, std::optional<std::string>>;
 
-std::string asciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
 std::vector<Record> selectAll(Connection& database, const std::string& sql) {
     auto cursor = database.open(sql);
     std::vector<std::string> names;
     for (const std::string& name : cursor->columnNames())
-        names.push_back(asciiUpper(name));
+        names.push_back(upperAscii(name));
     std::vector<Record> records;
     Row row;
     while (cursor->fetch(row)) {

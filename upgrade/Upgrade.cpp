@@ -5,6 +5,7 @@
 #include "LocalTime.h"
 #include "StepError.h"
 #include "StepName.h"
+#include "common/AsciiCase.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,13 +20,6 @@ namespace {
 std::string columnTypeSql(const std::string& tableName, const std::string& columnName) {
     return "SELECT * FROM USER_TAB_COLUMNS WHERE TABLE_NAME = '" + tableName +
            "' AND COLUMN_NAME = '" + columnName + "'";
-}
-
-std::string asciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
 }
 
 bool isDigit(char c) {
@@ -111,7 +105,7 @@ void Upgrade::runStep(const ColumnProbe& step) {
 void Upgrade::runStep(const ColumnTypeCorrection& step) {
     query_.setText(columnTypeSql(step.tableName, step.columnName));
     query_.open();
-    std::string dataType = asciiUpper(query_.fieldAsText("data_type"));
+    std::string dataType = upperAscii(query_.fieldAsText("data_type"));
     bool columnExists = !query_.endOfData();
     // A correction that stopped half-way left its values in the temporary column:
     // go on from the statement after the last one that took effect.

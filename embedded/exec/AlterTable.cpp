@@ -1,12 +1,13 @@
 // Runs ALTER TABLE: ADD columns or a constraint, DROP columns or a constraint, MODIFY, RENAME.
-#include "../EngineError.h"
-#include "../ValueText.h"
 #include "Constraints.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "PartlyNullKeys.h"
-#include "Source.h"
 #include "TableColumns.h"
+#include "embedded/bind/ColumnList.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/ValueText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +37,8 @@ std::string defaultLiteral(ExecutionContext& context, const TableInfo& table,
                            const ColumnInfo& column) {
     std::vector<Binding> bindings;
     const std::string value = defaultValueSql(context, *column.defaultText, bindings);
-    auto& statement = context.db.prepare("SELECT " + storedValue(table, column, value, 0));
+    auto& statement =
+        context.db.prepare("SELECT " + storedValue(table, column, value, NullCheck::Nullable));
     StatementReset reset(statement);
     bindAll(statement, bindings);
     statement.step();
@@ -103,15 +105,8 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 void dropColumns(ExecutionContext& context, const TableInfo& table, const AlterTable& alter) {
     std::vector<std::string> dropped;
-    for (const auto& name : alter.names) {
-        const ColumnInfo* column = table.column(name.name);
-        if (!column)
-            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""},
-                              name.position);
-        if (contains(dropped, column->name))
-            throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
+    for (const ColumnInfo* column : bindColumnList(table, alter.names))
         dropped.push_back(column->name);
-    }
     if (dropped.size() == table.columns.size())
         throw EngineError(ErrorKind::DropAllColumns);
     std::vector<const ConstraintInfo*> goingWith;
@@ -238,7 +233,7 @@ void modifyColumn(ExecutionContext& context, const TableInfo& table,
     if (modification.defaultValue) {
         std::vector<Binding> bindings;
         ExpressionTranslator(context, nullptr, bindings)
-            .translate(*modification.defaultValue, TranslationRules{});
+            .translate(*modification.defaultValue, ExpressionRules{});
         column.defaultText = modification.defaultText;
     }
     context.catalog.updateColumn(table.owner, table.name, column);

@@ -1,9 +1,10 @@
 // CHECK constraints: validated against the rows present, then kept by SQLite triggers.
 #include "CheckConstraints.h"
 
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "ExpressionTranslator.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/SqlText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,7 +89,7 @@ std::string conditionSql(ExecutionContext& context, const TableInfo& table, cons
         column.sql = prefix + column.sql;
     std::vector<Binding> bindings;
     ExpressionTranslator translator(context, &source, bindings);
-    return withLiterals(translator.translate(condition, TranslationRules{}).sql, bindings);
+    return withLiterals(translator.translate(condition, ExpressionRules{}).sql, bindings);
 }
 
 } // namespace
@@ -121,9 +122,8 @@ void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
     }
     const std::string row = conditionSql(context, table, *definition.condition, "NEW.");
     const std::string raise =
-        " BEGIN SELECT RAISE(ABORT, " +
-        quoteSqlText(oracleMessage(ErrorKind::CheckViolated, {check.owner + "." + check.name})) +
-        "); END";
+        " BEGIN SELECT " +
+        raiseErrorSql(ErrorKind::CheckViolated, {check.owner + "." + check.name}) + "; END";
     context.db.exec("CREATE TRIGGER " + quoteSqlName(guardName(check, ":i")) +
                     " BEFORE INSERT ON " + physical + " WHEN NOT (" + row + ")" + raise);
     context.db.exec("CREATE TRIGGER " + quoteSqlName(guardName(check, ":u")) +

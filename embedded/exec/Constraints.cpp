@@ -1,11 +1,13 @@
 // Creating and dropping constraints, shared by CREATE TABLE, ALTER TABLE and DROP.
 #include "Constraints.h"
 
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "CheckConstraints.h"
 #include "PartlyNullKeys.h"
-#include "Source.h"
+#include "embedded/bind/ColumnList.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/SqlText.h"
 
 #include <algorithm>
 
@@ -19,21 +21,10 @@ std::string reportName(const std::string& owner, const std::string& name) {
     return owner + "." + name;
 }
 
-const ColumnInfo& keyColumn(const TableInfo& table, const Identifier& name) {
-    const ColumnInfo* column = table.column(name.name);
-    if (!column)
-        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""}, name.position);
-    return *column;
-}
-
 std::vector<std::string> columnNames(const TableInfo& table, const std::vector<Identifier>& names) {
     std::vector<std::string> columns;
-    for (const auto& name : names) {
-        const ColumnInfo& column = keyColumn(table, name);
-        if (std::find(columns.begin(), columns.end(), column.name) != columns.end())
-            throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
-        columns.push_back(column.name);
-    }
+    for (const ColumnInfo* column : bindColumnList(table, names))
+        columns.push_back(column->name);
     return columns;
 }
 
@@ -179,27 +170,25 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
                                       parentTable + " WHERE " + childMatchesNew + ")";
     const std::string childFound =
         "EXISTS (SELECT 1 FROM " + childTable + " WHERE " + childMatchesOld + ")";
-    const std::string notFound = quoteSqlText(
-        oracleMessage(ErrorKind::ParentKeyNotFound, {reportName(key.owner, key.name)}));
+    const std::string notFound =
+        raiseErrorSql(ErrorKind::ParentKeyNotFound, {reportName(key.owner, key.name)});
     const std::string found =
-        quoteSqlText(oracleMessage(ErrorKind::ChildRecordFound, {reportName(key.owner, key.name)}));
+        raiseErrorSql(ErrorKind::ChildRecordFound, {reportName(key.owner, key.name)});
     std::string childColumns, parentColumns;
     for (std::size_t i = 0; i < key.columns.size(); ++i) {
         appendItem(childColumns, quoteSqlName(child.column(key.columns[i])->physical));
         appendItem(parentColumns, quoteSqlName(parent.column(key.referencedColumns[i])->physical));
     }
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":ci") + " BEFORE INSERT ON " +
-                    childTable + " WHEN " + parentMissing + " BEGIN SELECT RAISE(ABORT, " +
-                    notFound + "); END");
+                    childTable + " WHEN " + parentMissing + " BEGIN SELECT " + notFound + "; END");
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":cu") + " BEFORE UPDATE OF " +
                     childColumns + " ON " + childTable + " WHEN " + parentMissing +
-                    " BEGIN SELECT RAISE(ABORT, " + notFound + "); END");
+                    " BEGIN SELECT " + notFound + "; END");
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":pd") + " BEFORE DELETE ON " +
-                    parentTable + " WHEN " + childFound + " BEGIN SELECT RAISE(ABORT, " + found +
-                    "); END");
+                    parentTable + " WHEN " + childFound + " BEGIN SELECT " + found + "; END");
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":pu") + " BEFORE UPDATE OF " +
                     parentColumns + " ON " + parentTable + " WHEN (" + parentChanged + ") AND " +
-                    childFound + " BEGIN SELECT RAISE(ABORT, " + found + "); END");
+                    childFound + " BEGIN SELECT " + found + "; END");
 }
 
 void addForeignKey(ExecutionContext& context, const TableInfo& child,

@@ -1,10 +1,10 @@
 // Runs CREATE [UNIQUE] INDEX on columns or on constant expressions (a one-row guard).
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "PartlyNullKeys.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 
@@ -64,7 +64,7 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
         } else if (!referencesColumn(expr)) {
             // Every row has the same key: the index admits a single row.
             std::vector<Binding> bindings;
-            ExpressionTranslator(context, nullptr, bindings).translate(expr, TranslationRules{});
+            ExpressionTranslator(context, nullptr, bindings).translate(expr, ExpressionRules{});
             key = "(1)";
             index.columns.push_back(IndexColumn{std::nullopt, element.text, element.descending});
         } else {

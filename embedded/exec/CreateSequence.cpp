@@ -1,6 +1,6 @@
 // Runs CREATE SEQUENCE.
-#include "../EngineError.h"
 #include "Executors.h"
+#include "embedded/error/EngineError.h"
 
 #include <cmath>
 

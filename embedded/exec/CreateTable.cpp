@@ -1,11 +1,11 @@
 // Runs CREATE TABLE: the SQLite table, its catalogue rows and its constraints, or a copy (AS
 // SELECT).
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "Constraints.h"
 #include "Executors.h"
 #include "SelectPlan.h"
 #include "TableColumns.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 

@@ -1,7 +1,7 @@
 // Runs CREATE [OR REPLACE] TRIGGER: stores the trigger, compiled or INVALID.
-#include "../EngineError.h"
 #include "Executors.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

@@ -1,7 +1,7 @@
 // Runs DELETE FROM table [WHERE condition].
 #include "Executors.h"
 #include "ExpressionTranslator.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
 
 namespace dbupdate::embedded {
 
@@ -15,7 +15,7 @@ void runDelete(ExecutionContext& context, const Delete& remove) {
     std::string sql = "DELETE FROM " + quoteSqlName(table->physical);
     if (remove.where) {
         ExpressionTranslator translator(context, &source, bindings);
-        sql += " WHERE " + translator.translate(*remove.where, TranslationRules{}).sql;
+        sql += " WHERE " + translator.translate(*remove.where, ExpressionRules{}).sql;
     }
     auto& statement = context.db.prepare(sql);
     StatementReset reset(statement);

@@ -1,9 +1,9 @@
 // Runs DROP TABLE, DROP INDEX, DROP SEQUENCE and DROP TRIGGER.
-#include "../EngineError.h"
 #include "Constraints.h"
 #include "Executors.h"
 #include "PartlyNullKeys.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

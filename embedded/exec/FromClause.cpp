@@ -2,9 +2,9 @@
 // into LEFT JOINs, and ROWNUM conditions turned into a row limit.
 #include "FromClause.h"
 
-#include "../Decimal.h"
-#include "../EngineError.h"
-#include "../ValueText.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/Decimal.h"
+#include "embedded/storage/ValueText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ namespace dbupdate::embedded {
 namespace {
 
 void splitConjuncts(const Expr& expr, std::vector<const Expr*>& conjuncts) {
-    if (expr.kind == Expr::Kind::Binary && expr.text == "AND") {
+    if (expr.kind == Expr::Kind::Binary && expr.op == "AND") {
         splitConjuncts(*expr.args[0], conjuncts);
         splitConjuncts(*expr.args[1], conjuncts);
         return;
@@ -40,8 +40,8 @@ bool hasOuterMark(const Expr& expr) {
 
 // (+) may not sit under OR or IN.
 void checkOuterMarkPlacement(const Expr& expr) {
-    const bool disjunction = (expr.kind == Expr::Kind::Binary && expr.text == "OR") ||
-                             (expr.kind == Expr::Kind::Function && expr.text == "IN");
+    const bool disjunction = (expr.kind == Expr::Kind::Binary && expr.op == "OR") ||
+                             (expr.kind == Expr::Kind::Function && expr.functionName == "IN");
     if (disjunction && hasOuterMark(expr))
         throw EngineError(ErrorKind::OuterJoinInOr, {}, expr.begin);
     for (const auto& arg : expr.args)
@@ -49,7 +49,7 @@ void checkOuterMarkPlacement(const Expr& expr) {
 }
 
 bool isRownum(const Expr& expr) {
-    return expr.kind == Expr::Kind::Pseudo && expr.text == "ROWNUM";
+    return expr.kind == Expr::Kind::Pseudo && expr.pseudocolumn == "ROWNUM";
 }
 
 // ROWNUM < n, <= n, = n, > n, >= n (either way round) as the number of rows it lets
@@ -58,7 +58,7 @@ bool isRownum(const Expr& expr) {
 std::optional<std::optional<long long>> rownumLimit(const Expr& expr) {
     if (expr.kind != Expr::Kind::Binary || expr.args.size() != 2)
         return std::nullopt;
-    std::string op = expr.text;
+    std::string op = expr.op;
     const Expr* number = expr.args[1].get();
     if (isRownum(*expr.args[1]) && expr.args[0]->kind == Expr::Kind::Number) {
         number = expr.args[0].get();
@@ -72,7 +72,7 @@ std::optional<std::optional<long long>> rownumLimit(const Expr& expr) {
     } else if (!isRownum(*expr.args[0]) || number->kind != Expr::Kind::Number) {
         return std::nullopt;
     }
-    const auto parsed = Decimal::parse(number->text);
+    const auto parsed = Decimal::parse(number->literal);
     if (!parsed)
         return std::nullopt;
     const double value = parsed->toDouble();
@@ -164,7 +164,7 @@ FromClause planFrom(ExecutionContext& context, const Select& select,
         for (std::size_t i = 0; i < from.sources.size(); ++i)
             qualifySource(from.sources[i], "ora_j" + std::to_string(i + 1));
     const std::vector<const Source*> scope = from.scope();
-    TranslationRules whereRules;
+    ExpressionRules whereRules;
     if (!joined && (!select.where || !needsAnalysis(*select.where))) {
         // The common case: one table and a plain condition, written as it stands.
         from.sql = from.sources[0].from;
@@ -239,7 +239,7 @@ FromClause planFrom(ExecutionContext& context, const Select& select,
             placed.push_back(source);
         }
     }
-    TranslationRules onRules;
+    ExpressionRules onRules;
     onRules.outerJoinMarksAllowed = true;
     ExpressionTranslator translator(context, scope, bindings);
     while (!waiting.empty()) {

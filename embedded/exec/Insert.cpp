@@ -1,11 +1,15 @@
 // Runs INSERT … VALUES and INSERT … SELECT, with defaults, row triggers and column checks.
-#include "../DictionaryViews.h"
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "Executors.h"
+#include "ExpressionText.h"
 #include "ExpressionTranslator.h"
 #include "SelectPlan.h"
+#include "StatementKeys.h"
 #include "TableColumns.h"
+#include "embedded/bind/ColumnList.h"
+#include "embedded/catalog/DictionaryViews.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 
@@ -27,7 +31,7 @@ struct RowTrigger {
 };
 
 std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& table,
-                                    std::string& failure) {
+                                    std::string& failureSql) {
     std::vector<RowTrigger> triggers;
     for (const auto& trigger : table.triggers) {
         const SessionState::SequenceKey key{trigger.sequenceOwner, trigger.sequenceName};
@@ -35,15 +39,15 @@ std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& 
         if (!sequence || !table.column(trigger.column)) {
             if (trigger.valid)
                 context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
-            failure =
-                oracleMessage(ErrorKind::TriggerInvalid, {trigger.owner + "." + trigger.name});
+            failureSql =
+                raiseErrorSql(ErrorKind::TriggerInvalid, {trigger.owner + "." + trigger.name});
             continue;
         }
         if (!trigger.valid)
             context.catalog.setTriggerValid(trigger.owner, trigger.name, true);
         context.state.activeSequences.try_emplace(key, *sequence);
         triggers.push_back(
-            RowTrigger{trigger.column, nextvalSql(context.state, key.first, key.second)});
+            RowTrigger{trigger.column, expressionText(boundNextval(context.state, key))});
     }
     return triggers;
 }
@@ -64,16 +68,7 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         for (const auto& column : table->columns)
             targets.push_back(&column);
     } else {
-        for (const auto& name : insert.columns) {
-            const ColumnInfo* column = table->column(name.name);
-            if (!column)
-                throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""},
-                                  name.position);
-            for (const auto* earlier : targets)
-                if (earlier == column)
-                    throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
-            targets.push_back(column);
-        }
+        targets = bindColumnList(*table, insert.columns);
     }
 
     std::vector<Binding> bindings;
@@ -92,7 +87,7 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
             throw EngineError(ErrorKind::TooManyValues);
     }
     ExpressionTranslator translator(context, nullptr, bindings);
-    TranslationRules rules;
+    ExpressionRules rules;
     rules.sequencesAllowed = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const auto index = static_cast<std::size_t>(targets[i] - table->columns.data());
@@ -102,8 +97,8 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
             given[index] = translator.translate(*insert.values[i], rules).sql;
     }
 
-    std::string failure;
-    const auto triggers = rowTriggers(context, *table, failure);
+    std::string failureSql;
+    const auto triggers = rowTriggers(context, *table, failureSql);
     std::string columns, values;
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
         const ColumnInfo& column = table->columns[i];
@@ -114,9 +109,9 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         if (value.empty())
             value = column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
                                        : "NULL";
-        value = storedValue(*table, column, value, 1);
-        if (i == 0 && !failure.empty())
-            value = "ora_fail(" + quoteSqlText(failure) + ")";
+        value = storedValue(*table, column, value, NullCheck::OnInsert);
+        if (i == 0 && !failureSql.empty())
+            value = failureSql;
         appendItem(columns, quoteSqlName(column.physical));
         appendItem(values, value);
     }
@@ -125,10 +120,12 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         sql += "SELECT " + values + " FROM (" + plan->sql + ")";
     else
         sql += "VALUES (" + values + ")";
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
-    statement.run();
+    runNamingViolatedKey(context, *table, [&] {
+        auto& statement = context.db.prepare(sql);
+        StatementReset reset(statement);
+        bindAll(statement, bindings);
+        statement.run();
+    });
     if (!table->segmentCreated && context.db.changes() > 0)
         context.catalog.markSegmentCreated(table->owner, table->name);
 }

@@ -1,7 +1,7 @@
 // Composite unique keys with some NULL columns, compared on the others as Oracle does.
 #include "PartlyNullKeys.h"
 
-#include "../SqlText.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 

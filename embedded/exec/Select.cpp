@@ -1,10 +1,10 @@
 // Plans and runs a query: FROM list, select list, WHERE, GROUP BY, ORDER BY.
-#include "../EngineError.h"
-#include "../SqlText.h"
-#include "../ValueText.h"
 #include "Executors.h"
 #include "SelectPlan.h"
 #include "TableColumns.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
+#include "embedded/storage/ValueText.h"
 
 #include <sqlite3.h>
 
@@ -16,9 +16,10 @@ namespace {
 std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
                                          const std::vector<SelectColumn>& columns) {
     if (expr.kind == Expr::Kind::Number &&
-        expr.text.find_first_not_of("0123456789") == std::string::npos) {
-        const auto first = expr.text.find_first_not_of('0');
-        const std::string significant = first == std::string::npos ? "" : expr.text.substr(first);
+        expr.literal.find_first_not_of("0123456789") == std::string::npos) {
+        const auto first = expr.literal.find_first_not_of('0');
+        const std::string significant =
+            first == std::string::npos ? "" : expr.literal.substr(first);
         // More digits than a select list could count are out of range, not a failed conversion.
         const bool countable = !significant.empty() && significant.size() <= 9;
         const std::size_t position = countable ? std::stoul(significant) : 0;
@@ -57,14 +58,14 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
     FromClause from = planFrom(context, select, bindings);
     const std::vector<const Source*> scope = from.scope();
     ExpressionTranslator translator(context, scope, bindings);
-    TranslationRules itemRules;
+    ExpressionRules itemRules;
     itemRules.sequencesAllowed = sequencesAllowed;
     itemRules.aggregatesAllowed = true;
     itemRules.longAllowed = true;
     itemRules.rownumAllowed = true;
 
     std::vector<Translated> groupBy;
-    TranslationRules groupRules;
+    ExpressionRules groupRules;
     for (const auto& expr : select.groupBy)
         groupBy.push_back(translator.translate(*expr, groupRules));
 
@@ -137,7 +138,7 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         plan.sql += " GROUP BY " + groups;
     }
     if (!select.orderBy.empty()) {
-        TranslationRules orderRules = itemRules;
+        ExpressionRules orderRules = itemRules;
         orderRules.sequencesAllowed = false;
         std::string keys;
         for (const auto& order : select.orderBy) {

@@ -1,9 +1,10 @@
 // Unique keys checked at the end of a statement, as Oracle checks them, not row by row.
 #include "StatementKeys.h"
 
-#include "../EngineError.h"
-#include "../SqliteError.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqliteError.h"
 
+#include <exception>
 #include <sqlite3.h>
 #include <string>
 #include <utility>
@@ -31,18 +32,10 @@ std::vector<std::pair<std::string, std::string>> uniqueIndexes(ExecutionContext&
     return indexes;
 }
 
-} // namespace
-
-void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
-                          const std::function<void()>& change) {
-    try {
-        change();
-        return;
-    } catch (const SqliteError& error) {
-        if (!isUniqueViolation(error))
-            throw;
-    }
-    // The failed attempt has undone its own changes; the statement's transaction goes on.
+// Sets the table's unique indexes aside, runs `change`, and builds them again over its result:
+// the first one the result breaks is ORA-00001 of its key.
+void runWithKeysAside(ExecutionContext& context, const TableInfo& table,
+                      const std::function<void()>& change) {
     const auto indexes = uniqueIndexes(context, table);
     for (const auto& [name, sql] : indexes)
         context.db.exec("DROP INDEX " + quoteSqlName(name));
@@ -59,6 +52,46 @@ void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
             throw EngineError(ErrorKind::UniqueViolated, {*key});
         }
     }
+}
+
+} // namespace
+
+void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
+                          const std::function<void()>& change) {
+    try {
+        change();
+        return;
+    } catch (const SqliteError& error) {
+        if (!isUniqueViolation(error))
+            throw;
+    }
+    // The failed attempt has undone its own changes; the statement's transaction goes on.
+    runWithKeysAside(context, table, change);
+}
+
+void runNamingViolatedKey(ExecutionContext& context, const TableInfo& table,
+                          const std::function<void()>& change) {
+    try {
+        change();
+        return;
+    } catch (const SqliteError& error) {
+        if (!isUniqueViolation(error))
+            throw;
+    }
+    // The second run is only a probe: its rows and the numbers its NEXTVALs draw are undone.
+    const SessionState drawn = context.state;
+    context.db.exec("SAVEPOINT key_probe");
+    std::exception_ptr outcome;
+    try {
+        runWithKeysAside(context, table, change);
+    } catch (...) {
+        outcome = std::current_exception();
+    }
+    context.db.exec("ROLLBACK TO key_probe; RELEASE key_probe");
+    context.state = drawn;
+    if (outcome)
+        std::rethrow_exception(outcome);
+    throw EngineError(ErrorKind::Internal, {"unique key", table.name});
 }
 
 } // namespace dbupdate::embedded

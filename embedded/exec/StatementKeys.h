@@ -1,7 +1,7 @@
 // Unique keys checked at the end of a statement, as Oracle checks them, not row by row.
 #pragma once
 
-#include "ExecutionContext.h"
+#include "embedded/bind/ExecutionContext.h"
 
 #include <functional>
 
@@ -13,6 +13,12 @@ namespace dbupdate::embedded {
 // aside, then builds them again over the result: only a duplicate left at the end is
 // ORA-00001. Throws SqliteError or OracleError.
 void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
+                          const std::function<void()>& change);
+
+// Runs `change`, which adds rows to `table`. SQLite says only that some unique index refused
+// a row; on such a failure the change runs again as a probe, undone afterwards, to find the
+// key and throw its ORA-00001.
+void runNamingViolatedKey(ExecutionContext& context, const TableInfo& table,
                           const std::function<void()>& change);
 
 } // namespace dbupdate::embedded

@@ -1,10 +1,10 @@
 // Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
 #include "TableColumns.h"
 
-#include "../EngineError.h"
-#include "../Tokenizer.h"
-#include "../parse/Parsers.h"
 #include "ExpressionTranslator.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/parse/Parsers.h"
+#include "embedded/parse/Tokenizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& 
     if (definition.defaultValue) {
         std::vector<Binding> bindings;
         ExpressionTranslator translator(context, nullptr, bindings);
-        translator.translate(*definition.defaultValue, TranslationRules{});
+        translator.translate(*definition.defaultValue, ExpressionRules{});
         column.defaultText = definition.defaultText;
     }
     return column;
@@ -47,10 +47,11 @@ std::string physicalDeclaration(const ColumnInfo& column) {
 }
 
 std::string storedValue(const TableInfo& table, const ColumnInfo& column,
-                        const std::string& valueSql, int nullMode, bool repeatable) {
-    const std::string converted = "ora_put(" + valueSql + ", " + column.type.conversionArguments() +
-                                  ", " + std::to_string(column.notNull ? nullMode : 0) + ", " +
-                                  quoteSqlText(table.quotedColumn(column.name)) + ")";
+                        const std::string& valueSql, NullCheck nullCheck, bool repeatable) {
+    const std::string converted =
+        "ora_put(" + valueSql + ", " + column.type.conversionArguments() + ", " +
+        std::to_string(static_cast<int>(column.notNull ? nullCheck : NullCheck::Nullable)) + ", " +
+        quoteSqlText(table.quotedColumn(column.name)) + ")";
     // Whole numbers of up to `digits` digits are stored unchanged: a double holds 15 exactly,
     // an SQLite integer 18.
     int digits = 0;
@@ -72,7 +73,7 @@ std::string defaultValueSql(ExecutionContext& context, const std::string& defaul
     TokenStream tokens(defaultText, Tokenizer::tokenize(defaultText));
     ExprPtr expr = parseExpression(tokens);
     ExpressionTranslator translator(context, nullptr, bindings);
-    TranslationRules rules;
+    ExpressionRules rules;
     rules.sequencesAllowed = true;
     return translator.translate(*expr, rules).sql;
 }

@@ -1,7 +1,8 @@
 // Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
 #pragma once
 
-#include "ExecutionContext.h"
+#include "embedded/bind/ExecutionContext.h"
+#include "embedded/storage/SqlFunctions.h"
 
 #include <vector>
 
@@ -23,11 +24,11 @@ void checkNewColumns(const std::vector<ColumnInfo>& existing,
 std::string physicalDeclaration(const ColumnInfo& column);
 
 // The SQL that stores `valueSql` into `column`: conversion, length and NOT NULL checks.
-// nullMode: 1 for INSERT, 2 for UPDATE (ORA-01400 / ORA-01407). A `repeatable` value (a
+// `nullCheck` applies to a NOT NULL column only. A `repeatable` value (a
 // column reference) may be read more than once, which lets whole numbers that already fit
 // a numeric column skip the conversion function.
 std::string storedValue(const TableInfo& table, const ColumnInfo& column,
-                        const std::string& valueSql, int nullMode, bool repeatable = false);
+                        const std::string& valueSql, NullCheck nullCheck, bool repeatable = false);
 
 // Translates a column's DEFAULT text for one inserted row.
 std::string defaultValueSql(ExecutionContext& context, const std::string& defaultText,

@@ -1,7 +1,7 @@
 // Runs TRUNCATE TABLE: removes every row at once; refused for a parent of a foreign key.
-#include "../EngineError.h"
 #include "Executors.h"
-#include "Source.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
 
 #include <string>
 #include <utility>

@@ -1,11 +1,12 @@
 // Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type.
-#include "../EngineError.h"
-#include "../SqlText.h"
 #include "Executors.h"
 #include "ExpressionTranslator.h"
-#include "Source.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "embedded/bind/ColumnList.h"
+#include "embedded/bind/Source.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
 
@@ -17,7 +18,7 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     Source source = tableSource(table, alias);
     std::vector<Binding> bindings;
     ExpressionTranslator translator(context, &source, bindings);
-    TranslationRules valueRules;
+    ExpressionRules valueRules;
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
 
@@ -25,10 +26,7 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     std::vector<const ColumnInfo*> assigned;
     for (std::size_t i = 0; i < update.assignments.size(); ++i) {
         const Assignment& assignment = update.assignments[i];
-        const ColumnInfo* column = table->column(assignment.column.name);
-        if (!column)
-            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + assignment.column.name + "\""},
-                              assignment.column.position);
+        const ColumnInfo* column = &bindTableColumn(*table, assignment.column);
         for (const auto* earlier : assigned)
             if (earlier == column)
                 throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
@@ -37,22 +35,24 @@ void runUpdate(ExecutionContext& context, const Update& update) {
             const std::string defaultSql =
                 column->defaultText ? defaultValueSql(context, *column->defaultText, bindings)
                                     : "NULL";
-            appendItem(assignments, quoteSqlName(column->physical) + " = " +
-                                        storedValue(*table, *column, defaultSql, 2));
+            appendItem(assignments,
+                       quoteSqlName(column->physical) + " = " +
+                           storedValue(*table, *column, defaultSql, NullCheck::OnUpdate));
             continue;
         }
         const Translated value = translator.translate(*assignment.value, valueRules);
         // A column copied into a column of the same type is stored already.
         const bool stored = value.column && value.column->type == column->type &&
                             (!column->notNull || table->column(value.column->name)->notNull);
-        appendItem(assignments, quoteSqlName(column->physical) + " = " +
-                                    (stored ? value.sql
-                                            : storedValue(*table, *column, value.sql, 2,
-                                                          value.column != nullptr)));
+        appendItem(assignments,
+                   quoteSqlName(column->physical) + " = " +
+                       (stored ? value.sql
+                               : storedValue(*table, *column, value.sql, NullCheck::OnUpdate,
+                                             value.column != nullptr)));
     }
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
-        sql += " WHERE " + translator.translate(*update.where, TranslationRules{}).sql;
+        sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);

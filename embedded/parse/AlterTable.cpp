@@ -1,6 +1,6 @@
 // Parses ALTER TABLE name ADD / DROP / MODIFY / RENAME COLUMN / RENAME TO.
-#include "../EngineError.h"
 #include "Parsers.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

@@ -1,6 +1,6 @@
 // Parses the clauses CREATE TABLE and ALTER TABLE share: types, columns, constraints, storage.
-#include "../EngineError.h"
 #include "Parsers.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

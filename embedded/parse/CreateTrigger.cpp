@@ -1,6 +1,6 @@
 // Parses CREATE [OR REPLACE] TRIGGER name BEFORE INSERT ON t FOR EACH ROW with a numbering body.
-#include "../EngineError.h"
 #include "Parsers.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

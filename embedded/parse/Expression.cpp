@@ -1,7 +1,7 @@
 // Parses expressions and conditions with Oracle's operator precedence.
-#include "../EngineError.h"
-#include "../ValueText.h"
 #include "Parsers.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/ValueText.h"
 
 namespace dbupdate::embedded {
 
@@ -18,7 +18,7 @@ ExprPtr make(Expr::Kind kind, std::size_t begin) {
 ExprPtr binary(std::string op, ExprPtr left, ExprPtr right) {
     auto expr = make(Expr::Kind::Binary, left->begin);
     const std::size_t end = right->end;
-    expr->text = std::move(op);
+    expr->op = std::move(op);
     expr->args.push_back(std::move(left));
     expr->args.push_back(std::move(right));
     expr->end = end;
@@ -87,7 +87,7 @@ private:
         if (tokens_.isKeyword("NOT")) {
             auto expr = make(Expr::Kind::Unary, tokens_.position());
             tokens_.next();
-            expr->text = "NOT";
+            expr->op = "NOT";
             expr->args.push_back(notCondition());
             expr->end = tokens_.lastEnd();
             return expr;
@@ -125,7 +125,7 @@ private:
             tokens_.expectKeyword("AND");
             auto high = additive();
             auto expr = make(Expr::Kind::Function, left->begin);
-            expr->text = "BETWEEN";
+            expr->functionName = "BETWEEN";
             expr->args.push_back(std::move(left));
             expr->args.push_back(std::move(low));
             expr->args.push_back(std::move(high));
@@ -134,7 +134,7 @@ private:
         }
         if (tokens_.acceptKeyword("IN")) {
             auto expr = make(Expr::Kind::Function, left->begin);
-            expr->text = "IN";
+            expr->functionName = "IN";
             expr->args.push_back(std::move(left));
             tokens_.expectSymbol("(");
             if (tokens_.isKeyword("SELECT"))
@@ -153,7 +153,7 @@ private:
         if (!negated)
             return expr;
         auto result = make(Expr::Kind::Unary, expr->begin);
-        result->text = "NOT";
+        result->op = "NOT";
         result->end = expr->end;
         result->args.push_back(std::move(expr));
         return result;
@@ -192,13 +192,13 @@ private:
             const Token& sign = tokens_.next();
             auto operand = unary();
             if (operand->kind == Expr::Kind::Number && sign.text == "-" &&
-                operand->text.front() != '-') {
-                operand->text = "-" + operand->text;
+                operand->literal.front() != '-') {
+                operand->literal = "-" + operand->literal;
                 operand->begin = sign.position;
                 return operand;
             }
             auto expr = make(Expr::Kind::Unary, sign.position);
-            expr->text = sign.text;
+            expr->op = sign.text;
             expr->args.push_back(std::move(operand));
             expr->end = tokens_.lastEnd();
             return expr;
@@ -213,13 +213,13 @@ private:
         switch (token.type) {
         case TokenType::Number:
             expr = make(Expr::Kind::Number, begin);
-            expr->text = tokens_.next().text;
+            expr->literal = tokens_.next().text;
             break;
         case TokenType::String:
         case TokenType::NationalString:
             expr = make(token.text.empty() ? Expr::Kind::Null : Expr::Kind::String, begin);
             expr->national = token.type == TokenType::NationalString;
-            expr->text = tokens_.next().text;
+            expr->literal = tokens_.next().text;
             break;
         case TokenType::Symbol:
             // The engine takes no bind values, so a :name in plain SQL is never bound.
@@ -266,12 +266,12 @@ private:
                                                                 : ErrorKind::LiteralFormat,
                                       {}, literal.position);
                 auto expr = make(Expr::Kind::Date, begin);
-                expr->text = literal.text;
+                expr->literal = literal.text;
                 return expr;
             }
             if (token.text == "USER" || token.text == "SYSDATE" || token.text == "ROWNUM") {
                 auto expr = make(Expr::Kind::Pseudo, begin);
-                expr->text = tokens_.next().text;
+                expr->pseudocolumn = tokens_.next().text;
                 return expr;
             }
             if (token.text == "CASE")
@@ -289,7 +289,9 @@ private:
             tokens_.next();
             if (tokens_.isKeyword("NEXTVAL") || tokens_.isKeyword("CURRVAL")) {
                 auto expr = make(Expr::Kind::Sequence, begin);
-                expr->text = tokens_.next().text;
+                expr->sequenceValue = tokens_.next().text == "NEXTVAL"
+                                          ? Expr::SequenceValue::Next
+                                          : Expr::SequenceValue::Current;
                 expr->names = std::move(names);
                 return expr;
             }
@@ -354,13 +356,13 @@ private:
             tokens_.fail(ErrorKind::MissingKeyword);
         }
         tokens_.expectSymbol(")");
-        expr->text = "TRIM " + side;
+        expr->functionName = "TRIM " + side;
         return expr;
     }
 
     ExprPtr function() {
         auto expr = make(Expr::Kind::Function, tokens_.position());
-        expr->text = tokens_.next().text;
+        expr->functionName = tokens_.next().text;
         tokens_.expectSymbol("(");
         if (tokens_.acceptSymbol("*")) {
             expr->star = true;

@@ -1,6 +1,7 @@
 // Parses a query: SELECT list FROM tables and joins [WHERE] [GROUP BY] [ORDER BY].
-#include "../EngineError.h"
 #include "Parsers.h"
+#include "common/AsciiCase.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 
@@ -15,7 +16,7 @@ std::string headingOf(const std::string& text) {
             inString = !inString;
         if (!inString && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
             continue;
-        heading += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        heading += upperAscii(c);
     }
     return heading;
 }

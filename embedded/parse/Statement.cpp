@@ -1,7 +1,7 @@
 // Chooses the statement kind from the leading words and runs its parser.
-#include "../EngineError.h"
-#include "../Tokenizer.h"
 #include "Parsers.h"
+#include "Tokenizer.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

@@ -1,7 +1,7 @@
 // A cursor over the tokens of one statement, with the checks Oracle's parser makes.
 #include "TokenStream.h"
 
-#include "../EngineError.h"
+#include "embedded/error/EngineError.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,9 +1,9 @@
 // A cursor over the tokens of one statement, with the checks Oracle's parser makes.
 #pragma once
 
-#include "../ErrorKind.h"
-#include "../SyntaxTree.h"
-#include "../Token.h"
+#include "SyntaxTree.h"
+#include "Token.h"
+#include "embedded/error/ErrorKind.h"
 
 #include <string_view>
 #include <vector>

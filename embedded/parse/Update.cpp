@@ -1,6 +1,6 @@
 // Parses UPDATE table [alias] SET column = expression, … [WHERE condition].
-#include "../EngineError.h"
 #include "Parsers.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 

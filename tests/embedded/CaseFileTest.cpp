@@ -14,7 +14,7 @@
 //   env NAME VALUE / unsetenv NAME       environment for later logons
 // Every file starts connected as APP (password "app").
 #include "embedded/Database.h"
-#include "embedded/OracleError.h"
+#include "embedded/error/OracleError.h"
 #include "platform/Environment.h"
 #include "platform/ProcessId.h"
 

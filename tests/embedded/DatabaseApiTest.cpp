@@ -1,11 +1,12 @@
 // Tests of the embedded database's C++ API beyond what the SQL case files cover.
 #include "embedded/Database.h"
 #include "embedded/EngineSession.h"
-#include "embedded/ErrorTable.h"
-#include "embedded/OracleError.h"
-#include "embedded/OracleErrorsOnly.h"
 #include "embedded/ResultCursor.h"
-#include "embedded/SqliteDatabase.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/error/ErrorTable.h"
+#include "embedded/error/OracleError.h"
+#include "embedded/error/OracleErrorsOnly.h"
+#include "embedded/storage/SqliteDatabase.h"
 
 #include <chrono>
 #include <csignal>
@@ -94,6 +95,64 @@ TEST_F(DatabaseApi, FullDiskAndReadOnlyFileGetTheirOracleErrors) {
             error = failure.what();
         }
     EXPECT_EQ(error, "ORA-27072: File I/O error");
+}
+
+// Errors raised inside SQLite, by the engine's functions and triggers, reach the caller as
+// EngineError with their kind and the server's line; so does a key SQLite alone refused.
+TEST_F(DatabaseApi, ErrorsRaisedInsideSqliteKeepTheirKind) {
+    auto session = Database::logon(database(), "app", "app");
+    session->execute("CREATE TABLE P(ID NUMBER(2) CONSTRAINT PK_P PRIMARY KEY, "
+                     "N NUMBER NOT NULL CONSTRAINT CK_P CHECK (N > 0))");
+    session->execute("CREATE TABLE C(ID NUMBER CONSTRAINT FK_C REFERENCES P(ID))");
+    session->execute("INSERT INTO P VALUES(1, 1)");
+    session->execute("INSERT INTO P VALUES(2, 2)");
+    session->execute("INSERT INTO C VALUES(1)");
+    struct Case {
+        const char* statement;
+        ErrorKind kind;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"INSERT INTO P VALUES(1, 5)", ErrorKind::UniqueViolated,
+         "ORA-00001: unique constraint (APP.PK_P) violated"},
+        {"UPDATE P SET ID = 1", ErrorKind::UniqueViolated,
+         "ORA-00001: unique constraint (APP.PK_P) violated"},
+        {"INSERT INTO P VALUES(3, 0)", ErrorKind::CheckViolated,
+         "ORA-02290: check constraint (APP.CK_P) violated"},
+        {"INSERT INTO C VALUES(9)", ErrorKind::ParentKeyNotFound,
+         "ORA-02291: integrity constraint (APP.FK_C) violated - parent key not found"},
+        {"DELETE FROM P", ErrorKind::ChildRecordFound,
+         "ORA-02292: integrity constraint (APP.FK_C) violated - child record found"},
+        {"INSERT INTO P(ID) VALUES(4)", ErrorKind::InsertNull,
+         "ORA-01400: cannot insert NULL into (\"APP\".\"P\".\"N\")"},
+        {"INSERT INTO P VALUES(100, 1)", ErrorKind::PrecisionExceeded, nullptr},
+        {"UPDATE P SET N = N / 0", ErrorKind::DivisorZero, nullptr},
+        {"SELECT (SELECT ID FROM P) FROM DUAL", ErrorKind::SubqueryRows, nullptr},
+    };
+    // A query runs as one, anything else as a statement.
+    auto run = [&](const char* statement) {
+        try {
+            auto cursor = session->query(statement);
+            std::vector<std::optional<std::string>> row;
+            while (cursor->fetch(row)) {
+            }
+        } catch (const EngineError& error) {
+            if (error.kind() != ErrorKind::NotAQuery)
+                throw;
+            session->execute(statement);
+        }
+    };
+    for (const auto& c : cases) {
+        try {
+            run(c.statement);
+            ADD_FAILURE() << c.statement << " succeeded";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.statement << ": " << error.what();
+            if (c.line) {
+                EXPECT_STREQ(error.what(), c.line);
+            }
+        }
+    }
 }
 
 TEST_F(DatabaseApi, CreateRefusesAnExistingFile) {

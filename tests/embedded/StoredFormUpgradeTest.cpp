@@ -1,6 +1,8 @@
-// A database file whose numbers are in the form of older versions converts once on open.
+// A database file in the stored form of older versions converts once on open: its numbers, and
+// the errors its triggers raise.
 #include "embedded/Database.h"
 #include "embedded/ResultCursor.h"
+#include "embedded/error/EngineError.h"
 #include "platform/ProcessId.h"
 
 #include <filesystem>
@@ -12,10 +14,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Stands in for the engine's ora_raise, which the triggers name, so that they compile.
+void refuse(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_error(context, "refused", -1);
+}
+
 // Runs `sql` on the file with SQLite itself, as older versions left it.
 void rawExec(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_create_function_v2(db, "ora_raise", -1, SQLITE_UTF8, nullptr, refuse, nullptr, nullptr,
+                               nullptr);
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     const std::string message = error ? error : "";
@@ -33,11 +42,31 @@ std::vector<std::string> column(Session& session, const std::string& sql) {
     return values;
 }
 
-TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
+fs::path scratchFolder() {
     const fs::path directory =
         fs::temp_directory_path() / ("stored-form-" + std::to_string(platform::currentProcessId()));
     fs::remove_all(directory);
     fs::create_directories(directory);
+    return directory;
+}
+
+std::string triggerText(const fs::path& file) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT group_concat(sql, ';') FROM sqlite_master WHERE type = 'trigger'",
+                       -1, &read, nullptr);
+    std::string text;
+    if (sqlite3_step(read) == SQLITE_ROW && sqlite3_column_text(read, 0))
+        text = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    return text;
+}
+
+TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
+    const fs::path directory = scratchFolder();
     const fs::path file = directory / "old.db";
     Database::create(file);
     Database::createUser(file, "APP", "app");
@@ -76,6 +105,71 @@ TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(forms, 0)), "real,integer,text");
     sqlite3_finalize(forms);
     sqlite3_close(db);
+    fs::remove_all(directory);
+}
+
+// Older versions' triggers failed with RAISE(ABORT, '<whole ORA- line>'); on open they become
+// ora_raise calls, and their errors keep their kind and arguments.
+TEST(StoredFormUpgrade, OlderTriggerRaisesBecomeTypedErrors) {
+    const fs::path directory = scratchFolder();
+    const fs::path file = directory / "old.db";
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    {
+        auto session = Database::logon(file, "APP", "app");
+        session->execute("CREATE TABLE P(ID NUMBER CONSTRAINT PK_P PRIMARY KEY, "
+                         "N NUMBER CONSTRAINT CK_P CHECK (N > 0))");
+        session->execute("CREATE TABLE C(ID NUMBER CONSTRAINT \"FK 'C'\" REFERENCES P(ID))");
+        session->execute("INSERT INTO P VALUES(1, 1)");
+        session->execute("INSERT INTO C VALUES(1)");
+        session->execute("COMMIT");
+    }
+    const std::string current = triggerText(file);
+    rawExec(file, "PRAGMA writable_schema = ON;"
+                  "UPDATE sqlite_master SET sql = replace(replace(replace(sql, "
+                  "'ora_raise(''ORA-02290'', ''APP.CK_P'')', "
+                  "'RAISE(ABORT, ''ORA-02290: check constraint (APP.CK_P) violated'')'), "
+                  "'ora_raise(''ORA-02291'', ''APP.FK ''''C'''''')', 'RAISE(ABORT, "
+                  "''ORA-02291: integrity constraint (APP.FK ''''C'''') violated - parent key "
+                  "not found'')'), "
+                  "'ora_raise(''ORA-02292'', ''APP.FK ''''C'''''')', 'RAISE(ABORT, "
+                  "''ORA-02292: integrity constraint (APP.FK ''''C'''') violated - child record "
+                  "found'')') "
+                  "WHERE type = 'trigger';"
+                  "PRAGMA writable_schema = OFF;"
+                  "DELETE FROM ora_meta WHERE name = 'error_form'");
+    const std::string older = triggerText(file);
+    ASSERT_NE(older, current);
+    ASSERT_EQ(older.find("ora_raise"), std::string::npos) << older;
+
+    struct Case {
+        const char* statement;
+        ErrorKind kind;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"INSERT INTO P VALUES(2, 0)", ErrorKind::CheckViolated,
+         "ORA-02290: check constraint (APP.CK_P) violated"},
+        {"INSERT INTO C VALUES(3)", ErrorKind::ParentKeyNotFound,
+         "ORA-02291: integrity constraint (APP.FK 'C') violated - parent key not found"},
+        {"DELETE FROM P", ErrorKind::ChildRecordFound,
+         "ORA-02292: integrity constraint (APP.FK 'C') violated - child record found"},
+    };
+    auto session = Database::logon(file, "APP", "app");
+    for (const auto& c : cases) {
+        try {
+            session->execute(c.statement);
+            ADD_FAILURE() << c.statement << " succeeded";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.statement;
+            EXPECT_STREQ(error.what(), c.line);
+        }
+    }
+    session.reset();
+    EXPECT_EQ(triggerText(file), current);
+    // A second open finds the file current and leaves it as it is.
+    Database::logon(file, "APP", "app").reset();
+    EXPECT_EQ(triggerText(file), current);
     fs::remove_all(directory);
 }
 

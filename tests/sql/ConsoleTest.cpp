@@ -1,7 +1,7 @@
 // The dbupdate-sql executable end to end, and the demo database it builds from its fixture.
 #include "embedded/Database.h"
-#include "embedded/OracleError.h"
 #include "embedded/ResultCursor.h"
+#include "embedded/error/OracleError.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,75 @@
+// An expression with its names resolved against the catalogue, its rules and types checked and
+// its literals bound: all that the SQLite text is then written from.
+#pragma once
+
+#include "FunctionSignatures.h"
+#include "Source.h"
+#include "ValueKind.h"
+#include "embedded/storage/SessionState.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+struct BoundExpr {
+    enum class Form {
+        Null,
+        Literal,         // binding
+        Column,          // column
+        User,            // USER
+        Rownum,          // ROWNUM in a select list
+        Sysdate,         // SYSDATE
+        SessionTimeZone, // SESSIONTIMEZONE
+        DbTimeZone,      // DBTIMEZONE
+        Nextval,         // sequence, reference
+        Currval,         // sequence, reference
+        Not,             // args[0]
+        IsNull,          // args[0]; negated for IS NOT NULL
+        Sign,            // a run of signs before args[0]; negated when it is one negation
+        Arithmetic,      // op: + - * /; args[0], args[1]
+        Comparison,      // op: = <> < > <= >= LIKE …; args[0], args[1]
+        Logical,         // op: AND or OR; args: the flattened operands
+        Concat,          // args: the flattened operands of ||
+        Between,         // args: subject, low, high
+        In,              // args: subject, the list
+        Aggregate,       // op: COUNT, MAX, MIN, SUM, AVG; star, distinct; args[0] unless star
+        Numeric,         // numeric: the exact function; ofDate for TRUNC or ROUND of a date
+        Nvl,             // args: the two operands
+        Nvl2,            // args: test, when not null, when null
+        Coalesce,        // args
+        Decode,          // args: subject, search, result, …[, default]
+        Scalar,          // signature; args
+        Case,            // args as in Expr; simple, hasElse
+        Subquery,        // subquerySql: the planned query of one column
+    };
+
+    Form form = Form::Null;
+    ValueKind kind = ValueKind::Unknown;
+    bool aggregate = false;              // contains an aggregate function
+    bool columnOutsideAggregate = false; // refers to a column outside any aggregate
+    // Compares with blank-padded semantics against another such value: a CHAR or NCHAR value,
+    // a text literal, USER.
+    bool blankPadded = false;
+    // A text value that meets a number: read as one when the statement runs (ORA-01722).
+    bool readAsNumber = false;
+    std::vector<BoundExpr> args;
+
+    std::size_t binding = 0;              // Literal: its parameter among the bindings
+    const SourceColumn* column = nullptr; // Column
+    SessionState::SequenceKey sequence;   // Nextval, Currval
+    int reference = 0;                    // Nextval, Currval: the statement's reference number
+    std::string op;                       // Arithmetic, Comparison, Logical, Aggregate
+    bool negated = false;
+    bool star = false;
+    bool distinct = false;
+    bool ofDate = false;
+    bool simple = false;
+    bool hasElse = false;
+    std::string_view numeric;                     // Numeric: the registered function
+    const FunctionSignature* signature = nullptr; // Scalar
+    std::string subquerySql;                      // Subquery
+};
+
+} // namespace dbupdate::embedded

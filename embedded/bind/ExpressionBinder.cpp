@@ -1,0 +1,453 @@
+// Resolves and checks an Oracle expression, binding its literals, before SQLite text is written.
+#include "ExpressionBinder.h"
+
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/StoredNumber.h"
+#include "embedded/storage/ValueText.h"
+
+#include <algorithm>
+#include <array>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// Oracle functions the engine does not provide; other unknown names are invalid identifiers.
+constexpr std::array unsupportedFunctions{"MONTHS_BETWEEN", "LAST_DAY", "GREATEST", "LEAST",
+                                          "CAST"};
+
+struct NumericFunction {
+    std::string_view name;
+    std::string_view function;
+    std::size_t fewest;
+    std::size_t most;
+};
+
+// Oracle's numeric functions and the exact ones that compute them.
+constexpr NumericFunction numericFunctions[] = {
+    {"ABS", "ora_abs", 1, 1},     {"SIGN", "ora_sign", 1, 1},   {"CEIL", "ora_ceil", 1, 1},
+    {"FLOOR", "ora_floor", 1, 1}, {"ROUND", "ora_round", 1, 2}, {"TRUNC", "ora_trunc", 1, 2},
+    {"MOD", "ora_mod", 2, 2},     {"POWER", "ora_power", 2, 2},
+};
+
+Binding numberBinding(const Decimal& number) {
+    return std::visit([](const auto& form) { return Binding{form}; }, storedForm(number));
+}
+
+std::string quotedName(const std::vector<Identifier>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        if (!text.empty())
+            text += ".";
+        text += "\"" + name.name + "\"";
+    }
+    return text;
+}
+
+BoundExpr plain(BoundExpr::Form form, ValueKind kind) {
+    BoundExpr result;
+    result.form = form;
+    result.kind = kind;
+    return result;
+}
+
+bool isAggregateName(const std::string& name) {
+    return name == "COUNT" || name == "MAX" || name == "MIN" || name == "SUM" || name == "AVG";
+}
+
+void absorb(BoundExpr& result, const BoundExpr& part) {
+    result.aggregate |= part.aggregate;
+    result.columnOutsideAggregate |= part.columnOutsideAggregate;
+}
+
+// Wraps `operand` as the only argument of a `form` node that keeps its kind and flags.
+BoundExpr wrapped(BoundExpr::Form form, BoundExpr operand) {
+    BoundExpr result;
+    result.form = form;
+    result.kind = operand.kind;
+    result.aggregate = operand.aggregate;
+    result.columnOutsideAggregate = operand.columnOutsideAggregate;
+    result.blankPadded = operand.blankPadded;
+    result.args.push_back(std::move(operand));
+    return result;
+}
+
+} // namespace
+
+BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& sequence) {
+    BoundExpr result = plain(BoundExpr::Form::Nextval, ValueKind::Number);
+    result.sequence = sequence;
+    result.reference = state.nextvalOccurrences++;
+    return result;
+}
+
+ExpressionBinder::ExpressionBinder(ExecutionContext& context, std::vector<const Source*> scope,
+                                   std::vector<Binding>& bindings, SubqueryPlanner planSubquery)
+    : context_(context), scope_(std::move(scope)), bindings_(bindings),
+      planSubquery_(std::move(planSubquery)) {}
+
+std::size_t ExpressionBinder::addBinding(Binding value) {
+    bindings_.push_back(std::move(value));
+    return bindings_.size() - 1;
+}
+
+BoundExpr ExpressionBinder::bind(const Expr& expr, const ExpressionRules& rules) {
+    using Kind = Expr::Kind;
+    switch (expr.kind) {
+    case Kind::Number:
+    case Kind::String:
+    case Kind::Date:
+    case Kind::Null:
+        return literal(expr);
+    case Kind::Column:
+        return column(expr, rules);
+    case Kind::Pseudo:
+        if (expr.pseudocolumn == "USER") {
+            BoundExpr user = plain(BoundExpr::Form::User, ValueKind::Text);
+            user.blankPadded = true;
+            return user;
+        }
+        if (expr.pseudocolumn == "ROWNUM") {
+            // Conditions on ROWNUM become a row limit before binding; any other use is beyond
+            // what the engine follows.
+            if (!rules.rownumAllowed)
+                throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+            BoundExpr rownum = plain(BoundExpr::Form::Rownum, ValueKind::Number);
+            rownum.columnOutsideAggregate = true;
+            return rownum;
+        }
+        return plain(BoundExpr::Form::Sysdate, ValueKind::Date);
+    case Kind::Sequence:
+        return sequence(expr, rules);
+    case Kind::Function:
+        return function(expr, rules);
+    case Kind::Unary:
+        if (expr.op == "NOT")
+            return wrapped(BoundExpr::Form::Not, bind(*expr.args[0], rules));
+        return signedOperand(expr, rules);
+    case Kind::Binary:
+        return binary(expr, rules);
+    case Kind::IsNull: {
+        BoundExpr test = wrapped(BoundExpr::Form::IsNull, bind(*expr.args[0], rules));
+        test.kind = ValueKind::Unknown;
+        test.negated = expr.negated;
+        return test;
+    }
+    case Kind::Subquery:
+        return subquery(expr);
+    case Kind::Case:
+        return caseExpression(expr, rules);
+    }
+    throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);
+}
+
+// A run of signs (- - + x) is one negation or none, so that SQLite's parser, which takes only
+// so many nested levels, sees one.
+BoundExpr ExpressionBinder::signedOperand(const Expr& expr, const ExpressionRules& rules) {
+    const Expr* inner = &expr;
+    bool negated = false;
+    bool anyMinus = false;
+    while (inner->kind == Expr::Kind::Unary && inner->op != "NOT") {
+        if (inner->op == "-") {
+            negated = !negated;
+            anyMinus = true;
+        }
+        inner = inner->args[0].get();
+    }
+    BoundExpr operand = bind(*inner, rules);
+    if (operand.kind == ValueKind::Date) {
+        if (anyMinus)
+            throw EngineError(ErrorKind::InconsistentTypes, {"NUMBER", "DATE"}, expr.begin);
+    } else {
+        coerce(operand, ValueKind::Number);
+        operand.kind = ValueKind::Number;
+    }
+    BoundExpr sign = wrapped(BoundExpr::Form::Sign, std::move(operand));
+    sign.negated = negated;
+    return sign;
+}
+
+BoundExpr ExpressionBinder::literal(const Expr& expr) {
+    BoundExpr result;
+    result.form = BoundExpr::Form::Literal;
+    switch (expr.kind) {
+    case Expr::Kind::Number: {
+        const auto number = Decimal::parse(expr.literal);
+        if (!number)
+            throw EngineError(ErrorKind::InvalidNumber, {}, expr.begin);
+        result.binding = addBinding(numberBinding(*number));
+        result.kind = ValueKind::Number;
+        break;
+    }
+    case Expr::Kind::String:
+        result.binding = addBinding(expr.literal);
+        result.kind = ValueKind::Text;
+        result.blankPadded = true;
+        break;
+    case Expr::Kind::Date:
+        result.binding = addBinding(expr.literal + " 00:00:00");
+        result.kind = ValueKind::Date;
+        break;
+    default:
+        result.form = BoundExpr::Form::Null;
+    }
+    return result;
+}
+
+BoundExpr ExpressionBinder::column(const Expr& expr, const ExpressionRules& rules) {
+    if (scope_.empty())
+        throw EngineError(ErrorKind::ColumnNotAllowed, {}, expr.begin);
+    if (expr.outerJoin && !rules.outerJoinMarksAllowed)
+        throw EngineError(ErrorKind::OuterJoinNotAllowed, {}, expr.begin);
+    const SourceColumn* found = resolveColumn(scope_, expr.names).column;
+    if (!found && expr.names.size() == 1 && !expr.names[0].quoted) {
+        if (expr.names[0].name == "SESSIONTIMEZONE")
+            return plain(BoundExpr::Form::SessionTimeZone, ValueKind::Text);
+        if (expr.names[0].name == "DBTIMEZONE")
+            return plain(BoundExpr::Form::DbTimeZone, ValueKind::Text);
+    }
+    if (!found)
+        throw EngineError(ErrorKind::InvalidIdentifier, {quotedName(expr.names)}, expr.begin);
+    if (found->type && found->type->isLong() && !rules.longAllowed)
+        throw EngineError(ErrorKind::IllegalLongUse, {}, expr.begin);
+    BoundExpr result;
+    result.form = BoundExpr::Form::Column;
+    result.kind = found->type ? valueKindOf(*found->type)
+                              : (found->numeric ? ValueKind::Number : ValueKind::Text);
+    result.blankPadded = found->type && found->type->isBlankPadded();
+    result.column = found;
+    result.columnOutsideAggregate = true;
+    return result;
+}
+
+BoundExpr ExpressionBinder::sequence(const Expr& expr, const ExpressionRules& rules) {
+    const std::string owner = expr.names.size() == 2 ? expr.names[0].name : context_.state.user;
+    const SessionState::SequenceKey key{owner, expr.names.back().name};
+    if (!context_.state.activeSequences.count(key)) {
+        auto found = context_.catalog.findSequence(key.first, key.second);
+        if (!found)
+            throw EngineError(ErrorKind::SequenceNotFound, {}, expr.begin);
+        context_.state.activeSequences.emplace(key, *found);
+    }
+    if (!rules.sequencesAllowed)
+        throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
+    if (expr.sequenceValue == Expr::SequenceValue::Next) {
+        context_.state.statementNextvals.insert(key);
+        return boundNextval(context_.state, key);
+    }
+    BoundExpr currval = plain(BoundExpr::Form::Currval, ValueKind::Number);
+    currval.sequence = key;
+    currval.reference = context_.state.nextvalOccurrences++;
+    return currval;
+}
+
+BoundExpr ExpressionBinder::membership(const Expr& expr, const ExpressionRules& rules) {
+    BoundExpr result;
+    result.form = expr.functionName == "BETWEEN" ? BoundExpr::Form::Between : BoundExpr::Form::In;
+    BoundExpr subject = bind(*expr.args[0], rules);
+    absorb(result, subject);
+    const ValueKind subjectKind = subject.kind;
+    result.args.push_back(std::move(subject));
+    for (std::size_t i = 1; i < expr.args.size(); ++i) {
+        BoundExpr operand = bind(*expr.args[i], rules);
+        coerce(operand, subjectKind);
+        absorb(result, operand);
+        result.args.push_back(std::move(operand));
+    }
+    return result;
+}
+
+BoundExpr ExpressionBinder::aggregate(const Expr& expr, const ExpressionRules& rules) {
+    const std::string& name = expr.functionName;
+    if (!rules.aggregatesAllowed)
+        throw EngineError(ErrorKind::GroupFunctionNotAllowed, {}, expr.begin);
+    BoundExpr result = plain(BoundExpr::Form::Aggregate, ValueKind::Number);
+    result.aggregate = true;
+    result.op = name;
+    result.distinct = expr.distinct;
+    if (expr.star) {
+        if (name != "COUNT")
+            throw EngineError(ErrorKind::MissingExpression, {}, expr.begin);
+        result.star = true;
+        return result;
+    }
+    if (expr.args.size() != 1)
+        throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
+    ExpressionRules inner = rules;
+    inner.aggregatesAllowed = false;
+    BoundExpr argument = bind(*expr.args[0], inner);
+    if (name == "SUM" || name == "AVG")
+        coerce(argument, ValueKind::Number);
+    if (name == "MAX" || name == "MIN") {
+        result.kind = argument.kind;
+        result.blankPadded = argument.blankPadded;
+    }
+    result.args.push_back(std::move(argument));
+    return result;
+}
+
+BoundExpr ExpressionBinder::function(const Expr& expr, const ExpressionRules& rules) {
+    const std::string& name = expr.functionName;
+    if (name == "BETWEEN" || name == "IN")
+        return membership(expr, rules);
+    if (isAggregateName(name))
+        return aggregate(expr, rules);
+    for (const auto& numeric : numericFunctions)
+        if (name == numeric.name)
+            return numericFunction(expr, numeric.function, numeric.fewest, numeric.most, rules);
+    if (name == "NVL") {
+        if (expr.args.size() != 2 || expr.star)
+            throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
+        BoundExpr result;
+        result.form = BoundExpr::Form::Nvl;
+        for (const auto& argument : expr.args) {
+            BoundExpr operand = bind(*argument, rules);
+            if (result.kind == ValueKind::Unknown)
+                result.kind = operand.kind;
+            else
+                coerce(operand, result.kind);
+            absorb(result, operand);
+            result.args.push_back(std::move(operand));
+        }
+        return result;
+    }
+    if (auto scalar = scalarFunction(expr, rules))
+        return std::move(*scalar);
+    if (std::find(unsupportedFunctions.begin(), unsupportedFunctions.end(), name) !=
+        unsupportedFunctions.end())
+        throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+    throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name + "\""}, expr.begin);
+}
+
+// a AND b AND c, a || b || c: one flat list, where the tree nests one level for each operator.
+BoundExpr ExpressionBinder::chain(const Expr& expr, const ExpressionRules& rules) {
+    std::vector<const Expr*> operands;
+    const Expr* left = &expr;
+    while (left->kind == Expr::Kind::Binary && left->op == expr.op) {
+        operands.push_back(left->args[1].get());
+        left = left->args[0].get();
+    }
+    operands.push_back(left);
+    BoundExpr result;
+    result.blankPadded = true;
+    for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {
+        BoundExpr bound = bind(**operand, rules);
+        result.blankPadded &= bound.blankPadded;
+        absorb(result, bound);
+        result.args.push_back(std::move(bound));
+    }
+    if (expr.op == "||") {
+        result.form = BoundExpr::Form::Concat;
+        result.kind = ValueKind::Text;
+    } else {
+        result.form = BoundExpr::Form::Logical;
+        result.op = expr.op;
+        result.blankPadded = false;
+    }
+    return result;
+}
+
+BoundExpr ExpressionBinder::binary(const Expr& expr, const ExpressionRules& rules) {
+    const std::string& op = expr.op;
+    if (op == "AND" || op == "OR" || op == "||")
+        return chain(expr, rules);
+    BoundExpr left = bind(*expr.args[0], rules);
+    BoundExpr right = bind(*expr.args[1], rules);
+    BoundExpr result;
+    result.op = op;
+    absorb(result, left);
+    absorb(result, right);
+    if (op == "+" || op == "-" || op == "*" || op == "/") {
+        if (left.kind == ValueKind::Date || right.kind == ValueKind::Date)
+            throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+        coerce(left, ValueKind::Number);
+        coerce(right, ValueKind::Number);
+        result.form = BoundExpr::Form::Arithmetic;
+        result.kind = ValueKind::Number;
+    } else {
+        // LIKE matches text; other comparisons read a text side as the number or date it meets.
+        for (ValueKind stronger : {ValueKind::Number, ValueKind::Date}) {
+            if (op == "LIKE")
+                break;
+            if (left.kind == stronger && right.kind == ValueKind::Text)
+                coerce(right, stronger);
+            else if (right.kind == stronger && left.kind == ValueKind::Text)
+                coerce(left, stronger);
+        }
+        result.form = BoundExpr::Form::Comparison;
+    }
+    result.args.push_back(std::move(left));
+    result.args.push_back(std::move(right));
+    return result;
+}
+
+BoundExpr ExpressionBinder::numericFunction(const Expr& expr, std::string_view function,
+                                            std::size_t fewest, std::size_t most,
+                                            const ExpressionRules& rules) {
+    if (expr.star || expr.args.size() < fewest || expr.args.size() > most)
+        throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
+    BoundExpr result = plain(BoundExpr::Form::Numeric, ValueKind::Number);
+    result.numeric = function;
+    for (const auto& argument : expr.args)
+        result.args.push_back(bind(*argument, rules));
+    // TRUNC and ROUND of a date keep their names but have date units as the second argument.
+    result.ofDate = result.args.front().kind == ValueKind::Date &&
+                    (function == "ora_trunc" || function == "ora_round");
+    if (result.ofDate)
+        result.kind = ValueKind::Date;
+    for (BoundExpr& operand : result.args) {
+        if (!result.ofDate)
+            coerce(operand, ValueKind::Number);
+        absorb(result, operand);
+    }
+    return result;
+}
+
+void ExpressionBinder::coerce(BoundExpr& value, ValueKind target) {
+    if (value.kind == target || target == ValueKind::Unknown || value.kind == ValueKind::Unknown)
+        return;
+    if (value.form == BoundExpr::Form::Literal) {
+        Binding& binding = bindings_[value.binding];
+        if (target == ValueKind::Number) {
+            const std::string* text = std::get_if<std::string>(&binding);
+            if (!text)
+                return;
+            const auto number = Decimal::parse(*text);
+            if (!number)
+                throw EngineError(ErrorKind::InvalidNumber);
+            binding = numberBinding(*number);
+            value.kind = ValueKind::Number;
+        } else if (target == ValueKind::Date) {
+            const std::string* text = std::get_if<std::string>(&binding);
+            if (!text)
+                throw EngineError(ErrorKind::InconsistentTypes, {"DATE", "NUMBER"});
+            const auto date = normalizeDate(*text);
+            if (!date)
+                throw EngineError(dateError(*text));
+            binding = *date;
+            value.kind = ValueKind::Date;
+        } else if (target == ValueKind::Text) {
+            if (const auto* integer = std::get_if<std::int64_t>(&binding))
+                binding = std::to_string(*integer);
+            else if (const auto* real = std::get_if<double>(&binding))
+                binding = formatReal(*real);
+            value.kind = ValueKind::Text;
+        }
+        return;
+    }
+    if (target == ValueKind::Number && value.kind == ValueKind::Text) {
+        value.readAsNumber = true;
+        value.kind = ValueKind::Number;
+    }
+}
+
+BoundExpr ExpressionBinder::subquery(const Expr& expr) {
+    const PlannedSubquery planned = planSubquery_(*expr.subquery);
+    if (planned.columns != 1)
+        throw EngineError(ErrorKind::TooManyValues, {}, expr.begin);
+    BoundExpr result = plain(BoundExpr::Form::Subquery, planned.kind);
+    result.subquerySql = planned.sql;
+    return result;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,80 @@
+// Resolves an Oracle expression against the tables of its query block and the catalogue, and
+// checks it: where ORA-00904, ORA-00918, ORA-00932 and the other errors of an expression's
+// meaning are decided, before any SQLite text is written.
+#pragma once
+
+#include "BoundExpression.h"
+#include "ExecutionContext.h"
+#include "Source.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+// What may appear where the expression stands.
+struct ExpressionRules {
+    bool sequencesAllowed = false;
+    bool aggregatesAllowed = false;
+    bool longAllowed = false;
+    bool rownumAllowed = false;         // the select list numbers its rows
+    bool outerJoinMarksAllowed = false; // a condition that joins a table marked (+)
+};
+
+// A scalar subquery as its query's planner sees it: the SQLite text of a query whose first
+// column is c1, and how many columns it has.
+struct PlannedSubquery {
+    std::string sql;
+    std::size_t columns = 0;
+    ValueKind kind = ValueKind::Unknown; // of the first column
+};
+using SubqueryPlanner = std::function<PlannedSubquery(const Select&)>;
+
+// A NEXTVAL reference of the running statement: each gets its own number, so that a row draws
+// one value per sequence however often the statement names it.
+BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& sequence);
+
+class ExpressionBinder {
+public:
+    // Columns resolve over all of `scope`, the tables of one query block; an empty scope admits
+    // no column (DEFAULT). Literals are appended to `bindings`. Sequences the expression names
+    // are loaded into the session state, and each reference gets its number there.
+    ExpressionBinder(ExecutionContext& context, std::vector<const Source*> scope,
+                     std::vector<Binding>& bindings, SubqueryPlanner planSubquery);
+
+    BoundExpr bind(const Expr& expr, const ExpressionRules& rules);
+
+    // Makes `value` suitable to compare with or store into a `target` value: converts a
+    // literal at once, marks a text value to be read as a number. Throws ORA-01722 / ORA-01861.
+    void coerce(BoundExpr& value, ValueKind target);
+
+private:
+    BoundExpr literal(const Expr& expr);
+    BoundExpr column(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr sequence(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr function(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr membership(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr aggregate(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr binary(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr chain(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr signedOperand(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr subquery(const Expr& expr);
+    BoundExpr numericFunction(const Expr& expr, std::string_view function, std::size_t fewest,
+                              std::size_t most, const ExpressionRules& rules);
+    // FunctionBinder.cpp: nullopt for a name it does not know.
+    std::optional<BoundExpr> scalarFunction(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr caseExpression(const Expr& expr, const ExpressionRules& rules);
+    void bindDecode(BoundExpr& decode);
+    std::vector<BoundExpr> bindAll(const Expr& expr, const ExpressionRules& rules,
+                                   BoundExpr& result);
+    std::size_t addBinding(Binding value);
+
+    ExecutionContext& context_;
+    std::vector<const Source*> scope_;
+    std::vector<Binding>& bindings_;
+    SubqueryPlanner planSubquery_;
+};
+
+} // namespace dbupdate::embedded

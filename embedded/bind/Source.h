@@ -1,0 +1,53 @@
+// The one table or view a statement reads, with its columns as SQL sees them.
+#pragma once
+
+#include "ExecutionContext.h"
+#include "embedded/parse/SyntaxTree.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+struct SourceColumn {
+    std::string name;               // Oracle name
+    std::string sql;                // SQLite column reference
+    std::optional<ColumnType> type; // nullopt for dictionary view columns
+    bool numeric = false;
+};
+
+struct Source {
+    std::string from;                       // SQLite text after FROM
+    std::string name;                       // the Oracle table name, for qualified references
+    std::optional<std::string> alias;       // when given, the only valid qualifier
+    std::shared_ptr<const TableInfo> table; // nullptr for dictionary views and DUAL
+    std::vector<SourceColumn> columns;
+
+    const SourceColumn* find(const std::string& columnName) const;
+    // True when `qualifier` names this source.
+    bool answersTo(const std::string& qualifier) const;
+};
+
+struct ResolvedColumn {
+    const SourceColumn* column = nullptr; // null when no source has it
+    const Source* source = nullptr;
+};
+
+// [qualifier.]column over the tables of one query block; ORA-00918 when two could be meant.
+ResolvedColumn resolveColumn(const std::vector<const Source*>& scope,
+                             const std::vector<Identifier>& names);
+
+// Gives a joined source its own SQLite name, so that its columns stay apart from the others'.
+void qualifySource(Source& source, const std::string& sqlName);
+
+// Resolves a table of the schema, then a dictionary view or DUAL. Throws ORA-00942.
+Source resolveSource(ExecutionContext& context, const TableReference& reference);
+
+// A table of a schema only; ORA-00942 for views. For INSERT, UPDATE, DELETE and DDL.
+std::shared_ptr<const TableInfo> resolveTable(ExecutionContext& context, const ObjectName& name);
+
+Source tableSource(std::shared_ptr<const TableInfo> table, std::optional<std::string> alias = {});
+
+} // namespace dbupdate::embedded

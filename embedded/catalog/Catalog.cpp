@@ -1,0 +1,140 @@
+// The Oracle catalogue kept in the engine's own SQLite tables, with a cache of table layouts.
+#include "Catalog.h"
+
+#include <cstdio>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+constexpr const char* formatMark = "dbupdate embedded database 2";
+
+constexpr const char* schemaSql = R"(
+CREATE TABLE ora_meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID;
+CREATE TABLE ora_users(user_name TEXT PRIMARY KEY, password_hash TEXT NOT NULL,
+    created TEXT NOT NULL);
+CREATE TABLE ora_tables(owner TEXT, table_name TEXT, physical_name TEXT NOT NULL,
+    tablespace_name TEXT, initial_extent INTEGER, max_extents INTEGER, logging TEXT,
+    object_id INTEGER, created TEXT, last_ddl_time TEXT, segment_created TEXT,
+    PRIMARY KEY(owner, table_name));
+CREATE TABLE ora_columns(owner TEXT, table_name TEXT, column_name TEXT, physical_name TEXT,
+    column_id INTEGER, data_type TEXT, data_length INTEGER, data_precision INTEGER,
+    data_scale INTEGER, char_length INTEGER, char_used TEXT, data_default TEXT,
+    PRIMARY KEY(owner, table_name, column_name));
+CREATE TABLE ora_constraints(owner TEXT, constraint_name TEXT, constraint_type TEXT,
+    table_name TEXT, search_condition TEXT, r_owner TEXT, r_constraint_name TEXT,
+    r_table_name TEXT, index_name TEXT, index_created INTEGER, enforcer TEXT, generated TEXT,
+    last_change TEXT, PRIMARY KEY(owner, constraint_name));
+CREATE INDEX ora_constraints_table ON ora_constraints(owner, table_name);
+CREATE INDEX ora_constraints_parent ON ora_constraints(r_owner, r_constraint_name);
+CREATE TABLE ora_cons_columns(owner TEXT, constraint_name TEXT, table_name TEXT,
+    column_name TEXT, position INTEGER, r_column_name TEXT,
+    PRIMARY KEY(owner, constraint_name, column_name));
+CREATE INDEX ora_cons_columns_column ON ora_cons_columns(owner, table_name, column_name);
+CREATE TABLE ora_indexes(owner TEXT, index_name TEXT, table_owner TEXT, table_name TEXT,
+    uniqueness TEXT, index_type TEXT, physical_name TEXT, generated TEXT, object_id INTEGER,
+    created TEXT, PRIMARY KEY(owner, index_name));
+CREATE INDEX ora_indexes_table ON ora_indexes(table_owner, table_name);
+CREATE TABLE ora_ind_columns(owner TEXT, index_name TEXT, column_position INTEGER,
+    column_name TEXT, column_expression TEXT, descend TEXT,
+    PRIMARY KEY(owner, index_name, column_position));
+CREATE TABLE ora_unique_keys(physical_name TEXT PRIMARY KEY, report_name TEXT);
+CREATE TABLE ora_sequences(owner TEXT, sequence_name TEXT, min_value INTEGER,
+    max_value INTEGER, increment_by INTEGER, cycle_flag TEXT, order_flag TEXT,
+    cache_size INTEGER, next_value INTEGER, last_number INTEGER, object_id INTEGER,
+    created TEXT, PRIMARY KEY(owner, sequence_name));
+CREATE TABLE ora_triggers(owner TEXT, trigger_name TEXT, table_owner TEXT, table_name TEXT,
+    description TEXT, trigger_body TEXT, sequence_owner TEXT, sequence_name TEXT,
+    column_name TEXT, status TEXT, object_id INTEGER, created TEXT,
+    PRIMARY KEY(owner, trigger_name));
+CREATE INDEX ora_triggers_table ON ora_triggers(table_owner, table_name);
+CREATE TABLE ora_errors(owner TEXT, name TEXT, type TEXT, sequence INTEGER, line INTEGER,
+    position INTEGER, text TEXT, attribute TEXT);
+INSERT INTO ora_meta VALUES('catalog_version', 0), ('system_name', 0), ('object_id', 0);
+)";
+
+} // namespace
+
+void Catalog::createSchema(SqliteDatabase& db) {
+    db.exec(schemaSql);
+    auto& mark = db.prepare("INSERT INTO ora_meta VALUES('format', ?1)");
+    StatementReset reset(mark);
+    mark.bind(1, std::string_view{formatMark}).run();
+}
+
+bool Catalog::hasSchema(SqliteDatabase& db) {
+    auto& check = db.prepare("SELECT value FROM ora_meta WHERE name = 'format'");
+    StatementReset reset(check);
+    return check.step() && check.columnText(0) == formatMark;
+}
+
+void Catalog::refresh() {
+    auto& version = db_.prepare("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
+    StatementReset reset(version);
+    const std::int64_t current = version.step() ? version.columnInt(0) : 0;
+    if (cachedVersion_ != current) {
+        tables_.clear();
+        cachedVersion_ = current;
+    }
+}
+
+void Catalog::markChanged() {
+    db_.prepare("UPDATE ora_meta SET value = value + 1 WHERE name = 'catalog_version'").run();
+    tables_.clear();
+    cachedVersion_.reset();
+}
+
+void Catalog::forget() {
+    tables_.clear();
+    cachedVersion_.reset();
+}
+
+std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
+                                                    const std::string& name) {
+    const auto key = std::make_pair(owner, name);
+    if (auto found = tables_.find(key); found != tables_.end())
+        return found->second;
+    auto table = loadTable(owner, name);
+    if (table)
+        tables_.emplace(key, table);
+    return table;
+}
+
+bool Catalog::objectNameUsed(const std::string& owner, const std::string& name) {
+    auto& row =
+        db_.prepare("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
+                    "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2");
+    StatementReset reset(row);
+    row.bind(1, owner).bind(2, name);
+    return row.step();
+}
+
+std::int64_t Catalog::nextCounter(const std::string& name) {
+    auto& update = db_.prepare("UPDATE ora_meta SET value = value + 1 WHERE name = ?1 "
+                               "RETURNING value");
+    StatementReset reset(update);
+    update.bind(1, name);
+    update.step();
+    return update.columnInt(0);
+}
+
+std::string Catalog::nextSystemName() {
+    char name[32];
+    std::snprintf(name, sizeof name, "SYS_C%06lld",
+                  static_cast<long long>(nextCounter("system_name")));
+    return name;
+}
+
+std::string Catalog::uniquePhysicalName(const std::string& candidate) {
+    auto& row = db_.prepare("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+    for (int attempt = 1;; ++attempt) {
+        const std::string name =
+            attempt == 1 ? candidate : candidate + "#" + std::to_string(attempt);
+        StatementReset reset(row);
+        row.bind(1, name);
+        if (!row.step())
+            return name;
+    }
+}
+
+} // namespace dbupdate::embedded

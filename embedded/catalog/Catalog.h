@@ -1,0 +1,114 @@
+// The Oracle catalogue kept in the engine's own SQLite tables, with a cache of table layouts.
+#pragma once
+
+#include "CatalogObjects.h"
+#include "embedded/storage/SqliteDatabase.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+class Catalog {
+public:
+    // `now` is the running statement's time as DATE text, stamped on what it creates
+    // (CREATED, LAST_DDL_TIME); it must outlive the catalogue.
+    Catalog(SqliteDatabase& db, const std::string& now) : db_(db), now_(now) {}
+
+    // Creates the catalogue tables in a new database file.
+    static void createSchema(SqliteDatabase& db);
+    // True when the file's catalogue carries this engine's format mark.
+    static bool hasSchema(SqliteDatabase& db);
+
+    // At the start of every statement, inside its transaction: drops the cache when any
+    // connection has changed the catalogue since it was filled.
+    void refresh();
+    // After DDL: marks the catalogue changed for every connection.
+    void markChanged();
+    // After a failed statement: the cache may hold rolled-back state.
+    void forget();
+
+    // Reading. Tables are shared snapshots that stay valid after later changes.
+    std::shared_ptr<const TableInfo> findTable(const std::string& owner, const std::string& name);
+    std::optional<SequenceInfo> findSequence(const std::string& owner, const std::string& name);
+    std::optional<IndexInfo> findIndex(const std::string& owner, const std::string& name);
+    std::optional<ConstraintInfo> findConstraint(const std::string& owner, const std::string& name);
+    std::optional<TriggerInfo> findTrigger(const std::string& owner, const std::string& name);
+    // The foreign keys whose parent key is `owner`.`constraint`.
+    std::vector<ConstraintInfo> referencingKeys(const std::string& owner,
+                                                const std::string& constraint);
+    // Tables and sequences share one namespace per schema.
+    bool objectNameUsed(const std::string& owner, const std::string& name);
+    bool userExists(const std::string& user);
+    std::optional<std::string> passwordHash(const std::string& user);
+    // The hash unknown user names are checked against, when the database has one yet.
+    std::optional<std::string> decoyPasswordHash();
+    // The Oracle name (SCHEMA.NAME) an SQLite unique index reports in ORA-00001.
+    std::optional<std::string> uniqueKeyName(const std::string& physicalIndex);
+    // The triggers that insert a value from `owner`.`sequence`.
+    std::vector<TriggerInfo> triggersUsingSequence(const std::string& owner,
+                                                   const std::string& sequence);
+
+    // Names and numbers.
+    std::string nextSystemName();
+    std::string uniquePhysicalName(const std::string& candidate);
+    // The SQLite column for a new column `name` next to `existing`.
+    static std::string physicalColumnName(const std::vector<ColumnInfo>& existing,
+                                          const std::string& name);
+
+    // Writing; each call is one part of the running statement's transaction.
+    void addUser(const std::string& user, const std::string& passwordHash);
+    // Keeps a decoy stored before (by another process) rather than replacing it.
+    void storeDecoyPasswordHash(const std::string& hash);
+    void addTable(const TableInfo& table, const std::string& tablespace,
+                  std::optional<std::int64_t> initialExtent, std::optional<std::int64_t> maxExtents,
+                  bool logging);
+    void removeTable(const std::string& owner, const std::string& name);
+    // The table's first row has been stored (USER_TABLES.SEGMENT_CREATED).
+    void markSegmentCreated(const std::string& owner, const std::string& name);
+    // The dictionary follows: columns, constraints (also those referencing it), indexes and
+    // triggers name the table by its new name; the SQLite table keeps its physical name.
+    void renameTable(const std::string& owner, const std::string& from, const std::string& to);
+    void addColumn(const std::string& owner, const std::string& table, const ColumnInfo& column);
+    void removeColumn(const std::string& owner, const std::string& table,
+                      const std::string& column);
+    void renumberColumns(const std::string& owner, const std::string& table);
+    void updateColumn(const std::string& owner, const std::string& table, const ColumnInfo& column);
+    void renameColumn(const std::string& owner, const std::string& table, const std::string& from,
+                      const std::string& to, const std::string& physical);
+    void addConstraint(const ConstraintInfo& constraint);
+    void removeConstraint(const std::string& owner, const std::string& name);
+    void addIndex(const IndexInfo& index);
+    void removeIndex(const std::string& owner, const std::string& name);
+    void addUniqueKey(const std::string& physicalIndex, const std::string& reportName);
+    void removeUniqueKey(const std::string& physicalIndex);
+    void addSequence(const SequenceInfo& sequence);
+    void removeSequence(const std::string& owner, const std::string& name);
+    void storeSequenceState(const SequenceInfo& sequence);
+    void addTrigger(const TriggerInfo& trigger, const std::string& description,
+                    const std::string& body);
+    void removeTrigger(const std::string& owner, const std::string& name);
+    void setTriggerValid(const std::string& owner, const std::string& name, bool valid);
+    void setErrors(const std::string& owner, const std::string& name, const std::string& type,
+                   const std::vector<std::string>& errors);
+
+private:
+    std::shared_ptr<const TableInfo> loadTable(const std::string& owner, const std::string& name);
+    void loadConstraints(TableInfo& table);
+    void loadIndexes(TableInfo& table);
+    void loadTriggers(TableInfo& table);
+    ConstraintInfo readConstraint(SqliteStatement& row);
+    void readConstraintColumns(ConstraintInfo& constraint);
+    std::int64_t nextCounter(const std::string& name);
+
+    SqliteDatabase& db_;
+    const std::string& now_;
+    std::optional<std::int64_t> cachedVersion_;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
+};
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,108 @@
+// The Oracle objects of the catalogue as the engine holds them in memory.
+#pragma once
+
+#include "ColumnType.h"
+#include "embedded/storage/SequenceInfo.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+struct ColumnInfo {
+    std::string name;
+    std::string physical; // the SQLite column
+    int id = 0;           // COLUMN_ID, 1..n without gaps
+    ColumnType type;
+    std::optional<std::string> defaultText; // DATA_DEFAULT as written
+    bool notNull = false;                   // a NOT NULL check or membership in the primary key
+};
+
+struct ConstraintInfo {
+    std::string owner;
+    std::string name;
+    char type = 'P'; // P primary, U unique, R foreign, C check (NOT NULL or a condition)
+    std::string table;
+    std::vector<std::string> columns;           // key order
+    std::vector<std::string> referencedColumns; // R: the parent column of each column
+    std::string referencedOwner;                // R
+    std::string referencedConstraint;           // R: the parent's P or U constraint
+    std::string referencedTable;                // R
+    std::string indexName;                      // P, U: the index that enforces it
+    bool indexCreated = false;                  // P, U: the index goes with the constraint
+    std::string enforcer;                       // P, U: the SQLite unique index checking it
+    std::string searchCondition;                // C
+    bool generatedName = false;
+
+    // A NOT NULL constraint, as opposed to a CHECK condition.
+    bool isNotNull() const {
+        return type == 'C' && columns.size() == 1 &&
+               searchCondition == "\"" + columns[0] + "\" IS NOT NULL";
+    }
+};
+
+struct IndexColumn {
+    std::optional<std::string> column; // nullopt for an expression
+    std::string expression;
+    bool descending = false;
+};
+
+struct IndexInfo {
+    std::string owner;
+    std::string name;
+    std::string tableOwner;
+    std::string table;
+    bool unique = false;
+    std::vector<IndexColumn> columns;
+    std::string physical; // the SQLite index
+    bool generatedName = false;
+    bool functionBased() const {
+        for (const auto& column : columns)
+            if (!column.column)
+                return true;
+        return false;
+    }
+};
+
+struct TriggerInfo {
+    std::string owner;
+    std::string name;
+    std::string tableOwner;
+    std::string table;
+    std::string sequenceOwner;
+    std::string sequenceName;
+    std::string column;
+    bool valid = true;
+};
+
+struct TableInfo {
+    std::string owner;
+    std::string name;
+    std::string physical;            // the SQLite table
+    bool segmentCreated = false;     // a row has been stored since it was created
+    std::vector<ColumnInfo> columns; // COLUMN_ID order
+    std::vector<ConstraintInfo> constraints;
+    std::vector<IndexInfo> indexes;
+    std::vector<TriggerInfo> triggers;
+
+    const ColumnInfo* column(const std::string& columnName) const {
+        for (const auto& column : columns)
+            if (column.name == columnName)
+                return &column;
+        return nullptr;
+    }
+    const ConstraintInfo* primaryKey() const {
+        for (const auto& constraint : constraints)
+            if (constraint.type == 'P')
+                return &constraint;
+        return nullptr;
+    }
+    // "OWNER"."TABLE"."COLUMN", as ORA-01400 and ORA-12899 name a column.
+    std::string quotedColumn(const std::string& columnName) const {
+        return "\"" + owner + "\".\"" + name + "\".\"" + columnName + "\"";
+    }
+};
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,135 @@
+// The catalogue of constraints and their columns.
+#include "Catalog.h"
+
+#include <string>
+
+namespace dbupdate::embedded {
+
+ConstraintInfo Catalog::readConstraint(SqliteStatement& row) {
+    ConstraintInfo constraint;
+    constraint.owner = row.columnText(0);
+    constraint.name = row.columnText(1);
+    constraint.type = row.columnText(2).front();
+    constraint.table = row.columnText(3);
+    constraint.searchCondition = row.columnText(4);
+    constraint.referencedOwner = row.columnText(5);
+    constraint.referencedConstraint = row.columnText(6);
+    constraint.referencedTable = row.columnText(7);
+    constraint.indexName = row.columnText(8);
+    constraint.indexCreated = row.columnInt(9) != 0;
+    constraint.generatedName = row.columnText(10) == "GENERATED NAME";
+    constraint.enforcer = row.columnText(11);
+    return constraint;
+}
+
+void Catalog::readConstraintColumns(ConstraintInfo& constraint) {
+    auto& rows = db_.prepare("SELECT column_name, r_column_name FROM ora_cons_columns "
+                             "WHERE owner = ?1 AND constraint_name = ?2 ORDER BY position");
+    StatementReset reset(rows);
+    rows.bind(1, constraint.owner).bind(2, constraint.name);
+    while (rows.step()) {
+        constraint.columns.push_back(rows.columnText(0));
+        if (auto parent = rows.columnOptionalText(1))
+            constraint.referencedColumns.push_back(*parent);
+    }
+}
+
+constexpr const char* constraintColumns =
+    "SELECT owner, constraint_name, constraint_type, table_name, search_condition, r_owner, "
+    "r_constraint_name, r_table_name, index_name, index_created, generated, enforcer "
+    "FROM ora_constraints ";
+
+void Catalog::loadConstraints(TableInfo& table) {
+    {
+        auto& rows = db_.prepare(std::string(constraintColumns) +
+                                 "WHERE owner = ?1 AND table_name = ?2 ORDER BY rowid");
+        StatementReset reset(rows);
+        rows.bind(1, table.owner).bind(2, table.name);
+        while (rows.step())
+            table.constraints.push_back(readConstraint(rows));
+    }
+    for (auto& constraint : table.constraints)
+        readConstraintColumns(constraint);
+}
+
+std::optional<ConstraintInfo> Catalog::findConstraint(const std::string& owner,
+                                                      const std::string& name) {
+    std::optional<ConstraintInfo> constraint;
+    {
+        auto& row = db_.prepare(std::string(constraintColumns) +
+                                "WHERE owner = ?1 AND constraint_name = ?2");
+        StatementReset reset(row);
+        row.bind(1, owner).bind(2, name);
+        if (!row.step())
+            return std::nullopt;
+        constraint = readConstraint(row);
+    }
+    readConstraintColumns(*constraint);
+    return constraint;
+}
+
+std::vector<ConstraintInfo> Catalog::referencingKeys(const std::string& owner,
+                                                     const std::string& constraint) {
+    std::vector<ConstraintInfo> keys;
+    {
+        auto& rows = db_.prepare(std::string(constraintColumns) +
+                                 "WHERE r_owner = ?1 AND r_constraint_name = ?2 ORDER BY rowid");
+        StatementReset reset(rows);
+        rows.bind(1, owner).bind(2, constraint);
+        while (rows.step())
+            keys.push_back(readConstraint(rows));
+    }
+    for (auto& key : keys)
+        readConstraintColumns(key);
+    return keys;
+}
+
+void Catalog::addConstraint(const ConstraintInfo& constraint) {
+    {
+        auto& insert = db_.prepare("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
+                                   "?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+        StatementReset reset(insert);
+        insert.bind(1, constraint.owner)
+            .bind(2, constraint.name)
+            .bind(3, std::string(1, constraint.type))
+            .bind(4, constraint.table);
+        if (constraint.type == 'C')
+            insert.bind(5, constraint.searchCondition);
+        if (constraint.type == 'R')
+            insert.bind(6, constraint.referencedOwner)
+                .bind(7, constraint.referencedConstraint)
+                .bind(8, constraint.referencedTable);
+        if (constraint.type == 'P' || constraint.type == 'U')
+            insert.bind(9, constraint.indexName);
+        insert.bind(10, static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0))
+            .bind(11, constraint.enforcer)
+            .bind(12, std::string_view{constraint.generatedName ? "GENERATED NAME" : "USER NAME"})
+            .bind(13, now_)
+            .run();
+    }
+    for (std::size_t i = 0; i < constraint.columns.size(); ++i) {
+        auto& insert = db_.prepare("INSERT INTO ora_cons_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        StatementReset reset(insert);
+        insert.bind(1, constraint.owner)
+            .bind(2, constraint.name)
+            .bind(3, constraint.table)
+            .bind(4, constraint.columns[i]);
+        if (constraint.type != 'C')
+            insert.bind(5, static_cast<std::int64_t>(i + 1));
+        if (i < constraint.referencedColumns.size())
+            insert.bind(6, constraint.referencedColumns[i]);
+        insert.run();
+    }
+}
+
+void Catalog::removeConstraint(const std::string& owner, const std::string& name) {
+    for (const char* sql :
+         {"DELETE FROM ora_cons_columns WHERE owner = ?1 AND constraint_name = ?2",
+          "DELETE FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2"}) {
+        auto& remove = db_.prepare(sql);
+        StatementReset reset(remove);
+        remove.bind(1, owner).bind(2, name).run();
+    }
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,397 @@
+// The Oracle dictionary views (USER_*, ALL_*, DUAL) as SQLite views over the catalogue.
+#include "DictionaryViews.h"
+
+#include "embedded/storage/SqliteDatabase.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+struct Column {
+    const char* name;
+    const char* expression;
+    bool numeric = false;
+};
+
+struct ViewFamily {
+    const char* suffix;              // TABLES: ALL_TABLES and USER_TABLES
+    const char* ownerColumn;         // USER_ keeps the rows where this column is the session's user
+    std::set<std::string> userDrops; // columns USER_ leaves out
+    std::vector<Column> columns;
+    const char* from;
+    bool withUserView = true;
+};
+
+const std::string nullableExpression =
+    "CASE WHEN EXISTS (SELECT 1 FROM ora_cons_columns cc JOIN ora_constraints k ON "
+    "k.owner = cc.owner AND k.constraint_name = cc.constraint_name WHERE cc.owner = c.owner AND "
+    "cc.table_name = c.table_name AND cc.column_name = c.column_name AND (k.constraint_type = "
+    "'P' OR k.search_condition = '\"' || c.column_name || '\" IS NOT NULL')) THEN 'N' ELSE 'Y' "
+    "END";
+
+std::vector<ViewFamily> families() {
+    return {
+        {"TABLES",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "t.owner"},
+          {"TABLE_NAME", "t.table_name"},
+          {"TABLESPACE_NAME", "t.tablespace_name"},
+          {"CLUSTER_NAME", "NULL"},
+          {"IOT_NAME", "NULL"},
+          {"STATUS", "'VALID'"},
+          {"PCT_FREE", "10", true},
+          {"PCT_USED", "NULL", true},
+          {"INI_TRANS", "1", true},
+          {"MAX_TRANS", "255", true},
+          {"INITIAL_EXTENT", "t.initial_extent", true},
+          {"NEXT_EXTENT", "1048576", true},
+          {"MIN_EXTENTS", "1", true},
+          {"MAX_EXTENTS", "t.max_extents", true},
+          {"PCT_INCREASE", "NULL", true},
+          {"FREELISTS", "NULL", true},
+          {"FREELIST_GROUPS", "NULL", true},
+          {"LOGGING", "t.logging"},
+          {"BACKED_UP", "'N'"},
+          {"NUM_ROWS", "NULL", true},
+          {"BLOCKS", "NULL", true},
+          {"EMPTY_BLOCKS", "NULL", true},
+          {"AVG_SPACE", "NULL", true},
+          {"CHAIN_CNT", "NULL", true},
+          {"AVG_ROW_LEN", "NULL", true},
+          {"DEGREE", "'1'"},
+          {"INSTANCES", "'1'"},
+          {"CACHE", "'N'"},
+          {"TABLE_LOCK", "'ENABLED'"},
+          {"SAMPLE_SIZE", "NULL", true},
+          {"LAST_ANALYZED", "NULL"},
+          {"PARTITIONED", "'NO'"},
+          {"IOT_TYPE", "NULL"},
+          {"TEMPORARY", "'N'"},
+          {"SECONDARY", "'N'"},
+          {"NESTED", "'NO'"},
+          {"BUFFER_POOL", "'DEFAULT'"},
+          {"ROW_MOVEMENT", "'DISABLED'"},
+          {"GLOBAL_STATS", "'NO'"},
+          {"USER_STATS", "'NO'"},
+          {"DURATION", "NULL"},
+          {"SKIP_CORRUPT", "'DISABLED'"},
+          {"MONITORING", "'YES'"},
+          {"CLUSTER_OWNER", "NULL"},
+          {"DEPENDENCIES", "'DISABLED'"},
+          {"COMPRESSION", "'DISABLED'"},
+          {"DROPPED", "'NO'"},
+          {"READ_ONLY", "'NO'"},
+          {"SEGMENT_CREATED", "t.segment_created"}},
+         "ora_tables t"},
+        {"TAB_COLUMNS",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "c.owner"},
+          {"TABLE_NAME", "c.table_name"},
+          {"COLUMN_NAME", "c.column_name"},
+          {"DATA_TYPE", "c.data_type"},
+          {"DATA_TYPE_MOD", "NULL"},
+          {"DATA_TYPE_OWNER", "NULL"},
+          {"DATA_LENGTH", "c.data_length", true},
+          {"DATA_PRECISION", "c.data_precision", true},
+          {"DATA_SCALE", "c.data_scale", true},
+          {"NULLABLE", nullptr},
+          {"COLUMN_ID", "c.column_id", true},
+          {"DEFAULT_LENGTH", "length(c.data_default)", true},
+          {"DATA_DEFAULT", "c.data_default"},
+          {"NUM_DISTINCT", "NULL", true},
+          {"LOW_VALUE", "NULL"},
+          {"HIGH_VALUE", "NULL"},
+          {"DENSITY", "NULL", true},
+          {"NUM_NULLS", "NULL", true},
+          {"NUM_BUCKETS", "NULL", true},
+          {"LAST_ANALYZED", "NULL"},
+          {"SAMPLE_SIZE", "NULL", true},
+          {"CHARACTER_SET_NAME",
+           "CASE c.data_type WHEN 'NVARCHAR2' THEN 'NCHAR_CS' WHEN 'NCHAR' THEN 'NCHAR_CS' "
+           "WHEN 'VARCHAR2' THEN 'CHAR_CS' WHEN 'CHAR' THEN 'CHAR_CS' WHEN 'LONG' THEN 'CHAR_CS' "
+           "END"},
+          {"CHAR_COL_DECL_LENGTH", "CASE WHEN c.char_used IS NOT NULL THEN c.data_length END",
+           true},
+          {"GLOBAL_STATS", "'NO'"},
+          {"USER_STATS", "'NO'"},
+          {"AVG_COL_LEN", "NULL", true},
+          {"CHAR_LENGTH", "c.char_length", true},
+          {"CHAR_USED", "c.char_used"},
+          {"V80_FMT_IMAGE", "'NO'"},
+          {"DATA_UPGRADED", "'YES'"},
+          {"HISTOGRAM", "'NONE'"}},
+         "ora_columns c"},
+        {"CONSTRAINTS",
+         "OWNER",
+         {},
+         {{"OWNER", "k.owner"},
+          {"CONSTRAINT_NAME", "k.constraint_name"},
+          {"CONSTRAINT_TYPE", "k.constraint_type"},
+          {"TABLE_NAME", "k.table_name"},
+          {"SEARCH_CONDITION", "k.search_condition"},
+          {"R_OWNER", "k.r_owner"},
+          {"R_CONSTRAINT_NAME", "k.r_constraint_name"},
+          {"DELETE_RULE", "CASE k.constraint_type WHEN 'R' THEN 'NO ACTION' END"},
+          {"STATUS", "'ENABLED'"},
+          {"DEFERRABLE", "'NOT DEFERRABLE'"},
+          {"DEFERRED", "'IMMEDIATE'"},
+          {"VALIDATED", "'VALIDATED'"},
+          {"GENERATED", "k.generated"},
+          {"BAD", "NULL"},
+          {"RELY", "NULL"},
+          {"LAST_CHANGE", "k.last_change"},
+          {"INDEX_OWNER", "CASE WHEN k.index_name IS NOT NULL THEN k.owner END"},
+          {"INDEX_NAME", "k.index_name"},
+          {"INVALID", "NULL"},
+          {"VIEW_RELATED", "NULL"}},
+         "ora_constraints k"},
+        {"CONS_COLUMNS",
+         "OWNER",
+         {},
+         {{"OWNER", "cc.owner"},
+          {"CONSTRAINT_NAME", "cc.constraint_name"},
+          {"TABLE_NAME", "cc.table_name"},
+          {"COLUMN_NAME", "cc.column_name"},
+          {"POSITION", "cc.position", true}},
+         "ora_cons_columns cc"},
+        {"INDEXES",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "i.owner"},
+          {"INDEX_NAME", "i.index_name"},
+          {"INDEX_TYPE", "i.index_type"},
+          {"TABLE_OWNER", "i.table_owner"},
+          {"TABLE_NAME", "i.table_name"},
+          {"TABLE_TYPE", "'TABLE'"},
+          {"UNIQUENESS", "i.uniqueness"},
+          {"COMPRESSION", "'DISABLED'"},
+          {"PREFIX_LENGTH", "NULL", true},
+          {"TABLESPACE_NAME", "'USERS'"},
+          {"INI_TRANS", "2", true},
+          {"MAX_TRANS", "255", true},
+          {"INITIAL_EXTENT", "65536", true},
+          {"NEXT_EXTENT", "1048576", true},
+          {"MIN_EXTENTS", "1", true},
+          {"MAX_EXTENTS", "2147483645", true},
+          {"PCT_INCREASE", "NULL", true},
+          {"PCT_THRESHOLD", "NULL", true},
+          {"INCLUDE_COLUMN", "NULL", true},
+          {"FREELISTS", "NULL", true},
+          {"FREELIST_GROUPS", "NULL", true},
+          {"PCT_FREE", "10", true},
+          {"LOGGING", "'YES'"},
+          {"BLEVEL", "NULL", true},
+          {"LEAF_BLOCKS", "NULL", true},
+          {"DISTINCT_KEYS", "NULL", true},
+          {"AVG_LEAF_BLOCKS_PER_KEY", "NULL", true},
+          {"AVG_DATA_BLOCKS_PER_KEY", "NULL", true},
+          {"CLUSTERING_FACTOR", "NULL", true},
+          {"STATUS", "'VALID'"},
+          {"NUM_ROWS", "NULL", true},
+          {"SAMPLE_SIZE", "NULL", true},
+          {"LAST_ANALYZED", "NULL"},
+          {"DEGREE", "'1'"},
+          {"INSTANCES", "'1'"},
+          {"PARTITIONED", "'NO'"},
+          {"TEMPORARY", "'N'"},
+          {"GENERATED", "i.generated"},
+          {"SECONDARY", "'N'"},
+          {"BUFFER_POOL", "'DEFAULT'"},
+          {"USER_STATS", "'NO'"},
+          {"DURATION", "NULL"},
+          {"PCT_DIRECT_ACCESS", "NULL", true},
+          {"ITYP_OWNER", "NULL"},
+          {"ITYP_NAME", "NULL"},
+          {"PARAMETERS", "NULL"},
+          {"GLOBAL_STATS", "'NO'"},
+          {"DOMIDX_STATUS", "NULL"},
+          {"DOMIDX_OPSTATUS", "NULL"},
+          {"FUNCIDX_STATUS",
+           "CASE WHEN i.index_type = 'FUNCTION-BASED NORMAL' THEN 'ENABLED' END"}},
+         "ora_indexes i"},
+        {"IND_COLUMNS",
+         "INDEX_OWNER",
+         {"INDEX_OWNER", "TABLE_OWNER"},
+         {{"INDEX_OWNER", "ic.owner"},
+          {"INDEX_NAME", "ic.index_name"},
+          {"TABLE_OWNER", "i.table_owner"},
+          {"TABLE_NAME", "i.table_name"},
+          {"COLUMN_NAME",
+           "COALESCE(ic.column_name, printf('SYS_NC%05d$', ic.column_position + (SELECT "
+           "COUNT(*) FROM ora_columns c WHERE c.owner = i.table_owner AND c.table_name = "
+           "i.table_name)))"},
+          {"COLUMN_POSITION", "ic.column_position", true},
+          {"COLUMN_LENGTH",
+           "COALESCE((SELECT c.data_length FROM ora_columns c WHERE c.owner = i.table_owner AND "
+           "c.table_name = i.table_name AND c.column_name = ic.column_name), 1)",
+           true},
+          {"CHAR_LENGTH",
+           "COALESCE((SELECT c.char_length FROM ora_columns c WHERE c.owner = i.table_owner AND "
+           "c.table_name = i.table_name AND c.column_name = ic.column_name), 0)",
+           true},
+          {"DESCEND", "ic.descend"}},
+         "ora_ind_columns ic JOIN ora_indexes i ON i.owner = ic.owner AND "
+         "i.index_name = ic.index_name"},
+        {"IND_EXPRESSIONS",
+         "INDEX_OWNER",
+         {"INDEX_OWNER", "TABLE_OWNER"},
+         {{"INDEX_OWNER", "ic.owner"},
+          {"INDEX_NAME", "ic.index_name"},
+          {"TABLE_OWNER", "i.table_owner"},
+          {"TABLE_NAME", "i.table_name"},
+          {"COLUMN_EXPRESSION", "ic.column_expression"},
+          {"COLUMN_POSITION", "ic.column_position", true}},
+         "ora_ind_columns ic JOIN ora_indexes i ON i.owner = ic.owner AND "
+         "i.index_name = ic.index_name WHERE ic.column_name IS NULL"},
+        {"SEQUENCES",
+         "SEQUENCE_OWNER",
+         {"SEQUENCE_OWNER"},
+         {{"SEQUENCE_OWNER", "s.owner"},
+          {"SEQUENCE_NAME", "s.sequence_name"},
+          {"MIN_VALUE", "s.min_value", true},
+          {"MAX_VALUE", "COALESCE(s.max_value, '9999999999999999999999999999')", true},
+          {"INCREMENT_BY", "s.increment_by", true},
+          {"CYCLE_FLAG", "s.cycle_flag"},
+          {"ORDER_FLAG", "s.order_flag"},
+          {"CACHE_SIZE", "s.cache_size", true},
+          {"LAST_NUMBER", "s.last_number", true}},
+         "ora_sequences s"},
+        {"TRIGGERS",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "g.owner"},
+          {"TRIGGER_NAME", "g.trigger_name"},
+          {"TRIGGER_TYPE", "'BEFORE EACH ROW'"},
+          {"TRIGGERING_EVENT", "'INSERT'"},
+          {"TABLE_OWNER", "g.table_owner"},
+          {"BASE_OBJECT_TYPE", "'TABLE'"},
+          {"TABLE_NAME", "g.table_name"},
+          {"COLUMN_NAME", "NULL"},
+          {"REFERENCING_NAMES", "'REFERENCING NEW AS NEW OLD AS OLD'"},
+          {"WHEN_CLAUSE", "NULL"},
+          {"STATUS", "'ENABLED'"},
+          {"DESCRIPTION", "g.description"},
+          {"ACTION_TYPE", "'PL/SQL'"},
+          {"TRIGGER_BODY", "g.trigger_body"}},
+         "ora_triggers g"},
+        {"OBJECTS",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "o.owner"},
+          {"OBJECT_NAME", "o.object_name"},
+          {"SUBOBJECT_NAME", "NULL"},
+          {"OBJECT_ID", "o.object_id", true},
+          {"DATA_OBJECT_ID", "CASE WHEN o.object_type IN ('TABLE', 'INDEX') THEN o.object_id END",
+           true},
+          {"OBJECT_TYPE", "o.object_type"},
+          {"CREATED", "o.created"},
+          {"LAST_DDL_TIME", "o.created"},
+          {"TIMESTAMP", "replace(o.created, ' ', ':')"},
+          {"STATUS", "o.status"},
+          {"TEMPORARY", "'N'"},
+          {"GENERATED", "o.generated"},
+          {"SECONDARY", "'N'"}},
+         "(SELECT owner, table_name AS object_name, object_id, 'TABLE' AS object_type, created, "
+         "'VALID' AS status, 'N' AS generated FROM ora_tables UNION ALL SELECT owner, "
+         "index_name, object_id, 'INDEX', created, 'VALID', generated FROM ora_indexes UNION ALL "
+         "SELECT owner, sequence_name, object_id, 'SEQUENCE', created, 'VALID', 'N' FROM "
+         "ora_sequences UNION ALL SELECT owner, trigger_name, object_id, 'TRIGGER', created, "
+         "status, 'N' FROM ora_triggers) o"},
+        {"ERRORS",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "e.owner"},
+          {"NAME", "e.name"},
+          {"TYPE", "e.type"},
+          {"SEQUENCE", "e.sequence", true},
+          {"LINE", "e.line", true},
+          {"POSITION", "e.position", true},
+          {"TEXT", "e.text"},
+          {"ATTRIBUTE", "e.attribute"},
+          {"MESSAGE_NUMBER", "0", true}},
+         "ora_errors e"},
+        {"USERS",
+         "USERNAME",
+         {},
+         {{"USERNAME", "u.user_name"}, {"USER_ID", "u.rowid", true}, {"CREATED", "u.created"}},
+         "ora_users u",
+         false},
+    };
+}
+
+struct Registry {
+    std::map<std::string, DictionaryView> views;
+    std::string sql;
+};
+
+std::string selectList(const std::vector<Column>& columns) {
+    std::string list;
+    for (const auto& column : columns) {
+        if (!list.empty())
+            list += ", ";
+        list += column.expression ? column.expression : nullableExpression.c_str();
+        list += " AS ";
+        list += quoteSqlName(column.name);
+    }
+    return list;
+}
+
+void add(Registry& registry, const std::string& name, const std::vector<Column>& columns) {
+    DictionaryView view{name, {}, {}};
+    for (const auto& column : columns) {
+        view.columns.push_back(column.name);
+        view.numeric.push_back(column.numeric);
+    }
+    registry.views.emplace(name, std::move(view));
+}
+
+const Registry& registry() {
+    static const Registry instance = [] {
+        Registry result;
+        for (const auto& family : families()) {
+            const std::string all = std::string("ALL_") + family.suffix;
+            result.sql += "CREATE TEMP VIEW " + all + " AS SELECT " + selectList(family.columns) +
+                          " FROM " + family.from + ";\n";
+            add(result, all, family.columns);
+            if (!family.withUserView)
+                continue;
+            std::vector<Column> userColumns;
+            std::string names;
+            for (const auto& column : family.columns) {
+                if (family.userDrops.count(column.name))
+                    continue;
+                userColumns.push_back(column);
+                names += names.empty() ? "" : ", ";
+                names += quoteSqlName(column.name);
+            }
+            const std::string user = std::string("USER_") + family.suffix;
+            result.sql += "CREATE TEMP VIEW " + user + " AS SELECT " + names + " FROM " + all +
+                          " WHERE " + family.ownerColumn + " = ora_user();\n";
+            add(result, user, userColumns);
+        }
+        result.sql += "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;\n";
+        add(result, "DUAL", {{"DUMMY", "'X'"}});
+        return result;
+    }();
+    return instance;
+}
+
+} // namespace
+
+std::string DictionaryViews::creationSql() {
+    return registry().sql;
+}
+
+const DictionaryView* DictionaryViews::find(const std::string& name) {
+    const auto& views = registry().views;
+    auto found = views.find(name);
+    return found == views.end() ? nullptr : &found->second;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,266 @@
+// The statement trees the parser builds and the executors run.
+#pragma once
+
+#include "embedded/catalog/ColumnType.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+// A name as written: unquoted names are already upper case.
+struct Identifier {
+    std::string name;
+    bool quoted = false;
+    std::size_t position = 0;
+};
+
+// [schema.]name
+struct ObjectName {
+    std::optional<Identifier> schema;
+    Identifier name;
+};
+
+struct Select;
+
+struct Expr {
+    enum class Kind {
+        Number, // literal: the digits as written
+        String, // literal: the value; national for N'…'
+        Date,   // literal: 'YYYY-MM-DD' of DATE '…'
+        Null,   // NULL (and '' after parsing)
+        // names: [qualifier,] column; also SESSIONTIMEZONE and DBTIMEZONE, which the binder
+        // takes for a column when one of that name is in scope
+        Column,
+        Pseudo,   // pseudocolumn: USER, SYSDATE, ROWNUM
+        Sequence, // names: [schema,] sequence; sequenceValue: NEXTVAL or CURRVAL
+        Function, // functionName: upper case; args; star for COUNT(*)
+        Unary,    // op: "-", "+" or "NOT"; args[0]
+        Binary,   // op: "=", "AND", "+", "||", ...; args[0], args[1]
+        IsNull,   // args[0]; negated for IS NOT NULL
+        Subquery, // subquery
+        Case,     // args: [operand (simple CASE),] WHEN, THEN, … [, ELSE]; simple, hasElse
+    };
+
+    enum class SequenceValue { Next, Current };
+
+    Kind kind = Kind::Null;
+    std::string literal;
+    std::string op;
+    std::string functionName;
+    std::string pseudocolumn;
+    SequenceValue sequenceValue = SequenceValue::Next;
+    bool national = false;
+    bool star = false;
+    bool negated = false;
+    bool distinct = false;
+    bool outerJoin = false; // a column marked (+)
+    bool simple = false;    // CASE operand WHEN …
+    bool hasElse = false;
+    std::vector<Identifier> names;
+    std::vector<std::unique_ptr<Expr>> args;
+    std::unique_ptr<Select> subquery;
+    std::size_t begin = 0; // source span, for column headings and default texts
+    std::size_t end = 0;
+};
+
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct SelectItem {
+    ExprPtr expr;                   // null for * and t.*
+    std::optional<Identifier> star; // the qualifier of t.*; an empty name for a bare *
+    std::optional<Identifier> alias;
+    std::string heading; // Oracle's column name for an unaliased expression
+};
+
+struct TableReference {
+    ObjectName table;
+    std::optional<Identifier> alias;
+};
+
+struct OrderItem {
+    ExprPtr expr;
+    bool descending = false;
+};
+
+struct Join {
+    enum class Type { Cross, Inner, Left, Right, Full }; // Cross: a comma or CROSS JOIN
+    Type type = Type::Cross;
+    TableReference table;
+    ExprPtr on;
+    std::size_t position = 0;
+};
+
+struct Select {
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    TableReference from;
+    std::vector<Join> joins; // the FROM list after its first table, in written order
+    ExprPtr where;
+    std::vector<ExprPtr> groupBy;
+    std::vector<OrderItem> orderBy;
+};
+
+struct ConstraintDefinition {
+    enum class Type { PrimaryKey, Unique, ForeignKey, NotNull, Check };
+    std::optional<Identifier> name;
+    Type type = Type::PrimaryKey;
+    std::vector<Identifier> columns; // a check: the column it is written on, if inline
+    std::shared_ptr<Expr> condition; // Check
+    std::string conditionText;       // Check: as written, for SEARCH_CONDITION
+    ObjectName referencedTable;
+    std::vector<Identifier> referencedColumns; // empty: the parent's primary key
+    std::size_t position = 0;
+};
+
+struct ColumnDefinition {
+    Identifier name;
+    ColumnType type;
+    ExprPtr defaultValue;
+    std::string defaultText;                       // as written, up to the next token
+    std::vector<ConstraintDefinition> constraints; // inline NOT NULL, PRIMARY KEY, ...
+    bool explicitNull = false;                     // NULL written after the type
+};
+
+struct PhysicalAttributes {
+    std::optional<Identifier> tablespace;
+    std::optional<std::int64_t> initialExtent; // bytes
+    std::optional<std::int64_t> maxExtents;    // nullopt: UNLIMITED or not given
+    bool maxExtentsGiven = false;
+    std::optional<bool> logging;
+};
+
+struct CreateTable {
+    ObjectName table;
+    std::vector<ColumnDefinition> columns;
+    std::vector<ConstraintDefinition> constraints;
+    PhysicalAttributes physical;
+    std::unique_ptr<Select> asSelect;
+};
+
+struct ColumnModification {
+    Identifier name;
+    std::optional<ColumnType> type;
+    ExprPtr defaultValue;
+    std::optional<std::string> defaultText;
+    std::optional<bool> notNull;
+    std::optional<Identifier> constraintName;
+};
+
+struct AlterTable {
+    enum class Action {
+        AddColumns,
+        AddConstraint,
+        DropColumns,
+        DropConstraint,
+        DropPrimaryKey,
+        ModifyColumns,
+        RenameColumn,
+        RenameTable,
+    };
+    ObjectName table;
+    Action action = Action::AddColumns;
+    std::vector<ColumnDefinition> columns; // AddColumns
+    ConstraintDefinition constraint;       // AddConstraint
+    std::vector<Identifier> names;         // DropColumns; DropConstraint (one); RenameColumn (two);
+                                           // RenameTable (one)
+    std::vector<ColumnModification> modifications; // ModifyColumns
+};
+
+struct DropObject {
+    enum class Type { Table, Index, Sequence, Trigger };
+    Type type = Type::Table;
+    ObjectName name;
+    bool cascadeConstraints = false;
+};
+
+struct IndexElement {
+    ExprPtr expr;
+    std::string text; // as written, for USER_IND_EXPRESSIONS
+    bool descending = false;
+};
+
+struct CreateIndex {
+    ObjectName index;
+    ObjectName table;
+    bool unique = false;
+    std::vector<IndexElement> elements;
+};
+
+struct CreateSequence {
+    ObjectName name;
+    std::optional<std::int64_t> startWith;
+    std::int64_t incrementBy = 1;
+    std::optional<std::int64_t> minValue;
+    std::optional<std::int64_t> maxValue;
+    std::int64_t cache = 20;
+    bool cycle = false;
+    bool order = false;
+};
+
+// BEGIN SELECT seq.NEXTVAL INTO :NEW.col FROM DUAL; END; or BEGIN :NEW.col := seq.NEXTVAL; END;
+struct CreateTrigger {
+    ObjectName name;
+    bool orReplace = false;
+    ObjectName table;
+    ObjectName sequence;
+    Identifier column;
+    std::string body;        // BEGIN … END; as written
+    std::string description; // the header from the trigger name to FOR EACH ROW
+};
+
+struct Insert {
+    TableReference table;
+    std::vector<Identifier> columns;
+    std::vector<ExprPtr> values; // null for DEFAULT
+    std::unique_ptr<Select> select;
+};
+
+struct Assignment {
+    Identifier column;
+    ExprPtr value; // null for DEFAULT
+};
+
+struct Update {
+    TableReference table;
+    std::vector<Assignment> assignments;
+    ExprPtr where;
+};
+
+struct Delete {
+    TableReference table;
+    ExprPtr where;
+};
+
+struct Commit {};
+
+// ROLLBACK [WORK] [TO [SAVEPOINT] name]
+struct Rollback {
+    std::optional<Identifier> savepoint;
+};
+
+// SAVEPOINT name
+struct Savepoint {
+    Identifier name;
+};
+
+// TRUNCATE TABLE [schema.]name
+struct Truncate {
+    ObjectName table;
+};
+
+// ALTER SESSION SET TIME_ZONE = '…'
+struct SetTimeZone {
+    std::string zone;
+};
+
+using Statement =
+    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
+                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone>;
+
+} // namespace dbupdate::embedded

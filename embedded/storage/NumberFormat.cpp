@@ -1,0 +1,199 @@
+// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM.
+#include "NumberFormat.h"
+
+#include "common/AsciiCase.h"
+#include "embedded/error/EngineError.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+struct NumberModel {
+    bool fillMode = false; // FM: no padding blanks, no trailing zeros after the point
+    bool leadingSign = false;
+    bool trailingSign = false;  // S at the end
+    bool trailingMinus = false; // MI
+    bool dollar = false;
+    std::string integerPart;  // 9, 0 and , as written (G read as ,)
+    std::string fractionPart; // 9 and 0 after the point
+    bool point = false;
+};
+
+NumberModel readModel(std::string_view text) {
+    NumberModel model;
+    const std::string upper = upperAscii(text);
+    std::string_view rest = upper;
+    auto take = [&](std::string_view prefix) {
+        if (!rest.starts_with(prefix))
+            return false;
+        rest.remove_prefix(prefix.size());
+        return true;
+    };
+    model.fillMode = take("FM");
+    model.leadingSign = take("S");
+    model.dollar = take("$");
+    while (!rest.empty()) {
+        const char c = rest.front();
+        if (c == '9' || c == '0') {
+            (model.point ? model.fractionPart : model.integerPart) += c;
+        } else if ((c == ',' || c == 'G') && !model.point && !model.integerPart.empty()) {
+            model.integerPart += ',';
+        } else if ((c == '.' || c == 'D') && !model.point) {
+            model.point = true;
+        } else {
+            break;
+        }
+        rest.remove_prefix(1);
+    }
+    if (!model.leadingSign) {
+        if (take("MI"))
+            model.trailingMinus = true;
+        else if (take("S"))
+            model.trailingSign = true;
+    }
+    if (!rest.empty() || (model.integerPart.empty() && model.fractionPart.empty()))
+        throw EngineError(ErrorKind::InvalidNumberFormat);
+    return model;
+}
+
+std::size_t digitCount(const std::string& part) {
+    std::size_t count = 0;
+    for (char c : part)
+        count += c != ',';
+    return count;
+}
+
+} // namespace
+
+std::string formatNumber(double value, std::string_view modelText) {
+    const NumberModel model = readModel(modelText);
+    const bool negative = std::signbit(value) && value != 0;
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(model.fractionPart.size()),
+                  std::fabs(value));
+    std::string digits = buffer;
+    const std::size_t pointAt = digits.find('.');
+    std::string integerDigits = digits.substr(0, pointAt);
+    std::string fractionDigits = pointAt == std::string::npos ? "" : digits.substr(pointAt + 1);
+    if (integerDigits == "0")
+        integerDigits.clear();
+    const std::size_t positions = digitCount(model.integerPart);
+    const std::size_t signWidth =
+        model.leadingSign || model.trailingSign || model.trailingMinus ? 0 : 1;
+    const std::size_t width = signWidth + (model.leadingSign || model.trailingSign ? 1 : 0) +
+                              (model.trailingMinus ? 1 : 0) + (model.dollar ? 1 : 0) +
+                              model.integerPart.size() + (model.point ? 1 : 0) +
+                              model.fractionPart.size();
+    if (integerDigits.size() > positions)
+        return std::string(width, '#');
+    // Zero-filling starts at the first 0 of the integer part.
+    const std::size_t firstZero = model.integerPart.find('0');
+    std::string integerText;
+    std::size_t digitIndex = positions;
+    bool started = false;
+    for (std::size_t i = 0; i < model.integerPart.size(); ++i) {
+        const char c = model.integerPart[i];
+        if (c == ',') {
+            integerText += started ? "," : " ";
+            continue;
+        }
+        --digitIndex;
+        const bool zeroFill = firstZero != std::string::npos && i >= firstZero;
+        if (digitIndex < integerDigits.size()) {
+            integerText += integerDigits[integerDigits.size() - 1 - digitIndex];
+            started = true;
+        } else if (zeroFill) {
+            integerText += '0';
+            started = true;
+        } else {
+            integerText += ' ';
+        }
+    }
+    if (!started && model.fractionPart.empty() && !integerText.empty())
+        integerText.back() = '0';
+    std::string fractionText = fractionDigits;
+    if (model.fillMode) {
+        // Trailing zeros in 9 positions after the point go away.
+        while (!fractionText.empty() && fractionText.back() == '0' &&
+               model.fractionPart[fractionText.size() - 1] == '9')
+            fractionText.pop_back();
+    }
+    // The sign sits just before the first digit when the model places none.
+    const std::size_t firstDigit = integerText.find_first_not_of(' ');
+    std::string prefix = model.dollar ? "$" : "";
+    std::string text = integerText;
+    if (model.leadingSign)
+        text.insert(firstDigit == std::string::npos ? text.size() : firstDigit,
+                    prefix + (negative ? "-" : "+"));
+    else if (!model.trailingSign && !model.trailingMinus)
+        text.insert(firstDigit == std::string::npos ? text.size() : firstDigit,
+                    std::string(negative ? "-" : " ") + prefix);
+    else
+        text.insert(firstDigit == std::string::npos ? text.size() : firstDigit, prefix);
+    if (model.point)
+        text += "." + fractionText;
+    if (model.trailingSign)
+        text += negative ? "-" : "+";
+    if (model.trailingMinus)
+        text += negative ? "-" : " ";
+    if (model.fillMode) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+    }
+    return text;
+}
+
+std::string readNumberText(std::string_view text, std::string_view modelText) {
+    const NumberModel model = readModel(modelText);
+    std::string plain;
+    std::size_t integerDigits = 0, fractionDigits = 0;
+    bool point = false, negative = false, sawDigit = false;
+    std::size_t at = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    if (at == std::string_view::npos)
+        throw EngineError(ErrorKind::InvalidNumber);
+    text = text.substr(at, last - at + 1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+') &&
+        (model.leadingSign || (!model.trailingSign && !model.trailingMinus))) {
+        negative = text.front() == '-';
+        if (!model.leadingSign && !negative)
+            throw EngineError(ErrorKind::InvalidNumber);
+        text.remove_prefix(1);
+    }
+    if (model.dollar) {
+        if (!text.starts_with('$'))
+            throw EngineError(ErrorKind::InvalidNumber);
+        text.remove_prefix(1);
+    }
+    if ((model.trailingSign || model.trailingMinus) && !text.empty() &&
+        (text.back() == '-' || text.back() == '+')) {
+        negative = text.back() == '-';
+        if (model.trailingMinus && !negative)
+            throw EngineError(ErrorKind::InvalidNumber);
+        text.remove_suffix(1);
+    }
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            (point ? fractionDigits : integerDigits) += 1;
+            plain += c;
+            sawDigit = true;
+        } else if (c == ',' && !point && sawDigit) {
+            continue;
+        } else if (c == '.' && !point && model.point) {
+            point = true;
+            plain += c;
+        } else {
+            throw EngineError(ErrorKind::InvalidNumber);
+        }
+    }
+    if (!sawDigit || integerDigits > digitCount(model.integerPart) ||
+        fractionDigits > model.fractionPart.size())
+        throw EngineError(ErrorKind::InvalidNumber);
+    return (negative ? "-" : "") + plain;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,93 @@
+// One SQLite connection with a cache of prepared statements; owns the sqlite3 handle.
+#include "SqliteDatabase.h"
+
+#include "ErrorSlot.h"
+#include "SqliteError.h"
+
+#include <sqlite3.h>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// Enough for every statement shape of a session; beyond it the cache starts over.
+constexpr std::size_t maxCachedStatements = 512;
+
+} // namespace
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, bool create) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
+                      (create ? SQLITE_OPEN_CREATE : 0);
+    // SQLite takes file names in UTF-8 everywhere; Windows' native paths are UTF-16.
+    const std::u8string name = file.u8string();
+    const int rc =
+        sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SqliteError(rc, message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+SqliteDatabase::~SqliteDatabase() {
+    cache_.clear();
+    sqlite3_close(db_);
+}
+
+void SqliteDatabase::exec(std::string_view sql) {
+    const std::string text{sql};
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        throw SqliteError(sqlite3_extended_errcode(db_), message, ErrorSlot::take(db_));
+    }
+}
+
+SqliteStatement& SqliteDatabase::prepare(const std::string& sql) {
+    if (auto found = cache_.find(sql); found != cache_.end()) {
+        found->second->reset();
+        return *found->second;
+    }
+    auto statement = std::make_unique<SqliteStatement>(db_, sql);
+    return *cache_.emplace(sql, std::move(statement)).first->second;
+}
+
+void SqliteDatabase::rollback() noexcept {
+    if (!sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteDatabase::trimCache() {
+    if (cache_.size() > maxCachedStatements)
+        cache_.clear();
+}
+
+std::int64_t SqliteDatabase::changes() const {
+    return sqlite3_changes64(db_);
+}
+
+std::string quoteSqlName(std::string_view name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + '"';
+}
+
+std::string quoteSqlText(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    return quoted + '\'';
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,175 @@
+// Brings a database file made by an earlier version of the engine into the current stored form:
+// its numbers into the exact NUMBER form, its triggers' errors into ora_raise calls.
+#include "StoredFormUpgrade.h"
+
+#include "SqlFunctions.h"
+#include "StoredNumber.h"
+#include "embedded/error/ErrorTable.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// Files before it held NUMBER and FLOAT values as integers and binary doubles.
+constexpr std::int64_t exactNumbers = 1;
+
+// Files before it had triggers fail with RAISE(ABORT, '<whole ORA- line>').
+constexpr std::int64_t raisedErrors = 1;
+
+bool isMarked(SqliteDatabase& db, const char* form, std::int64_t current) {
+    auto& read = db.prepare("SELECT value FROM ora_meta WHERE name = ?1");
+    StatementReset reset(read);
+    read.bind(1, std::string_view{form});
+    return read.step() && read.columnInt(0) >= current;
+}
+
+void mark(SqliteDatabase& db, const char* form, std::int64_t current) {
+    db.exec("INSERT OR REPLACE INTO ora_meta VALUES(" + quoteSqlText(form) + ", " +
+            std::to_string(current) + ")");
+}
+
+bool isCurrent(SqliteDatabase& db) {
+    return isMarked(db, "number_form", exactNumbers) &&
+           (isMarked(db, "error_form", raisedErrors) || sqlite3_db_readonly(db.handle(), "main"));
+}
+
+// ora_restored_number(real): the stored form of the digits the double shows.
+void restoredNumber(sqlite3_context* context, int, sqlite3_value** args) {
+    const auto decimal = decimalOf(args[0]);
+    if (decimal && realNeedsRestoring(sqlite3_value_double(args[0])))
+        resultStoredNumber(context, *decimal);
+    else
+        sqlite3_result_value(context, args[0]);
+}
+
+std::vector<std::pair<std::string, std::string>> rows(SqliteDatabase& db, const std::string& sql) {
+    std::vector<std::pair<std::string, std::string>> result;
+    auto& statement = db.prepare(sql);
+    StatementReset reset(statement);
+    while (statement.step())
+        result.emplace_back(statement.columnText(0), statement.columnText(1));
+    return result;
+}
+
+void convertNumbers(SqliteDatabase& db) {
+    sqlite3_create_function_v2(db.handle(), "ora_restored_number", 1,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, restoredNumber, nullptr,
+                               nullptr, nullptr);
+    // Key checks stand aside: each key value keeps its number, only its form changes.
+    const auto triggers = rows(db, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
+    for (const auto& trigger : triggers)
+        db.exec("DROP TRIGGER " + quoteSqlName(trigger.first));
+    const auto columns =
+        rows(db, "SELECT t.physical_name, c.physical_name FROM ora_columns c JOIN "
+                 "ora_tables t ON t.owner = c.owner AND t.table_name = c.table_name "
+                 "WHERE c.data_type IN ('NUMBER', 'FLOAT')");
+    for (const auto& [table, column] : columns) {
+        const std::string name = quoteSqlName(column);
+        db.exec("UPDATE " + quoteSqlName(table) + " SET " + name + " = ora_restored_number(" +
+                name + ") WHERE typeof(" + name + ") = 'real'");
+    }
+    for (const auto& trigger : triggers)
+        db.exec(trigger.second);
+    mark(db, "number_form", exactNumbers);
+}
+
+// The arguments that fill the placeholders of `pattern` to give `text`.
+std::optional<std::vector<std::string>> argumentsOf(std::string_view pattern,
+                                                    std::string_view text) {
+    std::vector<std::string> arguments;
+    std::size_t placeholder = pattern.find("{}");
+    if (!text.starts_with(pattern.substr(0, placeholder)))
+        return std::nullopt;
+    text.remove_prefix(std::min(placeholder, pattern.size()));
+    while (placeholder != std::string_view::npos) {
+        pattern.remove_prefix(placeholder + 2);
+        placeholder = pattern.find("{}");
+        const std::string_view literal = pattern.substr(0, placeholder);
+        const std::size_t end =
+            placeholder == std::string_view::npos ? text.rfind(literal) : text.find(literal);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        arguments.emplace_back(text.substr(0, end));
+        text.remove_prefix(end + literal.size());
+    }
+    if (!text.empty())
+        return std::nullopt;
+    return arguments;
+}
+
+// ora_raise(...) for the whole line `line` of a known error; nullopt for any other text.
+std::optional<std::string> raiseOfLine(std::string_view line) {
+    for (const auto& entry : errorTable()) {
+        const std::string prefix = std::string(entry.code) + ": ";
+        if (!line.starts_with(prefix))
+            continue;
+        if (auto arguments = argumentsOf(entry.text, line.substr(prefix.size())))
+            return raiseErrorSql(entry.kind, *arguments);
+    }
+    return std::nullopt;
+}
+
+// `sql` with each RAISE(ABORT, '<line>') the engine wrote made the ora_raise call of its line.
+std::string withRaiseCalls(const std::string& sql) {
+    constexpr std::string_view opening = "RAISE(ABORT, '";
+    std::string result;
+    std::size_t at = 0;
+    for (std::size_t found; (found = sql.find(opening, at)) != std::string::npos;) {
+        std::string line;
+        std::size_t end = found + opening.size();
+        while (end < sql.size() && (sql[end] != '\'' || sql.compare(end, 2, "''") == 0)) {
+            if (sql[end] == '\'')
+                ++end;
+            line += sql[end++];
+        }
+        const auto raise = sql.compare(end, 2, "')") == 0 ? raiseOfLine(line) : std::nullopt;
+        const std::size_t next = raise ? end + 2 : found + opening.size();
+        result.append(sql, at, found - at);
+        result += raise ? *raise : sql.substr(found, next - found);
+        at = next;
+    }
+    return result + sql.substr(at);
+}
+
+void convertRaises(SqliteDatabase& db) {
+    for (const auto& [name, sql] :
+         rows(db, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")) {
+        const std::string rewritten = withRaiseCalls(sql);
+        if (rewritten == sql)
+            continue;
+        db.exec("DROP TRIGGER " + quoteSqlName(name));
+        db.exec(rewritten);
+    }
+    mark(db, "error_form", raisedErrors);
+}
+
+} // namespace
+
+void StoredFormUpgrade::markCurrent(SqliteDatabase& db) {
+    mark(db, "number_form", exactNumbers);
+    mark(db, "error_form", raisedErrors);
+}
+
+void StoredFormUpgrade::apply(SqliteDatabase& db) {
+    if (isCurrent(db))
+        return;
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        if (!isMarked(db, "number_form", exactNumbers))
+            convertNumbers(db);
+        if (!isMarked(db, "error_form", raisedErrors))
+            convertRaises(db);
+        db.exec("COMMIT");
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace dbupdate::embedded
