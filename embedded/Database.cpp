@@ -123,6 +123,10 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
         StoredFormUpgrade::apply(*db);
     } catch (const SqliteError& failure) {
         const int primary = failure.code() & 0xFF;
+        // An older file is converted on its first open; another session's write can keep
+        // that conversion waiting past the timeout, which says nothing about the file.
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            throw EngineError(ErrorKind::ResourceBusy);
         throw EngineError(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
                               ? ErrorKind::FileTruncated
                           : primary == SQLITE_CANTOPEN ? ErrorKind::FileCreate

@@ -173,5 +173,27 @@ TEST(StoredFormUpgrade, OlderTriggerRaisesBecomeTypedErrors) {
     fs::remove_all(directory);
 }
 
+// The conversion on open writes; a file another connection is writing to is busy, not damaged.
+TEST(StoredFormUpgrade, FileBeingWrittenElsewhereIsBusyAndConvertsOnceFree) {
+    const fs::path directory = scratchFolder();
+    const fs::path file = directory / "old.db";
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    rawExec(file, "DELETE FROM ora_meta WHERE name = 'error_form'");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        Database::logon(file, "APP", "app");
+        ADD_FAILURE() << "the logon converted a file another connection was writing";
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::ResourceBusy) << error.what();
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_NO_THROW(Database::logon(file, "APP", "app").reset());
+    fs::remove_all(directory);
+}
+
 } // namespace
 } // namespace dbupdate::embedded
