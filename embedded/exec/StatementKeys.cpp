@@ -54,30 +54,33 @@ void runWithKeysAside(ExecutionContext& context, const TableInfo& table,
     }
 }
 
-} // namespace
-
-void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
-                          const std::function<void()>& change) {
+// Runs `change`: false when only a unique index refused it (its own changes are undone), true
+// when it went through; any other failure goes on to the caller.
+bool ranWithinUniqueIndexes(const std::function<void()>& change) {
     try {
         change();
-        return;
+        return true;
     } catch (const SqliteError& error) {
         if (!isUniqueViolation(error))
             throw;
     }
+    return false;
+}
+
+} // namespace
+
+void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
+                          const std::function<void()>& change) {
+    if (ranWithinUniqueIndexes(change))
+        return;
     // The failed attempt has undone its own changes; the statement's transaction goes on.
     runWithKeysAside(context, table, change);
 }
 
 void runNamingViolatedKey(ExecutionContext& context, const TableInfo& table,
                           const std::function<void()>& change) {
-    try {
-        change();
+    if (ranWithinUniqueIndexes(change))
         return;
-    } catch (const SqliteError& error) {
-        if (!isUniqueViolation(error))
-            throw;
-    }
     // The second run is only a probe: its rows and the numbers its NEXTVALs draw are undone.
     const SessionState drawn = context.state;
     context.db.exec("SAVEPOINT key_probe");

@@ -103,6 +103,26 @@ const std::vector<std::string> hostileValues = {
     "пароль=;'",
 };
 
+// Calls `check` with each hostile value in each of the first `fields` fields, and with each pair
+// of hostile values in each pair of them, the other fields keeping their plain values.
+template <std::size_t N, class Check>
+void withHostileValues(const std::array<std::string, N>& plain, std::size_t fields, Check check) {
+    for (std::size_t first = 0; first < fields; ++first) {
+        for (const std::string& value : hostileValues) {
+            auto typed = plain;
+            typed[first] = value;
+            check(typed);
+            for (std::size_t second = first + 1; second < fields; ++second) {
+                for (const std::string& other : hostileValues) {
+                    typed[second] = other;
+                    check(typed);
+                }
+                typed[second] = plain[second];
+            }
+        }
+    }
+}
+
 // Plain values in every field, then each hostile value in each field and in each pair of
 // fields: the reader must give back exactly what was put in.
 TEST(ConnectionStringTest, EveryHostileValueInEveryFieldAndPairReadsBackUnchanged) {
@@ -123,20 +143,7 @@ TEST(ConnectionStringTest, EveryHostileValueInEveryFieldAndPairReadsBackUnchange
         }
         EXPECT_EQ(read, expected) << built;
     };
-    for (std::size_t first = 0; first < fields; ++first) {
-        for (const std::string& value : hostileValues) {
-            auto typed = plain;
-            typed[first] = value;
-            check(typed);
-            for (std::size_t second = first + 1; second < fields; ++second) {
-                for (const std::string& other : hostileValues) {
-                    typed[second] = other;
-                    check(typed);
-                }
-                typed[second] = plain[second];
-            }
-        }
-    }
+    withHostileValues(plain, fields, check);
 }
 
 TEST(ConnectionStringTest, ParsesTheOleDbSyntax) {
@@ -271,20 +278,7 @@ TEST(OdbcConnectionStringTest, EveryHostileValueInEveryFieldAndPairReadsBackUnch
                 ADD_FAILURE() << error.what() << " in " << built;
             }
         };
-        for (std::size_t first = 0; first < fields; ++first) {
-            for (const std::string& value : hostileValues) {
-                auto typed = plain;
-                typed[first] = value;
-                check(typed);
-                for (std::size_t second = first + 1; second < fields; ++second) {
-                    for (const std::string& other : hostileValues) {
-                        typed[second] = other;
-                        check(typed);
-                    }
-                    typed[second] = plain[second];
-                }
-            }
-        }
+        withHostileValues(plain, fields, check);
     }
 }
 
