@@ -81,6 +81,16 @@ std::string quoteSqlName(std::string_view name) {
 }
 
 std::string quoteSqlText(std::string_view text) {
+    // SQLite reads statement text only up to a NUL byte, so such a value is spelled in hex.
+    if (text.find('\0') != std::string_view::npos) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string hex = "CAST(X'";
+        for (unsigned char c : text) {
+            hex += digits[c >> 4];
+            hex += digits[c & 0xF];
+        }
+        return hex + "' AS TEXT)";
+    }
     std::string quoted = "'";
     for (char c : text) {
         quoted += c;

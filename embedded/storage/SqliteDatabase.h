@@ -56,7 +56,7 @@ private:
 
 // Double-quotes an SQLite identifier.
 std::string quoteSqlName(std::string_view name);
-// Single-quotes an SQLite text literal.
+// Single-quotes an SQLite text literal; one holding a NUL byte is written as hex cast to text.
 std::string quoteSqlText(std::string_view text);
 
 } // namespace dbupdate::embedded

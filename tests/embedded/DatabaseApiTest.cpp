@@ -155,6 +155,25 @@ TEST_F(DatabaseApi, ErrorsRaisedInsideSqliteKeepTheirKind) {
     }
 }
 
+// A NUL byte is ordinary text to Oracle; SQLite reads statement text only up to one, so the
+// literals written into the engine's own triggers must not hold it raw.
+TEST_F(DatabaseApi, TextWithANulByteKeepsAllItsBytesInConstraintsAndDefaults) {
+    using namespace std::string_literals;
+    auto session = Database::logon(database(), "app", "app");
+    session->execute("CREATE TABLE T(F VARCHAR2(5) DEFAULT 'd\0e' "
+                     "CONSTRAINT CK_T CHECK (F IN ('Y', 'a\0b', 'd\0e')), G NUMBER)"s);
+    session->execute("INSERT INTO T(F) VALUES('a\0b')"s);
+    session->execute("INSERT INTO T(G) VALUES(1)");
+    EXPECT_EQ(errorOf([&] { session->execute("INSERT INTO T(F) VALUES('a')"); }),
+              "ORA-02290: check constraint (APP.CK_T) violated");
+    EXPECT_EQ(errorOf([&] { session->execute("INSERT INTO T(F) VALUES('a\0c')"s); }),
+              "ORA-02290: check constraint (APP.CK_T) violated");
+    auto cursor = session->query("SELECT COUNT(*) FROM T WHERE F IN ('a\0b', 'd\0e')"s);
+    std::vector<std::optional<std::string>> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    EXPECT_EQ(row.at(0), "2");
+}
+
 TEST_F(DatabaseApi, CreateRefusesAnExistingFile) {
     Database::create(path("a.db"));
     EXPECT_EQ(errorOf([&] { Database::create(path("a.db")); }),
