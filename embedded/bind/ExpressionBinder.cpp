@@ -86,6 +86,17 @@ ExpressionBinder::ExpressionBinder(ExecutionContext& context, std::vector<const 
     : context_(context), scope_(std::move(scope)), bindings_(bindings),
       planSubquery_(std::move(planSubquery)) {}
 
+BoundExpr boundColumn(const SourceColumn& column) {
+    BoundExpr result;
+    result.form = BoundExpr::Form::Column;
+    result.kind = column.type ? valueKindOf(*column.type)
+                              : (column.numeric ? ValueKind::Number : ValueKind::Text);
+    result.blankPadded = column.type && column.type->isBlankPadded();
+    result.column = &column;
+    result.columnOutsideAggregate = true;
+    return result;
+}
+
 std::size_t ExpressionBinder::addBinding(Binding value) {
     bindings_.push_back(std::move(value));
     return bindings_.size() - 1;
@@ -210,14 +221,7 @@ BoundExpr ExpressionBinder::column(const Expr& expr, const ExpressionRules& rule
         throw EngineError(ErrorKind::InvalidIdentifier, {quotedName(expr.names)}, expr.begin);
     if (found->type && found->type->isLong() && !rules.longAllowed)
         throw EngineError(ErrorKind::IllegalLongUse, {}, expr.begin);
-    BoundExpr result;
-    result.form = BoundExpr::Form::Column;
-    result.kind = found->type ? valueKindOf(*found->type)
-                              : (found->numeric ? ValueKind::Number : ValueKind::Text);
-    result.blankPadded = found->type && found->type->isBlankPadded();
-    result.column = found;
-    result.columnOutsideAggregate = true;
-    return result;
+    return boundColumn(*found);
 }
 
 BoundExpr ExpressionBinder::sequence(const Expr& expr, const ExpressionRules& rules) {

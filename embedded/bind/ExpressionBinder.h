@@ -36,6 +36,9 @@ using SubqueryPlanner = std::function<PlannedSubquery(const Select&)>;
 // one value per sequence however often the statement names it.
 BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& sequence);
 
+// A column of a source, as the select list's `*` and a column reference bind it.
+BoundExpr boundColumn(const SourceColumn& column);
+
 class ExpressionBinder {
 public:
     // Columns resolve over all of `scope`, the tables of one query block; an empty scope admits

@@ -11,6 +11,9 @@
 
 namespace dbupdate::embedded {
 
+// Oracle's limit for a table, a view and a select list.
+constexpr std::size_t maxColumns = 1000;
+
 struct ColumnInfo {
     std::string name;
     std::string physical; // the SQLite column

@@ -50,8 +50,8 @@ void createAsSelect(ExecutionContext& context, TableInfo& table, const CreateTab
     std::vector<Binding> bindings;
     SelectPlan plan = planSelect(context, *create.asSelect, bindings, false);
     std::vector<std::string> notNull;
-    for (std::size_t i = 0; i < plan.columns.size(); ++i) {
-        const SelectColumn& selected = plan.columns[i];
+    for (std::size_t i = 0; i < plan.query.items.size(); ++i) {
+        const BoundSelectItem& selected = plan.query.items[i];
         if (!selected.column || !selected.column->type)
             throw EngineError(selected.column ? ErrorKind::Unimplemented
                                               : ErrorKind::ColumnAliasNeeded);

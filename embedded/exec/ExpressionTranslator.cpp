@@ -8,18 +8,6 @@ namespace dbupdate::embedded {
 
 namespace {
 
-SubqueryPlanner subqueryPlanner(ExecutionContext& context, std::vector<Binding>& bindings) {
-    return [&context, &bindings](const Select& select) {
-        const SelectPlan plan = planSelect(context, select, bindings, false, true);
-        PlannedSubquery planned;
-        planned.sql = plan.sql;
-        planned.columns = plan.columns.size();
-        if (!plan.columns.empty())
-            planned.kind = plan.columns[0].kind;
-        return planned;
-    };
-}
-
 std::vector<const Source*> scopeOf(const Source* source) {
     if (!source)
         return {};

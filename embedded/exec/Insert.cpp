@@ -76,9 +76,9 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
     std::optional<SelectPlan> plan;
     if (insert.select) {
         plan = planSelect(context, *insert.select, bindings, true, true);
-        if (plan->columns.size() < targets.size())
+        if (plan->query.items.size() < targets.size())
             throw EngineError(ErrorKind::NotEnoughValues);
-        if (plan->columns.size() > targets.size())
+        if (plan->query.items.size() > targets.size())
             throw EngineError(ErrorKind::TooManyValues);
     } else {
         if (insert.values.size() < targets.size())

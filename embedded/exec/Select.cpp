@@ -1,8 +1,10 @@
-// Plans and runs a query: FROM list, select list, WHERE, GROUP BY, ORDER BY.
+// Writes a bound query block as SQLite SQL and runs it: the select list, WHERE, GROUP BY,
+// ORDER BY with Oracle's ordering of numbers and NULLs, and ROWNUM's row limit as LIMIT.
 #include "Executors.h"
+#include "ExpressionText.h"
+#include "FromClause.h"
 #include "SelectPlan.h"
-#include "TableColumns.h"
-#include "embedded/error/EngineError.h"
+#include "embedded/bind/QueryBinder.h"
 #include "embedded/storage/SqlText.h"
 #include "embedded/storage/ValueText.h"
 
@@ -11,29 +13,6 @@
 namespace dbupdate::embedded {
 
 namespace {
-
-// ORDER BY 2 or ORDER BY alias: the position of a select list column, else nullopt.
-std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
-                                         const std::vector<SelectColumn>& columns) {
-    if (expr.kind == Expr::Kind::Number &&
-        expr.literal.find_first_not_of("0123456789") == std::string::npos) {
-        const auto first = expr.literal.find_first_not_of('0');
-        const std::string significant =
-            first == std::string::npos ? "" : expr.literal.substr(first);
-        // More digits than a select list could count are out of range, not a failed conversion.
-        const bool countable = !significant.empty() && significant.size() <= 9;
-        const std::size_t position = countable ? std::stoul(significant) : 0;
-        if (position < 1 || position > columns.size())
-            throw EngineError(ErrorKind::NotSelectedExpression, {}, expr.begin);
-        return position;
-    }
-    if (expr.kind == Expr::Kind::Column && expr.names.size() == 1) {
-        for (std::size_t i = 0; i < select.items.size(); ++i)
-            if (select.items[i].alias && select.items[i].alias->name == expr.names[0].name)
-                return i + 1;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
     switch (statement.columnType(column)) {
@@ -55,104 +34,40 @@ std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
 SelectPlan planSelect(ExecutionContext& context, const Select& select,
                       std::vector<Binding>& bindings, bool sequencesAllowed, bool aliasColumns) {
     SelectPlan plan;
-    FromClause from = planFrom(context, select, bindings);
-    const std::vector<const Source*> scope = from.scope();
-    ExpressionTranslator translator(context, scope, bindings);
-    ExpressionRules itemRules;
-    itemRules.sequencesAllowed = sequencesAllowed;
-    itemRules.aggregatesAllowed = true;
-    itemRules.longAllowed = true;
-    itemRules.rownumAllowed = true;
-
-    std::vector<Translated> groupBy;
-    ExpressionRules groupRules;
-    for (const auto& expr : select.groupBy)
-        groupBy.push_back(translator.translate(*expr, groupRules));
+    plan.query =
+        bindQuery(context, select, bindings, sequencesAllowed, subqueryPlanner(context, bindings));
+    const BoundQuery& query = plan.query;
+    const FromText from = fromText(query.from);
 
     std::vector<std::string> items;
-    bool anyAggregate = false;
-    std::vector<bool> loose; // refers to columns outside aggregates and GROUP BY
-    for (const auto& item : select.items) {
-        if (item.star) {
-            bool matched = false;
-            for (const Source* source : scope) {
-                if (!item.star->name.empty() && !source->answersTo(item.star->name))
-                    continue;
-                matched = true;
-                for (const auto& column : source->columns) {
-                    items.push_back(column.sql);
-                    plan.columns.push_back(SelectColumn{
-                        column.name,
-                        column.type ? valueKindOf(*column.type)
-                                    : (column.numeric ? ValueKind::Number : ValueKind::Text),
-                        &column, source});
-                    loose.push_back(true);
-                }
-            }
-            if (!matched)
-                throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + item.star->name + "\""},
-                                  item.star->position);
-            continue;
-        }
-        Translated translated = translator.translate(*item.expr, itemRules);
-        anyAggregate |= translated.aggregate;
-        bool isGrouped = false;
-        for (const auto& group : groupBy)
-            isGrouped |= group.sql == translated.sql;
-        loose.push_back(translated.columnOutsideAggregate && !isGrouped);
-        SelectColumn column;
-        column.heading = item.alias ? item.alias->name
-                                    : (translated.column ? translated.column->name : item.heading);
-        column.kind = translated.kind;
-        column.column = translated.column;
-        if (translated.column)
-            column.source = resolveColumn(scope, item.expr->names).source;
-        plan.columns.push_back(column);
-        items.push_back(translated.sql);
-    }
-    if (plan.columns.size() > maxColumns)
-        throw EngineError(ErrorKind::TooManyColumns);
-    if (anyAggregate || !groupBy.empty()) {
-        for (bool isLoose : loose)
-            if (isLoose)
-                throw EngineError(groupBy.empty() ? ErrorKind::NotSingleGroup
-                                                  : ErrorKind::NotGroupByExpression);
-    }
-
-    // ROWNUM counts rows before DISTINCT, grouping and sorting; a LIMIT would count after.
-    if (from.rowLimit &&
-        (select.distinct || anyAggregate || !groupBy.empty() || !select.orderBy.empty()))
-        throw EngineError(ErrorKind::Unimplemented);
-
+    items.reserve(query.items.size());
+    for (const auto& item : query.items)
+        items.push_back(expressionText(item.expr));
     std::string list;
     for (std::size_t i = 0; i < items.size(); ++i)
         appendItem(list, aliasColumns ? items[i] + " AS c" + std::to_string(i + 1) : items[i]);
     plan.sql =
-        std::string(select.distinct ? "SELECT DISTINCT " : "SELECT ") + list + " FROM " + from.sql;
+        std::string(query.distinct ? "SELECT DISTINCT " : "SELECT ") + list + " FROM " + from.sql;
     if (!from.where.empty())
         plan.sql += " WHERE " + from.where;
-    if (!groupBy.empty()) {
+    if (!query.groupBy.empty()) {
         std::string groups;
-        for (const auto& group : groupBy)
-            appendItem(groups, group.sql);
+        for (const auto& group : query.groupBy)
+            appendItem(groups, expressionText(group));
         plan.sql += " GROUP BY " + groups;
     }
-    if (!select.orderBy.empty()) {
-        ExpressionRules orderRules = itemRules;
-        orderRules.sequencesAllowed = false;
+    if (!query.orderBy.empty()) {
         std::string keys;
-        for (const auto& order : select.orderBy) {
+        for (const auto& order : query.orderBy) {
             std::string key;
             ValueKind kind = ValueKind::Unknown;
-            if (auto position = orderPosition(*order.expr, select, plan.columns)) {
-                key = std::to_string(*position);
-                kind = plan.columns[*position - 1].kind;
-                if (kind == ValueKind::Number)
-                    key = items[*position - 1];
+            if (order.position) {
+                kind = query.items[*order.position - 1].expr.kind;
+                key = kind == ValueKind::Number ? items[*order.position - 1]
+                                                : std::to_string(*order.position);
             } else {
-                const Translated translated = translator.translate(*order.expr, orderRules);
-                key = translated.sql;
-                kind = translated.kind;
+                key = expressionText(order.expr);
+                kind = order.expr.kind;
             }
             // SQLite orders integers, doubles and texts by form first; the key orders numbers.
             if (kind == ValueKind::Number)
@@ -162,18 +77,29 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
         }
         plan.sql += " ORDER BY " + keys;
     }
-    if (from.rowLimit)
-        plan.sql += " LIMIT " + std::to_string(*from.rowLimit);
-    plan.sources = std::move(from.sources);
+    if (query.from.rowLimit)
+        plan.sql += " LIMIT " + std::to_string(*query.from.rowLimit);
     return plan;
+}
+
+SubqueryPlanner subqueryPlanner(ExecutionContext& context, std::vector<Binding>& bindings) {
+    return [&context, &bindings](const Select& select) {
+        const SelectPlan plan = planSelect(context, select, bindings, false, true);
+        PlannedSubquery planned;
+        planned.sql = plan.sql;
+        planned.columns = plan.query.items.size();
+        if (!plan.query.items.empty())
+            planned.kind = plan.query.items[0].expr.kind;
+        return planned;
+    };
 }
 
 PreparedSelect prepareSelect(ExecutionContext& context, const Select& select) {
     std::vector<Binding> bindings;
     SelectPlan plan = planSelect(context, select, bindings, true);
     PreparedSelect prepared;
-    for (const auto& column : plan.columns)
-        prepared.columns.push_back(column.heading);
+    for (const auto& item : plan.query.items)
+        prepared.columns.push_back(item.heading);
     prepared.statement = &context.db.prepare(plan.sql);
     bindAll(*prepared.statement, bindings);
     return prepared;

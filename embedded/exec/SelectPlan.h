@@ -1,24 +1,17 @@
-// A query planned into SQLite SQL, shared by SELECT, INSERT … SELECT, CTAS and subqueries.
+// A query bound and written as SQLite SQL, shared by SELECT, INSERT … SELECT, CTAS and subqueries.
 #pragma once
 
-#include "FromClause.h"
+#include "embedded/bind/BoundQuery.h"
+#include "embedded/bind/ExpressionBinder.h"
 
 #include <string>
 #include <vector>
 
 namespace dbupdate::embedded {
 
-struct SelectColumn {
-    std::string heading; // the column name Oracle reports
-    ValueKind kind = ValueKind::Unknown;
-    const SourceColumn* column = nullptr; // a bare column of a source
-    const Source* source = nullptr;       // the source of `column`
-};
-
 struct SelectPlan {
     std::string sql;
-    std::vector<Source> sources; // the FROM list in written order
-    std::vector<SelectColumn> columns;
+    BoundQuery query;
 };
 
 // `bindings` collects the literals; sequences are allowed only in a top-level query.
@@ -26,5 +19,8 @@ struct SelectPlan {
 SelectPlan planSelect(ExecutionContext& context, const Select& select,
                       std::vector<Binding>& bindings, bool sequencesAllowed,
                       bool aliasColumns = false);
+
+// Plans the scalar subqueries of an expression bound against `bindings`.
+SubqueryPlanner subqueryPlanner(ExecutionContext& context, std::vector<Binding>& bindings);
 
 } // namespace dbupdate::embedded

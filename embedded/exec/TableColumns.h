@@ -13,9 +13,6 @@ ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& 
                       const ColumnDefinition& definition, int id);
 
 // ORA-00957 for a name twice in `definitions`, ORA-01754 for a second LONG column.
-// Oracle's limit for a table, a view and a select list.
-constexpr std::size_t maxColumns = 1000;
-
 void checkNewColumns(const std::vector<ColumnInfo>& existing,
                      const std::vector<ColumnDefinition>& definitions);
 

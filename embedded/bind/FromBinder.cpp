@@ -1,0 +1,244 @@
+// The FROM list and WHERE clause of a query block: tables resolved, Oracle's (+) outer joins
+// placed after the tables they join to, ROWNUM conditions taken as a row limit.
+#include "FromBinder.h"
+
+#include "embedded/error/EngineError.h"
+#include "embedded/storage/Decimal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+void splitConjuncts(const Expr& expr, std::vector<const Expr*>& conjuncts) {
+    if (expr.kind == Expr::Kind::Binary && expr.op == "AND") {
+        splitConjuncts(*expr.args[0], conjuncts);
+        splitConjuncts(*expr.args[1], conjuncts);
+        return;
+    }
+    conjuncts.push_back(&expr);
+}
+
+// Calls `visit` for every column reference outside subqueries.
+void forEachColumn(const Expr& expr, const std::function<void(const Expr&)>& visit) {
+    if (expr.kind == Expr::Kind::Column)
+        visit(expr);
+    for (const auto& arg : expr.args)
+        forEachColumn(*arg, visit);
+}
+
+bool hasOuterMark(const Expr& expr) {
+    bool found = false;
+    forEachColumn(expr, [&](const Expr& column) { found |= column.outerJoin; });
+    return found;
+}
+
+// (+) may not sit under OR or IN.
+void checkOuterMarkPlacement(const Expr& expr) {
+    const bool disjunction = (expr.kind == Expr::Kind::Binary && expr.op == "OR") ||
+                             (expr.kind == Expr::Kind::Function && expr.functionName == "IN");
+    if (disjunction && hasOuterMark(expr))
+        throw EngineError(ErrorKind::OuterJoinInOr, {}, expr.begin);
+    for (const auto& arg : expr.args)
+        checkOuterMarkPlacement(*arg);
+}
+
+bool isRownum(const Expr& expr) {
+    return expr.kind == Expr::Kind::Pseudo && expr.pseudocolumn == "ROWNUM";
+}
+
+// ROWNUM < n, <= n, = n, > n, >= n (either way round) as the number of rows it lets
+// through: nullopt for all of them. Oracle numbers a row only once it passes, so ROWNUM = 2
+// and ROWNUM > 1 let none through.
+std::optional<std::optional<long long>> rownumLimit(const Expr& expr) {
+    if (expr.kind != Expr::Kind::Binary || expr.args.size() != 2)
+        return std::nullopt;
+    std::string op = expr.op;
+    const Expr* number = expr.args[1].get();
+    if (isRownum(*expr.args[1]) && expr.args[0]->kind == Expr::Kind::Number) {
+        number = expr.args[0].get();
+        static const std::pair<const char*, const char*> flipped[] = {
+            {"<", ">"}, {">", "<"}, {"<=", ">="}, {">=", "<="}};
+        for (const auto& [from, to] : flipped)
+            if (op == from) {
+                op = to;
+                break;
+            }
+    } else if (!isRownum(*expr.args[0]) || number->kind != Expr::Kind::Number) {
+        return std::nullopt;
+    }
+    const auto parsed = Decimal::parse(number->literal);
+    if (!parsed)
+        return std::nullopt;
+    const double value = parsed->toDouble();
+    auto rows = [](double count) -> std::optional<long long> {
+        return static_cast<long long>(std::max(0.0, std::min(count, 9e18)));
+    };
+    if (op == "<")
+        return rows(std::ceil(value) - 1);
+    if (op == "<=")
+        return rows(std::floor(value));
+    if (op == "=")
+        return rows(value == 1 ? 1 : 0);
+    if (op == ">")
+        return value < 1 ? std::optional<long long>{} : rows(0);
+    if (op == ">=")
+        return value <= 1 ? std::optional<long long>{} : rows(0);
+    return std::nullopt;
+}
+
+// True when the condition holds ROWNUM or a (+) mark anywhere outside subqueries.
+bool needsAnalysis(const Expr& expr) {
+    if ((expr.kind == Expr::Kind::Column && expr.outerJoin) || isRownum(expr))
+        return true;
+    for (const auto& arg : expr.args)
+        if (needsAnalysis(*arg))
+            return true;
+    return false;
+}
+
+struct OuterCondition {
+    const Expr* condition = nullptr;
+    const Source* outer = nullptr;  // the table marked (+)
+    std::set<const Source*> others; // the tables it is joined to
+};
+
+OuterCondition analyseOuterCondition(const std::vector<const Source*>& scope, const Expr& expr) {
+    OuterCondition result;
+    result.condition = &expr;
+    forEachColumn(expr, [&](const Expr& column) {
+        const Source* source = resolveColumn(scope, column.names).source;
+        if (!source)
+            return;
+        if (!column.outerJoin) {
+            result.others.insert(source);
+        } else if (result.outer && result.outer != source) {
+            throw EngineError(ErrorKind::OuterJoinOneTable, {}, column.begin);
+        } else {
+            result.outer = source;
+        }
+    });
+    result.others.erase(result.outer);
+    return result;
+}
+
+} // namespace
+
+std::vector<const Source*> BoundFrom::scope() const {
+    std::vector<const Source*> scope;
+    for (const auto& source : sources)
+        scope.push_back(&source);
+    return scope;
+}
+
+BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<Binding>& bindings,
+                   const SubqueryPlanner& planSubquery) {
+    BoundFrom from;
+    from.sources.reserve(select.joins.size() + 1);
+    from.sources.push_back(resolveSource(context, select.from));
+    for (const auto& join : select.joins)
+        from.sources.push_back(resolveSource(context, join.table));
+    const bool joined = from.sources.size() > 1;
+    if (joined)
+        for (std::size_t i = 0; i < from.sources.size(); ++i)
+            qualifySource(from.sources[i], "ora_j" + std::to_string(i + 1));
+    const std::vector<const Source*> scope = from.scope();
+    ExpressionRules whereRules;
+    if (!joined && (!select.where || !needsAnalysis(*select.where))) {
+        // The common case: one table and a plain condition, taken as it stands.
+        from.joins.push_back(BoundJoin{&from.sources[0], Join::Type::Cross, {}});
+        if (select.where)
+            from.where.push_back(ExpressionBinder(context, scope, bindings, planSubquery)
+                                     .bind(*select.where, whereRules));
+        return from;
+    }
+
+    std::vector<const Expr*> conjuncts;
+    if (select.where)
+        splitConjuncts(*select.where, conjuncts);
+    std::vector<const Expr*> plain;
+    std::vector<OuterCondition> outer;
+    for (const Expr* conjunct : conjuncts) {
+        if (auto limit = rownumLimit(*conjunct)) {
+            if (*limit)
+                from.rowLimit = std::min(from.rowLimit.value_or(**limit), **limit);
+            continue;
+        }
+        checkOuterMarkPlacement(*conjunct);
+        if (hasOuterMark(*conjunct))
+            outer.push_back(analyseOuterCondition(scope, *conjunct));
+        else
+            plain.push_back(conjunct);
+    }
+    const bool ansiJoins = std::any_of(select.joins.begin(), select.joins.end(),
+                                       [](const Join& join) { return join.on != nullptr; });
+    if (!outer.empty() && ansiJoins)
+        throw EngineError(ErrorKind::OuterJoinWithAnsiJoin, {}, outer.front().condition->begin);
+
+    ExpressionBinder binder(context, scope, bindings, planSubquery);
+    if (select.where && plain.size() == conjuncts.size()) {
+        // Nothing was taken out: the condition keeps its written shape.
+        from.where.push_back(binder.bind(*select.where, whereRules));
+    } else {
+        for (const Expr* conjunct : plain)
+            from.where.push_back(binder.bind(*conjunct, whereRules));
+    }
+
+    if (outer.empty()) {
+        from.joins.push_back(BoundJoin{&from.sources[0], Join::Type::Cross, {}});
+        for (std::size_t i = 0; i < select.joins.size(); ++i) {
+            const Join& join = select.joins[i];
+            BoundJoin bound{&from.sources[i + 1], join.type, {}};
+            if (join.on) {
+                // ON sees the tables joined so far.
+                std::vector<const Source*> joinedSoFar(scope.begin(), scope.begin() + i + 2);
+                bound.on.push_back(ExpressionBinder(context, joinedSoFar, bindings, planSubquery)
+                                       .bind(*join.on, whereRules));
+            }
+            from.joins.push_back(std::move(bound));
+        }
+        return from;
+    }
+
+    // Oracle's (+): each marked table becomes a LEFT JOIN after the tables it joins to.
+    std::vector<const Source*> waiting;
+    for (const Source* source : scope) {
+        const bool isOuter = std::any_of(
+            outer.begin(), outer.end(), [&](const OuterCondition& c) { return c.outer == source; });
+        if (isOuter)
+            waiting.push_back(source);
+        else
+            from.joins.push_back(BoundJoin{source, Join::Type::Cross, {}});
+    }
+    auto isPlaced = [&](const Source* source) {
+        return std::any_of(from.joins.begin(), from.joins.end(),
+                           [&](const BoundJoin& join) { return join.source == source; });
+    };
+    ExpressionRules onRules;
+    onRules.outerJoinMarksAllowed = true;
+    while (!waiting.empty()) {
+        auto ready = std::find_if(waiting.begin(), waiting.end(), [&](const Source* source) {
+            for (const auto& condition : outer)
+                if (condition.outer == source)
+                    for (const Source* other : condition.others)
+                        if (!isPlaced(other))
+                            return false;
+            return true;
+        });
+        if (ready == waiting.end())
+            throw EngineError(ErrorKind::OuterJoinBothWays);
+        BoundJoin bound{*ready, Join::Type::Left, {}};
+        for (const auto& condition : outer)
+            if (condition.outer == *ready)
+                bound.on.push_back(binder.bind(*condition.condition, onRules));
+        from.joins.push_back(std::move(bound));
+        waiting.erase(ready);
+    }
+    return from;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,19 @@
+// The FROM list and WHERE clause of a query block: its tables resolved, Oracle's (+) outer
+// joins placed as LEFT JOINs after the tables they join to, ROWNUM conditions taken as a row
+// limit, and the conditions bound.
+#pragma once
+
+#include "BoundQuery.h"
+#include "ExecutionContext.h"
+#include "ExpressionBinder.h"
+
+#include <vector>
+
+namespace dbupdate::embedded {
+
+// Throws ORA-00942, the (+) errors (ORA-01468, ORA-01719, ORA-01416, ORA-25156) and the errors
+// of the conditions. Literals go to `bindings`.
+BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<Binding>& bindings,
+                   const SubqueryPlanner& planSubquery);
+
+} // namespace dbupdate::embedded
