@@ -26,22 +26,25 @@ BoundExpr::Form comparedForm(BoundExpr::Form form) {
 }
 
 // True when both compute the same value row by row: how GROUP BY finds a select item among its
-// groups. Each literal is its own binding, so an expression with a literal matches no other.
-bool sameExpression(const BoundExpr& leftExpr, const BoundExpr& rightExpr) {
+// groups. Each literal is its own binding; two literals are the same when their values are.
+bool sameExpression(const BoundExpr& leftExpr, const BoundExpr& rightExpr,
+                    const std::vector<Binding>& bindings) {
     const BoundExpr& left = withoutPlainSign(leftExpr);
     const BoundExpr& right = withoutPlainSign(rightExpr);
     if (comparedForm(left.form) != comparedForm(right.form) || left.kind != right.kind ||
         left.blankPadded != right.blankPadded || left.readAsNumber != right.readAsNumber ||
-        left.binding != right.binding || left.column != right.column ||
-        left.sequence != right.sequence || left.reference != right.reference ||
-        left.op != right.op || left.negated != right.negated || left.star != right.star ||
-        left.distinct != right.distinct || left.ofDate != right.ofDate ||
+        (left.form == BoundExpr::Form::Literal
+             ? bindings.at(left.binding) != bindings.at(right.binding)
+             : left.binding != right.binding) ||
+        left.column != right.column || left.sequence != right.sequence ||
+        left.reference != right.reference || left.op != right.op || left.negated != right.negated ||
+        left.star != right.star || left.distinct != right.distinct || left.ofDate != right.ofDate ||
         left.simple != right.simple || left.hasElse != right.hasElse ||
         left.numeric != right.numeric || left.signature != right.signature ||
         left.subquerySql != right.subquerySql || left.args.size() != right.args.size())
         return false;
     for (std::size_t i = 0; i < left.args.size(); ++i)
-        if (!sameExpression(left.args[i], right.args[i]))
+        if (!sameExpression(left.args[i], right.args[i], bindings))
             return false;
     return true;
 }
@@ -120,8 +123,9 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
         bound.expr = binder.bind(*item.expr, itemRules);
         anyAggregate |= bound.expr.aggregate;
         const bool isGrouped =
-            std::any_of(query.groupBy.begin(), query.groupBy.end(),
-                        [&](const BoundExpr& group) { return sameExpression(group, bound.expr); });
+            std::any_of(query.groupBy.begin(), query.groupBy.end(), [&](const BoundExpr& group) {
+                return sameExpression(group, bound.expr, bindings);
+            });
         anyLoose |= bound.expr.columnOutsideAggregate && !isGrouped;
         if (bound.expr.form == BoundExpr::Form::Column) {
             bound.column = bound.expr.column;
