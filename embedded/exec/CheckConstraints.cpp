@@ -94,12 +94,17 @@ std::string conditionSql(ExecutionContext& context, const TableInfo& table, cons
 
 } // namespace
 
+std::vector<std::string> checkConditionColumns(const Expr& condition) {
+    std::vector<std::string> columns;
+    collectColumns(condition, columns);
+    return columns;
+}
+
 void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
                         const ConstraintDefinition& definition, ConstraintInfo& check) {
     check.type = 'C';
     check.searchCondition = definition.conditionText;
-    std::vector<std::string> referenced;
-    collectColumns(*definition.condition, referenced);
+    const std::vector<std::string> referenced = checkConditionColumns(*definition.condition);
     for (const auto& name : referenced)
         if (!table.column(name))
             throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name + "\""});

@@ -1,5 +1,6 @@
 // Runs CREATE TABLE: the SQLite table, its catalogue rows and its constraints, or a copy (AS
 // SELECT).
+#include "CheckConstraints.h"
 #include "Constraints.h"
 #include "Executors.h"
 #include "SelectPlan.h"
@@ -112,11 +113,19 @@ void runCreateTable(ExecutionContext& context, const CreateTable& create) {
         return;
     }
 
-    // A table has at least one column, so a key over none names a column that is not there.
-    if (create.columns.empty() && !create.constraints.empty() &&
-        !create.constraints.front().columns.empty()) {
-        const Identifier& key = create.constraints.front().columns.front();
-        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + key.name + "\""}, key.position);
+    // A table has at least one column, so a constraint over none names a column that is not
+    // there; one that names no column at all lacks the column definition.
+    if (create.columns.empty() && !create.constraints.empty()) {
+        const ConstraintDefinition& first = create.constraints.front();
+        if (!first.columns.empty()) {
+            const Identifier& key = first.columns.front();
+            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + key.name + "\""}, key.position);
+        }
+        const auto named =
+            first.condition ? checkConditionColumns(*first.condition) : std::vector<std::string>{};
+        throw EngineError(ErrorKind::InvalidIdentifier,
+                          {named.empty() ? std::string() : "\"" + named.front() + "\""},
+                          first.position);
     }
     checkNewColumns({}, create.columns);
     for (const auto& definition : create.columns)
