@@ -102,6 +102,7 @@ enum class ErrorKind {
     InvalidStatement,
     MissingKeyword,
     MissingExpression,
+    InvalidRelationalOperator,
     VariablesNotBound,
     UnterminatedString,
     StringLiteralTooLong,

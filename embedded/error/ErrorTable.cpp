@@ -129,6 +129,7 @@ constexpr std::array entries{
     ErrorEntry{InvalidStatement, "ORA-00900", "invalid SQL statement"},
     ErrorEntry{MissingKeyword, "ORA-00905", "missing keyword"},
     ErrorEntry{MissingExpression, "ORA-00936", "missing expression"},
+    ErrorEntry{InvalidRelationalOperator, "ORA-00920", "invalid relational operator"},
     ErrorEntry{VariablesNotBound, "ORA-01008", "not all variables bound"},
     ErrorEntry{UnterminatedString, "ORA-01756", "quoted string not properly terminated"},
     ErrorEntry{StringLiteralTooLong, "ORA-01704", "string literal too long"},

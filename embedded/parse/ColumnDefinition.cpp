@@ -126,7 +126,7 @@ void parseCheck(TokenStream& tokens, ConstraintDefinition& constraint) {
     constraint.type = ConstraintDefinition::Type::Check;
     tokens.expectSymbol("(");
     const std::size_t start = tokens.position();
-    constraint.condition = parseExpression(tokens);
+    constraint.condition = parseCondition(tokens);
     constraint.conditionText = tokens.source(start, tokens.lastEnd());
     tokens.expectSymbol(")");
 }

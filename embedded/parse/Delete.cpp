@@ -8,7 +8,7 @@ Statement parseDelete(TokenStream& tokens) {
     tokens.acceptKeyword("FROM");
     remove.table = parseTableReference(tokens);
     if (tokens.acceptKeyword("WHERE"))
-        remove.where = parseExpression(tokens);
+        remove.where = parseCondition(tokens);
     tokens.expectEnd();
     return remove;
 }

@@ -3,6 +3,10 @@
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/ValueText.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 namespace dbupdate::embedded {
 
 namespace {
@@ -23,6 +27,34 @@ ExprPtr binary(std::string op, ExprPtr left, ExprPtr right) {
     expr->args.push_back(std::move(right));
     expr->end = end;
     return expr;
+}
+
+bool isComparison(const Expr& expr) {
+    static constexpr std::string_view comparisons[] = {"=", "<>", "<", ">", "<=", ">=", "LIKE"};
+    switch (expr.kind) {
+    case Expr::Kind::IsNull:
+        return true;
+    case Expr::Kind::Binary:
+        return std::find(std::begin(comparisons), std::end(comparisons), expr.op) !=
+               std::end(comparisons);
+    case Expr::Kind::Function:
+        return expr.functionName == "BETWEEN" || expr.functionName == "IN";
+    default:
+        return false;
+    }
+}
+
+// Where Oracle's grammar wants a condition, a bare value (WHERE 1 + 0, CHECK (id)) is refused
+// where its relational operator should follow.
+void requireCondition(const Expr& expr) {
+    if (expr.kind == Expr::Kind::Binary && (expr.op == "AND" || expr.op == "OR")) {
+        requireCondition(*expr.args[0]);
+        requireCondition(*expr.args[1]);
+    } else if (expr.kind == Expr::Kind::Unary && expr.op == "NOT") {
+        requireCondition(*expr.args[0]);
+    } else if (!isComparison(expr)) {
+        throw EngineError(ErrorKind::InvalidRelationalOperator, {}, expr.end);
+    }
 }
 
 class ExpressionParser {
@@ -319,7 +351,12 @@ private:
         if (!tokens_.isKeyword("WHEN"))
             tokens_.fail(ErrorKind::MissingKeyword);
         while (tokens_.acceptKeyword("WHEN")) {
-            expr->args.push_back(expr->simple ? additive() : orCondition());
+            if (expr->simple) {
+                expr->args.push_back(additive());
+            } else {
+                expr->args.push_back(orCondition());
+                requireCondition(*expr->args.back());
+            }
             tokens_.expectKeyword("THEN");
             expr->args.push_back(additive());
         }
@@ -385,6 +422,12 @@ private:
 
 ExprPtr parseExpression(TokenStream& tokens) {
     return ExpressionParser(tokens).orCondition();
+}
+
+ExprPtr parseCondition(TokenStream& tokens) {
+    auto condition = parseExpression(tokens);
+    requireCondition(*condition);
+    return condition;
 }
 
 } // namespace dbupdate::embedded

@@ -13,6 +13,8 @@ Statement parseStatement(std::string_view sql);
 
 // Expression.cpp
 ExprPtr parseExpression(TokenStream& tokens);
+// An expression where the grammar wants a condition: ORA-00920 for a bare value.
+ExprPtr parseCondition(TokenStream& tokens);
 // Select.cpp: from the SELECT keyword.
 std::unique_ptr<Select> parseSelect(TokenStream& tokens);
 TableReference parseTableReference(TokenStream& tokens);

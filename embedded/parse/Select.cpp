@@ -101,7 +101,7 @@ void parseJoins(TokenStream& tokens, Select& select) {
                     throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
                 if (!tokens.acceptKeyword("ON"))
                     tokens.fail(ErrorKind::MissingKeyword);
-                join.on = parseExpression(tokens);
+                join.on = parseCondition(tokens);
             }
         } else {
             return;
@@ -139,7 +139,7 @@ std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
     select->from = parseFromTable(tokens);
     parseJoins(tokens, *select);
     if (tokens.acceptKeyword("WHERE"))
-        select->where = parseExpression(tokens);
+        select->where = parseCondition(tokens);
     if (tokens.acceptKeyword("GROUP")) {
         if (!tokens.acceptKeyword("BY"))
             tokens.fail(ErrorKind::MissingByKeyword);

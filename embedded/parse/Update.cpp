@@ -23,7 +23,7 @@ Statement parseUpdate(TokenStream& tokens) {
         update.assignments.push_back(std::move(assignment));
     } while (tokens.acceptSymbol(","));
     if (tokens.acceptKeyword("WHERE"))
-        update.where = parseExpression(tokens);
+        update.where = parseCondition(tokens);
     tokens.expectEnd();
     return update;
 }
