@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <utility>
 
 namespace dbupdate::platform {
 
@@ -21,20 +20,6 @@ std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& file, Mod
         return std::nullopt;
     }
     return FileLock(descriptor);
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : file_(std::exchange(other.file_, closed)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        file_ = std::exchange(other.file_, closed);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() {
-    release();
 }
 
 void FileLock::release() noexcept {

@@ -1,7 +1,6 @@
 // Advisory locks on a whole file (Win32: LockFileEx over the whole range).
 #include "FileLock.h"
 
-#include <utility>
 #include <windows.h>
 
 namespace dbupdate::platform {
@@ -34,20 +33,6 @@ std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& file, Mod
         return std::nullopt;
     }
     return FileLock(reinterpret_cast<std::intptr_t>(handle));
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : file_(std::exchange(other.file_, closed)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        file_ = std::exchange(other.file_, closed);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() {
-    release();
 }
 
 void FileLock::release() noexcept {

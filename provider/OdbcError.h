@@ -21,8 +21,8 @@ std::string serverMessage(const std::vector<std::string>& records);
 // out; when the password still occurs in it, only the fixed text of messageHidingPassword.
 std::string withoutPassword(std::string message, std::string_view password);
 
-// True when a diagnostic record of `handle` has an SQLSTATE of class 28, "invalid
-// authorization specification": the server refused the user name or password.
+// True when a diagnostic record of `handle` has an SQLSTATE of class 28 (a refused
+// authorization): the server refused the user name or password.
 bool refusedAuthorization(SQLSMALLINT handleType, SQLHANDLE handle);
 
 // The error for a failed call on `handle`; `call` names the call when the driver says nothing.

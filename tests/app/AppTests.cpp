@@ -4,6 +4,7 @@
 #include "app/TFormMain.h"
 #include "gui/StepList.h"
 #include "provider/ConnectionFactory.h"
+#include "schema/TypeCorrections.h"
 #include "tests/gui/support/ModalAnswerer.h"
 #include "tests/settings/support/GatedConnection.h"
 #include "tests/settings/support/QtPrinting.h"
@@ -496,15 +497,12 @@ TEST(Dbupdate, CloseDuringTheRunStopsAfterTheStepBeingDoneAndKeepsItsLines) {
     testing::TestDatabase database;
     database.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(10,2))",
                       "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,12.5)"});
-    const upgrade::ColumnTypeCorrection correction{
-        "UNIT_POWER",
-        "POWER",
-        "POWER_",
-        "FLOAT",
-        {"ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))", "UPDATE UNIT_POWER SET power_ = power",
-         "ALTER TABLE UNIT_POWER DROP (POWER)", "ALTER TABLE UNIT_POWER ADD (POWER FLOAT(48))",
-         "UPDATE UNIT_POWER SET power = power_", "ALTER TABLE UNIT_POWER DROP (POWER_)"},
-        "Исправление типа в таблице \"Unit_Power\""};
+    const upgrade::ColumnTypeCorrection correction{"UNIT_POWER",
+                                                   "POWER",
+                                                   "POWER_",
+                                                   "FLOAT",
+                                                   schema::unitPowerTypeCorrection(),
+                                                   "Исправление типа в таблице \"Unit_Power\""};
     const std::vector<upgrade::Step> steps = {tableProbe("FIRST"), correction, tableProbe("LAST")};
     // Held inside the correction, between its second and third statement.
     testing::Gate gate("ALTER TABLE UNIT_POWER DROP (POWER)");

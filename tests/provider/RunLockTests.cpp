@@ -1,6 +1,7 @@
 // The run lock: the statements sent to an Oracle server, and on an embedded database a second
 // upgrade refused and another session's write kept while a type conversion is paused.
 #include "provider/OracleRunLock.h"
+#include "schema/TypeCorrections.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
 #include "upgrade/DatabaseError.h"
@@ -136,15 +137,12 @@ TEST(EmbeddedRunLock, WriteOfAnotherSessionDuringATypeConversionWaitsAndIsKept) 
     testing::TestDatabase db;
     db.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38))",
                 "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,10)"});
-    const upgrade::ColumnTypeCorrection correction{
-        "UNIT_POWER",
-        "POWER",
-        "POWER_",
-        "FLOAT",
-        {"ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))", "UPDATE UNIT_POWER SET power_ = power",
-         "ALTER TABLE UNIT_POWER DROP (POWER)", "ALTER TABLE UNIT_POWER ADD (POWER FLOAT(48))",
-         "UPDATE UNIT_POWER SET power = power_", "ALTER TABLE UNIT_POWER DROP (POWER_)"},
-        "Исправление типа в таблице \"Unit_Power\""};
+    const upgrade::ColumnTypeCorrection correction{"UNIT_POWER",
+                                                   "POWER",
+                                                   "POWER_",
+                                                   "FLOAT",
+                                                   schema::unitPowerTypeCorrection(),
+                                                   "Исправление типа в таблице \"Unit_Power\""};
 
     auto other = embedded::Database::logon(db.path(), db.user(), db.password());
     other->setAutocommit(true); // as another program's connection commits each statement
