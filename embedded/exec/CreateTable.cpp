@@ -86,7 +86,7 @@ void createAsSelect(ExecutionContext& context, TableInfo& table, const CreateTab
     for (const auto& name : notNull) {
         ConstraintInfo check;
         check.owner = table.owner;
-        check.name = context.catalog.nextSystemName();
+        check.name = context.catalog.nextSystemName(table.owner);
         check.type = 'C';
         check.table = table.name;
         check.columns = {name};
