@@ -76,8 +76,8 @@ std::string lockedObjectOf(const std::string& sql) {
         return after("INTO");
     if (words[0] == "DELETE" || words[0] == "SELECT")
         return after("FROM");
-    if (words.size() > 1 && (words[0] == "ALTER" || words[0] == "DROP" || words[0] == "LOCK" ||
-                             words[0] == "TRUNCATE"))
+    if (words.size() > 1 &&
+        (words[0] == "ALTER" || words[0] == "DROP" || words[0] == "LOCK" || words[0] == "TRUNCATE"))
         return after(words[1]);
     return {};
 }

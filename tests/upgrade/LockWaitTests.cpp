@@ -82,9 +82,9 @@ TEST(LockWait, SetsAShortDdlTimeoutAndGoesOnWhereTheServerHasNone) {
     testing::RecordingSink sink;
     LockWaitConnection waiting(connection, sink, {.budget = 60s, .ddlWait = 2s});
     waiting.execute("ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))");
-    EXPECT_EQ(connection.sent, (std::vector<std::string>{
-                                   "ALTER SESSION SET DDL_LOCK_TIMEOUT = 2",
-                                   "ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))"}));
+    EXPECT_EQ(connection.sent,
+              (std::vector<std::string>{"ALTER SESSION SET DDL_LOCK_TIMEOUT = 2",
+                                        "ALTER TABLE UNIT_POWER ADD(POWER_ FLOAT(48))"}));
     // A budget shorter than the DDL wait bounds it.
     LockedConnection second;
     LockWaitConnection shortBudget(second, sink, {.budget = 1s, .ddlWait = 2s});
