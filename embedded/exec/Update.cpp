@@ -10,7 +10,7 @@
 
 namespace dbupdate::embedded {
 
-void runUpdate(ExecutionContext& context, const Update& update) {
+std::int64_t runUpdate(ExecutionContext& context, const Update& update) {
     auto table = resolveTable(context, update.table.table);
     std::optional<std::string> alias;
     if (update.table.alias)
@@ -53,12 +53,15 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
         sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
+    std::int64_t updated = 0;
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);
         bindAll(statement, bindings);
         statement.run();
+        updated = context.db.changes();
     });
+    return updated;
 }
 
 } // namespace dbupdate::embedded
