@@ -71,15 +71,15 @@ std::int64_t runUpdate(ExecutionContext& context, const Update& update) {
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
         sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
-    std::int64_t updated = 0;
+    std::int64_t changedRows = 0;
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);
         bindAll(statement, bindings);
         statement.run();
-        updated = context.db.changes();
+        changedRows = context.db.changes();
     });
-    return updated;
+    return changedRows;
 }
 
 } // namespace dbupdate::embedded
