@@ -203,7 +203,8 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
             return RunStopped;
         }
         try {
-            const upgrade::SchemaCopy schema = upgrade::SchemaCopy::read(*connection);
+            const upgrade::SchemaCopy schema =
+                upgrade::SchemaCopy::read(*connection, parts_.run.namesInUse());
             copy = parts_.openPrivateDatabase(schema.user());
             if (trace.is_open())
                 copy = std::make_unique<upgrade::TracingConnection>(std::move(copy), trace, "copy");

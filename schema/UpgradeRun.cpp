@@ -1,6 +1,7 @@
 // The run both front-ends share.
 #include "UpgradeRun.h"
 
+#include "UpgradeNames.h"
 #include "UpgradePlan.h"
 #include "upgrade/InvalidObjects.h"
 #include "upgrade/RunLock.h"
@@ -8,7 +9,9 @@
 namespace dbupdate::schema {
 
 UpgradeRun UpgradeRun::full() {
-    return UpgradeRun(schema::runFullUpgrade);
+    UpgradeRun run(schema::runFullUpgrade);
+    run.namesInUse_ = &upgradeNames();
+    return run;
 }
 
 RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,

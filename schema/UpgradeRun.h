@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace dbupdate::schema {
 
@@ -38,8 +40,13 @@ public:
                   const std::atomic<bool>* stopRequested = nullptr,
                   std::chrono::milliseconds lockWait = upgrade::defaultLockWait) const;
 
+    // The upper-case words of every statement the run can send; null when unknown, and a
+    // plan then copies the whole schema.
+    const std::set<std::string>* namesInUse() const { return namesInUse_; }
+
 private:
     Body body_;
+    const std::set<std::string>* namesInUse_ = nullptr;
 };
 
 } // namespace dbupdate::schema

@@ -103,15 +103,72 @@ struct Key {
 
 } // namespace
 
-SchemaCopy SchemaCopy::read(Connection& database) {
-    return of(SchemaSnapshot::read(database));
+SchemaCopy SchemaCopy::read(Connection& database, const std::set<std::string>* namesInUse) {
+    return of(SchemaSnapshot::read(database), namesInUse);
 }
 
-SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
+namespace {
+
+// The tables a run that uses only `namesInUse` can see: those it names, those whose keys,
+// indexes or triggers it names, those whose rows the copy holds, those with triggers (a run
+// ends by naming the invalid ones), and every table a foreign key ties to one of these.
+std::set<std::string> tablesInUse(const SchemaSnapshot& snapshot,
+                                  const std::set<std::string>& namesInUse) {
+    std::vector<std::string> prefixes; // a word such as UNIT_ATTENTION$ begins a family of names
+    for (const std::string& word : namesInUse)
+        if (word.size() > 1 && word.back() == '$')
+            prefixes.push_back(word);
+    auto named = [&](const std::string& name) {
+        return namesInUse.count(name) != 0 ||
+               std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+                   return name.compare(0, prefix.size(), prefix) == 0;
+               });
+    };
+    std::set<std::string> tables;
+    for (const std::string& table : snapshot.tables)
+        if (named(table) || snapshot.rows.count(table))
+            tables.insert(table);
+    std::map<std::string, std::string> tableOfKey;
+    for (const Record& constraint : snapshot.constraints) {
+        tableOfKey[text(constraint, "CONSTRAINT_NAME")] = text(constraint, "TABLE_NAME");
+        if (named(text(constraint, "CONSTRAINT_NAME")))
+            tables.insert(text(constraint, "TABLE_NAME"));
+    }
+    for (const Record& index : snapshot.indexes)
+        if (named(text(index, "INDEX_NAME")))
+            tables.insert(text(index, "TABLE_NAME"));
+    for (const Record& trigger : snapshot.triggers)
+        tables.insert(text(trigger, "TABLE_NAME"));
+    std::vector<std::pair<std::string, std::string>> references; // child, parent
+    for (const Record& constraint : snapshot.constraints)
+        if (text(constraint, "CONSTRAINT_TYPE") == "R")
+            if (auto parent = tableOfKey.find(text(constraint, "R_CONSTRAINT_NAME"));
+                parent != tableOfKey.end())
+                references.emplace_back(text(constraint, "TABLE_NAME"), parent->second);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [child, parent] : references)
+            if (tables.count(child) != tables.count(parent)) {
+                tables.insert(child);
+                tables.insert(parent);
+                grew = true;
+            }
+    }
+    return tables;
+}
+
+} // namespace
+
+SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::string>* namesInUse) {
     SchemaCopy copy;
     copy.user_ = snapshot.user;
-    const std::vector<std::string>& tables = snapshot.tables;
-    const std::set<std::string> tableSet(tables.begin(), tables.end());
+    const std::set<std::string> tableSet =
+        namesInUse ? tablesInUse(snapshot, *namesInUse)
+                   : std::set<std::string>(snapshot.tables.begin(), snapshot.tables.end());
+    std::vector<std::string> tables;
+    for (const std::string& table : snapshot.tables)
+        if (tableSet.count(table))
+            tables.push_back(table);
     auto columns = snapshot.columns;
 
     std::map<std::string, Key> keys;
@@ -189,6 +246,8 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
     }
 
     for (const auto& [name, key] : keys) {
+        if (!tableSet.count(key.table))
+            continue;
         auto parent = keys.find(key.referencedKey);
         // A key of another schema is not in the copy; nor is its reference.
         if (key.type != "R" || key.referencedOwner != copy.user_ || parent == keys.end())
@@ -233,6 +292,8 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
     }
 
     for (const Record& sequence : snapshot.sequences) {
+        if (namesInUse && !namesInUse->count(text(sequence, "SEQUENCE_NAME")))
+            continue;
         const std::string name = quotedName(text(sequence, "SEQUENCE_NAME"));
         std::string sql = "CREATE SEQUENCE " + name + " START WITH " +
                           text(sequence, "LAST_NUMBER") + " INCREMENT BY " +

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "SchemaSnapshot.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ public:
 
     // Reads the schema's tables, columns, keys, indexes, sequences and triggers, and the rows
     // of the reference tables and of the identity table. Sends SELECT statements only.
-    static SchemaCopy read(Connection& database);
-    static SchemaCopy of(const SchemaSnapshot& snapshot);
+    // With `namesInUse` (the upper-case words of every statement the run will send), the
+    // copy leaves out the tables, indexes and sequences that the run can never see, so that
+    // its cost follows the upgrade's objects rather than the schema's size.
+    static SchemaCopy read(Connection& database, const std::set<std::string>* namesInUse = nullptr);
+    static SchemaCopy of(const SchemaSnapshot& snapshot,
+                         const std::set<std::string>* namesInUse = nullptr);
 
     // The connected user: the copy must be rebuilt in a schema of this name, so that the
     // probes that compare owners or name columns read what they read on the database.

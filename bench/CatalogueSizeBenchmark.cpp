@@ -1,0 +1,107 @@
+// DDL cost against the size of the catalogue: the engine's CREATE TABLE, CREATE INDEX and
+// ALTER TABLE ADD next to raw SQLite running the same statements on the same number of
+// unrelated tables (0 or 2,000, each with a key and an index), both in memory.
+#include "embedded/Database.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using dbupdate::embedded::Database;
+using dbupdate::embedded::Session;
+
+enum Statement { CreateTable, CreateIndex, AlterTableAdd };
+
+// The statement of `kind` on the k-th new table, in the engine's dialect or SQLite's.
+std::string engineSql(int kind, int k) {
+    const std::string table = "NEW" + std::to_string(k);
+    switch (kind) {
+    case CreateTable:
+        return "CREATE TABLE " + table +
+               "(ID NUMBER(38), NAME NVARCHAR2(50) NOT NULL, CONSTRAINT PK_" + table +
+               " PRIMARY KEY (ID))";
+    case CreateIndex:
+        return "CREATE INDEX IX_" + table + " ON " + table + "(NAME)";
+    default:
+        return "ALTER TABLE " + table + " ADD (EXTRA NUMBER(38))";
+    }
+}
+
+std::string rawSql(int kind, int k) {
+    const std::string table = "NEW" + std::to_string(k);
+    switch (kind) {
+    case CreateTable:
+        return "CREATE TABLE " + table +
+               "(ID NUMERIC NOT NULL, NAME TEXT NOT NULL, PRIMARY KEY (ID))";
+    case CreateIndex:
+        return "CREATE INDEX IX_" + table + " ON " + table + "(NAME)";
+    default:
+        return "ALTER TABLE " + table + " ADD COLUMN EXTRA NUMERIC";
+    }
+}
+
+void rawExec(sqlite3* db, const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// Runs the statements a `kind` needs first on table k, untimed, then times `kind` itself.
+template <typename Run>
+void timeStatements(benchmark::State& state, Run run, std::string (*sql)(int, int)) {
+    const int kind = static_cast<int>(state.range(0));
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++k;
+        for (int before = CreateTable; before < kind; ++before)
+            run(sql(before, k));
+        state.ResumeTiming();
+        run(sql(kind, k));
+    }
+}
+
+void engineDdl(benchmark::State& state) {
+    auto session = Database::openPrivate("APP");
+    session->setAutocommit(true);
+    for (int i = 0; i < state.range(1); ++i) {
+        const std::string n = std::to_string(i);
+        session->execute("CREATE TABLE OTHER" + n + "(ID NUMBER(38), CODE NVARCHAR2(20), " +
+                         "CONSTRAINT PK_OTHER" + n + " PRIMARY KEY (ID))");
+        session->execute("CREATE INDEX IX_OTHER" + n + " ON OTHER" + n + "(CODE)");
+    }
+    timeStatements(
+        state, [&](const std::string& sql) { session->execute(sql); }, engineSql);
+}
+
+void rawDdl(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open an in-memory SQLite database");
+    for (int i = 0; i < state.range(1); ++i) {
+        const std::string n = std::to_string(i);
+        rawExec(db,
+                "CREATE TABLE OTHER" + n + "(ID NUMERIC NOT NULL, CODE TEXT, PRIMARY KEY (ID))");
+        rawExec(db, "CREATE INDEX IX_OTHER" + n + " ON OTHER" + n + "(CODE)");
+    }
+    timeStatements(
+        state, [&](const std::string& sql) { rawExec(db, sql); }, rawSql);
+    sqlite3_close(db);
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"statement", "unrelated_tables"});
+    for (int kind : {CreateTable, CreateIndex, AlterTableAdd})
+        for (int tables : {0, 2000})
+            benchmark->Args({kind, tables});
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(200);
+}
+
+BENCHMARK(engineDdl)->Apply(sizes);
+BENCHMARK(rawDdl)->Apply(sizes);
+
+} // namespace
+
+BENCHMARK_MAIN();
