@@ -53,6 +53,9 @@ bool containsNextval(const Expr* expr) {
 }
 
 bool readsOnly(const Statement& statement) {
+    // A block sets only the session's own state.
+    if (std::holds_alternative<Block>(statement))
+        return true;
     const auto* select = std::get_if<Select>(&statement);
     if (!select)
         return false;
@@ -248,6 +251,7 @@ QueryResult EngineSession::run(const Statement& statement) {
 }
 
 QueryResult EngineSession::runStatement(const Statement& statement) {
+    rowsChanged_ = 0;
     try {
         if (std::holds_alternative<Commit>(statement)) {
             transaction_.commit();
@@ -319,15 +323,16 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     state_.rowReferences.clear();
     state_.statementNextvals.clear();
     QueryResult result;
+    std::int64_t changed = 0;
     bool triggerValid = true;
     try {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
         std::visit(Overloaded{
                        [&](const Select& select) { result = runSelect(context, select); },
-                       [&](const Insert& insert) { runInsert(context, insert); },
-                       [&](const Update& update) { runUpdate(context, update); },
-                       [&](const Delete& remove) { runDelete(context, remove); },
+                       [&](const Insert& insert) { changed = runInsert(context, insert); },
+                       [&](const Update& update) { changed = runUpdate(context, update); },
+                       [&](const Delete& remove) { changed = runDelete(context, remove); },
                        [&](const CreateTable& create) { runCreateTable(context, create); },
                        [&](const AlterTable& alter) { runAlterTable(context, alter); },
                        [&](const DropObject& drop) { runDrop(context, drop); },
@@ -342,6 +347,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
                        [](const Savepoint&) {},
                        [](const SetTimeZone&) {},
                        [](const SetDdlLockTimeout&) {},
+                       [&](const Block& block) { runBlock(context, block); },
                    },
                    statement);
         finishSequences();
@@ -361,6 +367,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     }
     if (!triggerValid)
         throw EngineError(ErrorKind::CompilationError);
+    rowsChanged_ = changed;
     return result;
 }
 

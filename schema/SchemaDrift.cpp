@@ -69,6 +69,16 @@ public:
             constraintColumns_[text(column, "CONSTRAINT_NAME")].push_back(
                 text(column, "COLUMN_NAME"));
         tables_.insert(schema.tables.begin(), schema.tables.end());
+        for (const auto& [table, rows] : schema.rows) {
+            const std::vector<Record>& columns = columnsOf(table);
+            std::vector<Record>& records = rows_[table];
+            for (const upgrade::Row& row : rows) {
+                Record record;
+                for (std::size_t i = 0; i < row.size() && i < columns.size(); ++i)
+                    record[text(columns[i], "COLUMN_NAME")] = row[i];
+                records.push_back(std::move(record));
+            }
+        }
     }
 
     Drift run() {
@@ -240,8 +250,8 @@ private:
 
     // The rows of a reference table by their TYPE_ID; nullopt when the table is missing.
     std::optional<std::map<std::string, const Record*>> rowsById(const std::string& table) const {
-        const auto rows = schema_.rows.find(table);
-        if (rows == schema_.rows.end())
+        const auto rows = rows_.find(table);
+        if (rows == rows_.end())
             return std::nullopt;
         std::map<std::string, const Record*> byId;
         for (const Record& row : rows->second)
@@ -290,8 +300,8 @@ private:
     }
 
     void compareIdentity() {
-        const auto rows = schema_.rows.find(target_.identityTable);
-        if (rows == schema_.rows.end())
+        const auto rows = rows_.find(target_.identityTable);
+        if (rows == rows_.end())
             return; // the missing table is told with the tables
         const std::string expected = "one row, version " + target_.version;
         const std::vector<Record>& identity = rows->second;
@@ -306,6 +316,7 @@ private:
     std::map<std::string, const Record*> constraints_;
     std::map<std::string, std::vector<std::string>> constraintColumns_;
     std::set<std::string> tables_;
+    std::map<std::string, std::vector<Record>> rows_; // the reference rows by column name
     Drift drift_;
 };
 

@@ -89,16 +89,26 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
         if (tableSet.count(text(column, "TABLE_NAME")))
             snapshot.columns[text(column, "TABLE_NAME")].push_back(std::move(column));
 
-    snapshot.constraints =
-        selectAll(database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
-                            "r_constraint_name, index_name FROM user_constraints");
+    snapshot.constraints = selectAll(
+        database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
+                  "r_constraint_name, index_name, search_condition FROM user_constraints");
     snapshot.constraintColumns =
-        selectAll(database, "SELECT constraint_name, column_name FROM user_cons_columns ORDER "
-                            "BY constraint_name, position");
+        selectAll(database, "SELECT constraint_name, table_name, column_name FROM "
+                            "user_cons_columns ORDER BY constraint_name, position");
 
-    for (const std::string& table : tablesWithRows)
-        if (tableSet.count(table))
-            snapshot.rows[table] = selectAll(database, "SELECT * FROM " + quotedName(table));
+    // Fields by position, in the order of the table's columns: column names may differ only
+    // in letter case.
+    for (const std::string& table : tablesWithRows) {
+        if (!tableSet.count(table))
+            continue;
+        std::string names;
+        for (const Record& column : snapshot.columns[table])
+            names += (names.empty() ? "" : ",") + quotedName(text(column, "COLUMN_NAME"));
+        auto cursor = database.open("SELECT " + names + " FROM " + quotedName(table));
+        std::vector<Row>& rows = snapshot.rows[table];
+        for (Row row; cursor->fetch(row);)
+            rows.push_back(row);
+    }
 
     snapshot.indexColumns =
         selectAll(database, "SELECT index_name, column_name, column_position, descend FROM "

@@ -40,8 +40,8 @@ struct SchemaSnapshot {
     std::vector<Record> sequences;                      // user_sequences
     std::vector<Record> triggers;                       // user_triggers
     // Every row of the tables the upgrade reads or changes: TYPE_UNIT, TYPE_TASK,
-    // DATABASE_INFO (those that exist).
-    std::map<std::string, std::vector<Record>> rows;
+    // DATABASE_INFO (those that exist), its fields in the order of `columns`.
+    std::map<std::string, std::vector<Row>> rows;
 };
 
 } // namespace dbupdate::upgrade
