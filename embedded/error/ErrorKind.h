@@ -123,6 +123,8 @@ enum class ErrorKind {
     InvalidOption,
     NotEnoughValues,
     TooManyValues,
+    SetColumnCount,
+    SetColumnType,
     NotSingleGroup,
     GroupFunctionNotAllowed,
     NotGroupByExpression,
