@@ -46,7 +46,7 @@ Source tableSource(std::shared_ptr<const TableInfo> table, std::optional<std::st
     source.alias = std::move(alias);
     for (const auto& column : table->columns)
         source.columns.push_back(SourceColumn{column.name, quoteSqlName(column.physical),
-                                              column.type, column.type.isNumeric(), std::nullopt});
+                                              column.type, column.type.isNumeric()});
     source.table = std::move(table);
     return source;
 }
@@ -75,7 +75,7 @@ Source resolveSource(ExecutionContext& context, const TableReference& reference)
     source.alias = alias;
     for (std::size_t i = 0; i < view->columns.size(); ++i)
         source.columns.push_back(SourceColumn{view->columns[i], quoteSqlName(view->columns[i]),
-                                              std::nullopt, view->numeric[i], std::nullopt});
+                                              std::nullopt, view->numeric[i]});
     return source;
 }
 

@@ -17,7 +17,7 @@ struct SourceColumn {
     std::string sql;                // SQLite column reference
     std::optional<ColumnType> type; // nullopt for dictionary view columns and expressions
     bool numeric = false;
-    std::optional<ValueKind> kind; // an inline view's expression column
+    std::optional<ValueKind> kind = std::nullopt; // an inline view's expression column
 };
 
 struct BoundQuery;
