@@ -46,6 +46,33 @@ std::string text(const Record& record, const std::string& name) {
     return value(record, name).value_or("");
 }
 
+std::optional<std::string> declaredType(const Record& column) {
+    const std::string type = text(column, "DATA_TYPE");
+    const auto precision = value(column, "DATA_PRECISION");
+    const auto scale = value(column, "DATA_SCALE");
+    if (type == "NUMBER") {
+        if (!precision && !scale)
+            return "NUMBER";
+        const std::string scalePart = scale && *scale != "0" ? "," + *scale : "";
+        if (!precision)
+            return "NUMBER(*" + (scalePart.empty() ? ",0" : scalePart) + ")";
+        return "NUMBER(" + *precision + scalePart + ")";
+    }
+    if (type == "FLOAT")
+        return precision ? "FLOAT(" + *precision + ")" : "FLOAT";
+    if (type == "DATE" || type == "LONG RAW" || type == "LONG")
+        return type;
+    if (type == "NVARCHAR2")
+        return "NVARCHAR2(" + text(column, "CHAR_LENGTH") + ")";
+    if (type == "NCHAR")
+        return "NCHAR(" + text(column, "CHAR_LENGTH") + ")";
+    if (type == "VARCHAR2" || type == "CHAR")
+        return text(column, "CHAR_USED") == "C"
+                   ? type + "(" + text(column, "CHAR_LENGTH") + " CHAR)"
+                   : type + "(" + text(column, "DATA_LENGTH") + " BYTE)";
+    return std::nullopt;
+}
+
 SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     SchemaSnapshot snapshot;
     snapshot.user = text(selectAll(database, "SELECT USER FROM DUAL").at(0), "USER");

@@ -18,6 +18,10 @@ std::optional<std::string> value(const Record& record, const std::string& name);
 // The field as text, NULL as "".
 std::string text(const Record& record, const std::string& name);
 
+// A user_tab_columns row's type as DDL ("NUMBER(38)", "NVARCHAR2(20)", "VARCHAR2(10 BYTE)"),
+// or nullopt for a type the embedded engine does not hold.
+std::optional<std::string> declaredType(const Record& column);
+
 struct SchemaSnapshot {
     // The most statements read() sends, whatever the schema holds.
     static constexpr int maxQueries = 13;
