@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -59,7 +60,13 @@ void Upgrade::run(const Step& step) {
 }
 
 void Upgrade::restructure(const std::string& caption) {
+    if (session_)
+        session_->action(caption);
     sink_.appendStep(caption);
+    finishListed();
+}
+
+void Upgrade::finishListed() {
     try {
         query_.execute();
         sink_.setOutcome("Ok");
@@ -102,31 +109,113 @@ void Upgrade::runStep(const ColumnProbe& step) {
     }
 }
 
-void Upgrade::runStep(const ColumnTypeCorrection& step) {
-    query_.setText(columnTypeSql(step.tableName, step.columnName));
+std::optional<std::string> Upgrade::columnDataType(const std::string& tableName,
+                                                   const std::string& columnName) {
+    query_.setText(columnTypeSql(tableName, columnName));
     query_.open();
-    std::string dataType = upperAscii(query_.fieldAsText("data_type"));
-    bool columnExists = !query_.endOfData();
-    // A correction that stopped half-way left its values in the temporary column:
-    // go on from the statement after the last one that took effect.
-    query_.setText(columnTypeSql(step.tableName, step.tempColumnName));
-    query_.open();
-    bool tempExists = !query_.endOfData();
+    std::optional<std::string> dataType;
+    if (!query_.endOfData())
+        dataType = upperAscii(query_.fieldAsText("data_type"));
     query_.close();
+    return dataType;
+}
 
-    std::size_t first = 0;
-    if (!tempExists && dataType == step.wantedDataType)
+bool Upgrade::anyRow(const std::string& sql) {
+    query_.setText(sql);
+    query_.open();
+    const bool found = !query_.endOfData();
+    query_.close();
+    return found;
+}
+
+void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
+                           const std::string& chunkSql, const std::string& anyLeftSql) {
+    query_.setText(rowsLeftSql);
+    query_.open();
+    StepProgress progress;
+    progress.rowsTotal = std::stoll(query_.fieldAsText(0));
+    query_.close();
+    if (session_) {
+        session_->action(step.caption);
+        session_->startLongStep();
+    }
+    sink_.appendStep(step.caption);
+    const auto started = std::chrono::steady_clock::now();
+    const auto report = [&] {
+        sink_.progress(progress);
+        if (session_)
+            session_->longStepProgress(step.caption, step.tableName, progress.rowsDone,
+                                       progress.rowsTotal);
+    };
+    report();
+    // The count bounds the chunks that surely find rows; past it, the probe decides, so rows
+    // the count missed are caught up before the switch.
+    while (progress.rowsDone < progress.rowsTotal || anyRow(anyLeftSql)) {
+        query_.setText(chunkSql);
+        query_.execute();
+        progress.rowsDone = std::min(progress.rowsTotal, progress.rowsDone + step.chunkRows);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        if (progress.rowsDone > 0)
+            progress.timeLeft = std::chrono::duration_cast<std::chrono::seconds>(
+                elapsed * (progress.rowsTotal - progress.rowsDone) / progress.rowsDone);
+        report();
+    }
+}
+
+void Upgrade::runStep(const ColumnTypeCorrection& step) {
+    const std::optional<std::string> dataType = columnDataType(step.tableName, step.columnName);
+    const bool tempExists = columnDataType(step.tableName, step.tempColumnName).has_value();
+    bool triggerExists = objectCount("user_triggers", "trigger_name", step.syncTriggerName) != 0;
+    const bool wanted = dataType == step.wantedDataType;
+    if (wanted && !tempExists && !triggerExists)
         return;
-    if (tempExists)
-        first = !columnExists ? 3 : dataType == step.wantedDataType ? 4 : 1;
 
-    const std::size_t last = step.statements.size() - 1;
-    for (std::size_t i = first; i < last; ++i) {
-        query_.setText(step.statements[i]);
+    // What is left of the switch once the values are where they belong; the last is listed.
+    std::vector<std::string> remaining;
+    bool appended = false;
+    if (wanted) {
+        if (tempExists) {
+            copyInChunks(step, step.rowsBackLeftSql, step.copyBackChunkSql, step.anyBackLeftSql);
+            appended = true;
+            remaining.push_back(step.retireTempSql);
+        }
+    } else if (dataType || !tempExists) {
+        // Also when the column is missing: the first statement then fails and ends the run.
+        if (!tempExists) {
+            query_.setText(step.addTempSql);
+            query_.execute();
+        }
+        if (!triggerExists) {
+            query_.setParameterCheck(false);
+            query_.setText(step.createSyncTriggerSql);
+            try {
+                query_.execute();
+            } catch (const DatabaseError&) {
+                query_.setParameterCheck(true);
+                throw;
+            }
+            query_.setParameterCheck(true);
+            triggerExists = true;
+        }
+        copyInChunks(step, step.rowsLeftSql, step.copyChunkSql, step.anyLeftSql);
+        appended = true;
+        remaining.push_back(step.retireColumnSql);
+        remaining.push_back(step.renameTempSql);
+    } else {
+        remaining.push_back(step.renameTempSql);
+    }
+    if (triggerExists)
+        remaining.push_back(step.dropSyncTriggerSql);
+
+    for (std::size_t i = 0; i + 1 < remaining.size(); ++i) {
+        query_.setText(remaining[i]);
         query_.execute();
     }
-    query_.setText(step.statements[last]);
-    restructure(step.caption);
+    query_.setText(remaining.back());
+    if (appended)
+        finishListed();
+    else
+        restructure(step.caption);
 }
 
 void Upgrade::runStep(const ColumnLength& step) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "Query.h"
+#include "SessionInfo.h"
 #include "Step.h"
 #include "StepSink.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,6 +27,9 @@ public:
     // Before each step, a request set from another thread ends the run with RunStopped.
     void stopBetweenStepsWhen(const std::atomic<bool>& requested) { stopRequested_ = &requested; }
 
+    // Each change and long step is then named to the server as the session's action.
+    void reportTo(SessionInfo& session) { session_ = &session; }
+
     // Lists `caption`, executes the query's current text and records "Ok" or the error.
     // Only DatabaseError is caught; every call lists exactly one line.
     void restructure(const std::string& caption);
@@ -41,6 +46,16 @@ private:
     // Copies an older attention table aside; false (with the drop listed as failed) when the
     // copy is refused, and then the old table must stay.
     bool backUpOldAttention(const AttentionTable& step);
+    // The column's DATA_TYPE, upper case; nullopt when the table has no such column.
+    std::optional<std::string> columnDataType(const std::string& tableName,
+                                              const std::string& columnName);
+    // Runs `chunkSql` until `anyLeftSql` finds no row, reporting progress against the count of
+    // `rowsLeftSql`.
+    void copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
+                      const std::string& chunkSql, const std::string& anyLeftSql);
+    bool anyRow(const std::string& sql);
+    // Executes the query's current text for the line appended last and records its outcome.
+    void finishListed();
 
     void runStep(const TableProbe& step);
     void runStep(const ColumnProbe& step);
@@ -58,6 +73,7 @@ private:
     Query& query_;
     StepSink& sink_;
     const std::atomic<bool>* stopRequested_ = nullptr;
+    SessionInfo* session_ = nullptr;
     std::int32_t good_ = 0;
     std::int32_t bad_ = 0;
 };

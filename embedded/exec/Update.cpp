@@ -1,9 +1,11 @@
-// Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type.
+// Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type;
+// ROWNUM comparisons among the AND-ed conditions limit the rows updated, as in a query.
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
 #include "embedded/bind/ColumnList.h"
+#include "embedded/bind/FromBinder.h"
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
@@ -51,8 +53,30 @@ void runUpdate(ExecutionContext& context, const Update& update) {
                                              value.column != nullptr)));
     }
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
-    if (update.where)
-        sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
+    if (update.where) {
+        std::vector<const Expr*> conjuncts;
+        splitConjuncts(*update.where, conjuncts);
+        std::optional<long long> rowLimit;
+        std::string condition;
+        bool limited = false;
+        for (const Expr* conjunct : conjuncts) {
+            if (auto limit = rownumLimit(*conjunct)) {
+                limited = true;
+                if (*limit)
+                    rowLimit = std::min(rowLimit.value_or(**limit), **limit);
+                continue;
+            }
+            condition += (condition.empty() ? "(" : " AND (") +
+                         translator.translate(*conjunct, ExpressionRules{}).sql + ")";
+        }
+        if (!limited) {
+            sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
+        } else if (rowLimit || !condition.empty()) {
+            sql += " WHERE rowid IN (SELECT rowid FROM " + quoteSqlName(table->physical) +
+                   (condition.empty() ? std::string() : " WHERE " + condition) +
+                   (rowLimit ? " LIMIT " + std::to_string(*rowLimit) : std::string()) + ")";
+        }
+    }
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);
