@@ -8,11 +8,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace dbupdate::upgrade {
+
+// The error of a change the server answered with success that its step's probe, run again,
+// does not find.
+inline constexpr std::string_view changeWithoutEffect =
+    "изменение не вступило в силу: сервер ответил успехом, но повторная проверка его не нашла";
 
 class Upgrade {
 public:
@@ -31,8 +37,10 @@ public:
     void reportTo(SessionInfo& session) { session_ = &session; }
 
     // Lists `caption`, executes the query's current text and records "Ok" or the error.
-    // Only DatabaseError is caught; every call lists exactly one line.
-    void restructure(const std::string& caption);
+    // Only DatabaseError is caught; every call lists exactly one line. A server can answer
+    // success to a change it did not make, so after success `tookEffect` (the step's own
+    // probe, run again) must find the change, or the line fails.
+    void restructure(const std::string& caption, const std::function<bool()>& tookEffect);
 
     std::int32_t good() const { return good_; }
     std::int32_t bad() const { return bad_; }
@@ -43,19 +51,20 @@ private:
     // The number of the connected schema's objects of this upper-case name in a user_* view.
     std::int32_t objectCount(const std::string& view, const std::string& nameColumn,
                              const std::string& name);
+    // Whether a row-returning probe runs without error (a column it names exists).
+    bool opens(const std::string& probeSql);
+    // The column's upper-case DATA_TYPE, or empty when the table lacks it.
+    std::string dataType(const std::string& tableName, const std::string& columnName);
     // Copies an older attention table aside; false (with the drop listed as failed) when the
     // copy is refused, and then the old table must stay.
     bool backUpOldAttention(const AttentionTable& step);
-    // The column's DATA_TYPE, upper case; nullopt when the table has no such column.
-    std::optional<std::string> columnDataType(const std::string& tableName,
-                                              const std::string& columnName);
-    // Runs `chunkSql` until `anyLeftSql` finds no row, reporting progress against the count of
-    // `rowsLeftSql`.
+    // Runs `chunkSql` until `anyLeftSql` finds no row, showing the step's line with its
+    // progress against the count of `rowsLeftSql`.
     void copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
                       const std::string& chunkSql, const std::string& anyLeftSql);
     bool anyRow(const std::string& sql);
     // Executes the query's current text for the line appended last and records its outcome.
-    void finishListed();
+    void finishListed(const std::function<bool()>& tookEffect);
 
     void runStep(const TableProbe& step);
     void runStep(const ColumnProbe& step);
