@@ -14,7 +14,7 @@
 
 namespace dbupdate::embedded {
 
-void runUpdate(ExecutionContext& context, const Update& update) {
+std::int64_t runUpdate(ExecutionContext& context, const Update& update) {
     auto table = resolveTable(context, update.table.table);
     std::optional<std::string> alias;
     if (update.table.alias)
@@ -95,12 +95,15 @@ void runUpdate(ExecutionContext& context, const Update& update) {
                    (rowLimit ? " LIMIT " + std::to_string(*rowLimit) : std::string()) + ")";
         }
     }
+    std::int64_t changedRows = 0;
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);
         bindAll(statement, bindings);
         statement.run();
+        changedRows = context.db.changes();
     });
+    return changedRows;
 }
 
 } // namespace dbupdate::embedded
