@@ -187,7 +187,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
     settings::wipeSecret(parameters.password);
 
-    ConsoleStepList text(parts_.out, parts_.err);
+    ConsoleStepList text(parts_.out, parts_.err, parts_.errIsTerminal);
     JsonStepList json(parts_.out);
     ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
                                                              : static_cast<ConsoleReport&>(text);

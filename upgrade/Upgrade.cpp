@@ -4,6 +4,7 @@
 #include "AttentionBackup.h"
 #include "DatabaseError.h"
 #include "LocalTime.h"
+#include "StatementObject.h"
 #include "StepError.h"
 #include "StepName.h"
 #include "common/AsciiCase.h"
@@ -57,7 +58,7 @@ void Upgrade::run(const Step& step) {
 
 void Upgrade::restructure(const std::string& caption, const std::function<bool()>& tookEffect) {
     if (session_)
-        session_->action(caption);
+        session_->action(actionOf(query_.text()));
     sink_.appendStep(caption);
     finishListed(tookEffect);
 }
@@ -140,16 +141,19 @@ void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& 
     StepProgress progress;
     progress.rowsTotal = std::stoll(query_.fieldAsText(0));
     query_.close();
+    const std::string operation = "CONVERT " + step.tableName + "." + step.columnName;
     if (session_) {
-        session_->action(step.caption);
+        session_->action(operation);
         session_->startLongStep();
     }
     sink_.appendStep(step.caption);
     const auto started = std::chrono::steady_clock::now();
     const auto report = [&] {
+        if (progress.rowsTotal == 0)
+            return;
         sink_.progress(progress);
         if (session_)
-            session_->longStepProgress(step.caption, step.tableName, progress.rowsDone,
+            session_->longStepProgress(operation, step.tableName, progress.rowsDone,
                                        progress.rowsTotal);
     };
     report();
