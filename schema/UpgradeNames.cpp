@@ -21,9 +21,12 @@ struct StepTexts {
         return {step.probeSql, step.changeSql};
     }
     Texts operator()(const upgrade::ColumnTypeCorrection& step) const {
-        Texts texts = {step.tableName, step.columnName, step.tempColumnName};
-        texts.insert(texts.end(), step.statements.begin(), step.statements.end());
-        return texts;
+        return {step.tableName,       step.columnName,       step.tempColumnName,
+                step.syncTriggerName, step.addTempSql,       step.createSyncTriggerSql,
+                step.rowsLeftSql,     step.copyChunkSql,     step.anyLeftSql,
+                step.retireColumnSql, step.renameTempSql,    step.dropSyncTriggerSql,
+                step.rowsBackLeftSql, step.copyBackChunkSql, step.anyBackLeftSql,
+                step.retireTempSql};
     }
     Texts operator()(const upgrade::ColumnLength& step) const {
         return {step.probeSql, step.changeSql};
