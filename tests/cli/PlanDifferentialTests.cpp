@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace dbupdate::cli {
@@ -316,6 +317,19 @@ std::string buildState(std::uint32_t seed, testing::TestDatabase& database) {
     return made;
 }
 
+// Standard error without the progress lines of long steps: they count rows the copy does not
+// hold, and time.
+std::string withoutProgress(const std::string& err) {
+    static const std::regex progress(
+        R"(dbupdate-cli: .*: [0-9]+ % \([0-9]+ of [0-9]+ rows(, about [0-9]+ s left)?\))");
+    std::istringstream in(err);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (!std::regex_match(line, progress))
+            kept += line + "\n";
+    return kept;
+}
+
 void checkState(std::uint32_t seed) {
     testing::TestDatabase database("APP", password);
     const std::string made = buildState(seed, database);
@@ -338,7 +352,7 @@ void checkState(std::uint32_t seed) {
     const Output run = runConsole(database, {});
     EXPECT_EQ(plan.status, run.status);
     EXPECT_EQ(plan.out, run.out);
-    EXPECT_EQ(plan.err, run.err);
+    EXPECT_EQ(withoutProgress(plan.err), withoutProgress(run.err));
 }
 
 int fromEnvironment(const char* name, int otherwise) {
