@@ -1,6 +1,7 @@
 // The console's step list.
 #include "ConsoleStepList.h"
 
+#include "schema/ProgramVersion.h"
 #include "upgrade/RunSummary.h"
 
 namespace dbupdate::cli {
@@ -12,10 +13,16 @@ void ConsoleStepList::setOutcome(std::string_view outcome) {
 void ConsoleStepList::summary(const schema::RunCounts& counts) {
     if (counts.listedAny())
         out_ << upgrade::runSummary(counts.good, counts.bad) << std::endl;
+    else
+        out_ << upToDateLine() << std::endl;
 }
 
 void ConsoleStepList::notice(std::string_view text) {
     err_ << "dbupdate-cli: " << text << std::endl;
+}
+
+std::string ConsoleStepList::upToDateLine() {
+    return "База данных уже в версии " + std::string(schema::schemaVersion) + ": менять нечего.";
 }
 
 } // namespace dbupdate::cli

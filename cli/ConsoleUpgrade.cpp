@@ -3,12 +3,15 @@
 
 #include "ConsoleStepList.h"
 #include "JsonStepList.h"
+#include "SignInFailure.h"
+#include "schema/ProgramVersion.h"
 #include "settings/ConnectionParameters.h"
 #include "settings/SecretWipe.h"
 #include "settings/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
+#include "upgrade/StepError.h"
 #include "upgrade/TracingConnection.h"
 
 #include <QCommandLineParser>
@@ -34,21 +37,27 @@ asked for on the terminal without echo. With none of these the program fails
 at once.
 
 Each listed step is printed as soon as its outcome is known: the caption, a
-tab, and "Ok" or the error. When a step was listed, the summary follows.
+tab, and "Ok" or the error. When a step was listed, the summary follows; when
+none was, one line says that the database is already at the current version.
+
+Ctrl-C (or SIGTERM) lets the step being done finish and stops the run before
+the next one, with exit status 2; the next run completes it. A second Ctrl-C
+ends the program at once.
 
 --plan changes nothing: it reads the schema with SELECT statements, copies it
 into a private in-memory database, runs the upgrade there and prints what a
 real run would print now, with the same exit status.
 --trace FILE writes every statement sent, one line each: "database" (or "copy"
 for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
---format json prints one JSON object per line: each step, then the summary or
-the error that stopped the run.
+--format json prints one JSON object per line: each step (a failed one with
+its ORA- code in "code"), then the summary or the error that stopped the run.
+--version prints the program's version and the schema version it brings.
 
 Exit status:
   0  no listed step failed (also when nothing had to change)
   1  at least one listed step failed
-  2  an error stopped the run (printed to standard error), or the command line
-     is wrong
+  2  an error, Ctrl-C or SIGTERM stopped the run (printed to standard error),
+     or the command line is wrong
   3  sign-in failed, or no password was available)";
 
 void apply(const settings::SettingValues& stored, Setting setting, QString& target) {
@@ -77,8 +86,10 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     const QCommandLineOption formatOption(QStringLiteral("format"),
                                           QStringLiteral("Output format: text or json."),
                                           QStringLiteral("format"), QStringLiteral("text"));
-    parser.addOptions(
-        {dbOption, userOption, providerOption, planOption, traceOption, formatOption});
+    const QCommandLineOption versionOption(
+        QStringLiteral("version"), QStringLiteral("Print the version and the schema version."));
+    parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption, formatOption,
+                       versionOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -87,6 +98,10 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         parts_.out << parser.helpText().toStdString() << std::flush;
+        return NoStepFailed;
+    }
+    if (parser.isSet(versionOption)) {
+        parts_.out << schema::versionLine("dbupdate-cli") << std::endl;
         return NoStepFailed;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -150,7 +165,8 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     try {
         connection = parameters.connect(opener);
     } catch (const upgrade::DatabaseError& error) {
-        parts_.err << "dbupdate-cli: sign-in failed: " << error.what() << std::endl;
+        parts_.err << "dbupdate-cli: sign-in failed: "
+                   << signInFailureText(error, parameters.dataSource, parameters.user) << std::endl;
         return SignInFailed;
     }
     settings::wipeSecret(parameters.password);
@@ -175,9 +191,16 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     JsonStepList json(parts_.out);
     ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
                                                              : static_cast<ConsoleReport&>(text);
+    const std::atomic<bool>* stopRequested =
+        parts_.stopOnInterrupt ? parts_.stopOnInterrupt() : nullptr;
     schema::RunCounts counts;
     try {
-        counts = parts_.run.run(query, report);
+        counts = parts_.run.run(query, report, stopRequested);
+    } catch (const upgrade::RunStopped&) {
+        const char* const stopped = "stopped before the next step; a new run completes the upgrade";
+        report.stop(stopped);
+        parts_.err << "dbupdate-cli: " << stopped << std::endl;
+        return RunStopped;
     } catch (const std::exception& error) {
         report.stop(error.what());
         parts_.err << "dbupdate-cli: " << error.what() << std::endl;

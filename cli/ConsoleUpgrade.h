@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ struct ConsoleParts {
     std::ostream& out;
     std::ostream& err;
     PrivateDatabaseOpener openPrivateDatabase = {}; // needed for --plan
+    // Called once signed in, just before the run: from then on Ctrl-C and SIGTERM turn the
+    // flag it returns true, and the run stops before its next step. None: never stopped.
+    std::function<const std::atomic<bool>*()> stopOnInterrupt = {};
 };
 
 class ConsoleUpgrade {

@@ -3,6 +3,7 @@
 #include "TerminalPassword.h"
 #include "platform/BrokenPipe.h"
 #include "platform/ProcessSecrecy.h"
+#include "platform/StopRequest.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,14 @@ int main(int argc, char* argv[]) {
         .out = std::cout,
         .err = std::cerr,
         .openPrivateDatabase = dbupdate::provider::openPrivateDatabase,
+        .stopOnInterrupt =
+            [] {
+                static std::atomic<bool> stopRequested = false;
+                dbupdate::platform::stopOnInterrupt(
+                    stopRequested, "dbupdate-cli: stopping after the step being done (Ctrl-C "
+                                   "again ends at once)\n");
+                return &stopRequested;
+            },
     });
     return program.run(QCoreApplication::arguments());
 }

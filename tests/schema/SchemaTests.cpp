@@ -1,5 +1,7 @@
 // The schema content as data: CREATE TABLE texts, the catalogue, and the shape of the plan.
 #include "schema/Catalogue.h"
+#include "schema/DatabaseIdentity.h"
+#include "schema/ProgramVersion.h"
 #include "schema/TableDefinitions.h"
 #include "schema/UpgradePlan.h"
 
@@ -274,6 +276,12 @@ TEST(Catalogue, TaskTypesAreTwentyParallelRows) {
         EXPECT_EQ(sync.names[row.index], row.name) << row.index;
     }
     EXPECT_EQ(std::set<std::int32_t>(sync.typeIds.begin(), sync.typeIds.end()).size(), 20u);
+}
+
+// --version must name the version the identity record stamps.
+TEST(ProgramVersion, NamesTheSchemaVersionTheIdentityRecordStamps) {
+    EXPECT_EQ(schema::databaseIdentity().version, std::string(schema::schemaVersion));
+    EXPECT_EQ(schema::versionLine("x"), "x 7.10 (schema version 7.10)");
 }
 
 } // namespace
