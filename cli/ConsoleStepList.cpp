@@ -22,7 +22,7 @@ void ConsoleStepList::notice(std::string_view text) {
 }
 
 std::string ConsoleStepList::upToDateLine() {
-    return "База данных уже в версии " + std::string(schema::schemaVersion) + ": менять нечего.";
+    return "База данных уже в версии " + std::string(schema::targetVersion) + ": менять нечего.";
 }
 
 } // namespace dbupdate::cli

@@ -5,7 +5,7 @@ namespace dbupdate::schema {
 
 std::string versionLine(std::string_view program) {
     return std::string(program) + " " + DBUPDATE_PROGRAM_VERSION + " (schema version " +
-           std::string(schemaVersion) + ")";
+           std::string(targetVersion) + ")";
 }
 
 } // namespace dbupdate::schema

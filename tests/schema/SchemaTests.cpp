@@ -3,6 +3,7 @@
 #include "schema/DatabaseIdentity.h"
 #include "schema/ProgramVersion.h"
 #include "schema/TableDefinitions.h"
+#include "schema/TargetVersion.h"
 #include "schema/UpgradePlan.h"
 
 #include <algorithm>
@@ -176,6 +177,21 @@ TEST(UpgradePlan, GroupsRunInVersionOrder) {
                                         "Version_7_7", "Version_7_9", "Version_7_10"}));
 }
 
+// The version a run stamps is the project's own, and its group is the last one: a new version
+// changes the constant, the project's VERSION and adds its group, nothing else.
+TEST(UpgradePlan, TargetVersionIsTheProjectsAndItsGroupComesLast) {
+    EXPECT_EQ(targetVersion, DBUPDATE_PROJECT_VERSION);
+    std::string groupName = "Version_" + std::string(targetVersion);
+    std::replace(groupName.begin(), groupName.end(), '.', '_');
+    EXPECT_EQ(stepGroups().back().name, groupName);
+
+    const upgrade::IdentityRecord identity = databaseIdentity();
+    EXPECT_EQ(identity.version, targetVersion);
+    EXPECT_EQ(identity.updateVersionSql,
+              "UPDATE DATABASE_INFO SET VERSION = '" + std::string(targetVersion) + "'");
+    EXPECT_EQ(identity.updateVersionCaption, "Версия " + std::string(targetVersion));
+}
+
 // all_tab_columns spans every schema; a probe without the owner could read another schema's
 // TENANT or UNIT and widen (or skip) the wrong column.
 TEST(UpgradePlan, LengthProbesReadOnlyTheConnectedSchema) {
@@ -278,10 +294,9 @@ TEST(Catalogue, TaskTypesAreTwentyParallelRows) {
     EXPECT_EQ(std::set<std::int32_t>(sync.typeIds.begin(), sync.typeIds.end()).size(), 20u);
 }
 
-// --version must name the version the identity record stamps.
-TEST(ProgramVersion, NamesTheSchemaVersionTheIdentityRecordStamps) {
-    EXPECT_EQ(schema::databaseIdentity().version, std::string(schema::schemaVersion));
-    EXPECT_EQ(schema::versionLine("x"), "x 7.10 (schema version 7.10)");
+TEST(ProgramVersion, NamesTheProgramAndTheSchemaVersion) {
+    EXPECT_EQ(versionLine("x"),
+              "x " DBUPDATE_PROJECT_VERSION " (schema version " + std::string(targetVersion) + ")");
 }
 
 } // namespace
