@@ -15,6 +15,7 @@
 #include "upgrade/TracingConnection.h"
 
 #include <QCommandLineParser>
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -52,6 +53,10 @@ for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
 --format json prints one JSON object per line: each step (a failed one with
 its ORA- code in "code"), then the summary or the error that stopped the run.
 --version prints the program's version and the schema version it brings.
+--lock-wait SECONDS (or the setting "lock_wait"; 60 when neither is given) is how
+long one statement waits, in short tries, for locks other sessions hold; then the
+run stops with status 2, naming the table and, where readable, the session
+holding it. The next run goes on from there.
 
 Exit status:
   0  no listed step failed (also when nothing had to change)
@@ -64,6 +69,17 @@ void apply(const settings::SettingValues& stored, Setting setting, QString& targ
     auto found = stored.find(setting);
     if (found != stored.end())
         target = found->second;
+}
+
+// A day: longer than any lock an operator would wait for, short of overflowing the clock.
+constexpr int maxLockWaitSeconds = 86400;
+
+std::optional<std::chrono::seconds> lockWaitSeconds(const QString& text) {
+    bool whole = false;
+    const int seconds = text.trimmed().toInt(&whole);
+    if (!whole || seconds < 0 || seconds > maxLockWaitSeconds)
+        return std::nullopt;
+    return std::chrono::seconds(seconds);
 }
 
 } // namespace
@@ -88,8 +104,12 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
                                           QStringLiteral("format"), QStringLiteral("text"));
     const QCommandLineOption versionOption(
         QStringLiteral("version"), QStringLiteral("Print the version and the schema version."));
+    const QCommandLineOption lockWaitOption(
+        QStringLiteral("lock-wait"),
+        QStringLiteral("Seconds a statement waits for other sessions' locks."),
+        QStringLiteral("seconds"));
     parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption, formatOption,
-                       versionOption});
+                       lockWaitOption, versionOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -134,6 +154,17 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         parameters.user = parser.value(userOption);
     if (parser.isSet(providerOption))
         parameters.provider = parser.value(providerOption);
+    QString lockWaitText = settings::definitionOf(Setting::LockWait).defaultValue;
+    apply(stored, Setting::LockWait, lockWaitText);
+    if (parser.isSet(lockWaitOption))
+        lockWaitText = parser.value(lockWaitOption);
+    const std::optional<std::chrono::seconds> lockWait = lockWaitSeconds(lockWaitText);
+    if (!lockWait) {
+        parts_.err << "dbupdate-cli: the lock wait \"" << lockWaitText.toStdString()
+                   << "\" is not a whole number of seconds from 0 to " << maxLockWaitSeconds
+                   << " (--lock-wait or the setting \"lock_wait\")" << std::endl;
+        return RunStopped;
+    }
 
     std::optional<QString> password = parts_.environmentPassword;
     if (!password && remember == settings::rememberedPassword)
@@ -195,7 +226,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         parts_.stopOnInterrupt ? parts_.stopOnInterrupt() : nullptr;
     schema::RunCounts counts;
     try {
-        counts = parts_.run.run(query, report, stopRequested);
+        counts = parts_.run.run(query, report, stopRequested, *lockWait);
     } catch (const upgrade::RunStopped&) {
         const char* const stopped = "stopped before the next step; a new run completes the upgrade";
         report.stop(stopped);
