@@ -133,13 +133,18 @@ bool EngineSession::lockForUpgrade(std::chrono::milliseconds wait) {
     return upgradeLock_.has_value();
 }
 
-std::optional<platform::FileLock> EngineSession::lockForWrite() {
+std::chrono::milliseconds EngineSession::lockWait(bool definition) const {
+    if (definition && ddlLockTimeout_)
+        return *ddlLockTimeout_;
+    return std::chrono::milliseconds(busyTimeoutMilliseconds);
+}
+
+std::optional<platform::FileLock> EngineSession::lockForWrite(std::chrono::milliseconds wait) {
     if (upgradeLock_ || upgradeLockFile_.empty())
         return std::nullopt;
     // Held until the statement has committed, so an upgrade never starts between a write's
     // read of a value and its store.
-    auto lock = waitForLock(upgradeLockFile_, platform::FileLock::Mode::Shared,
-                            std::chrono::milliseconds(busyTimeoutMilliseconds));
+    auto lock = waitForLock(upgradeLockFile_, platform::FileLock::Mode::Shared, wait);
     if (!lock)
         throw EngineError(ErrorKind::ResourceBusy);
     return lock;
@@ -269,10 +274,28 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
         state_.timeZone = zone->zone;
         return {};
     }
+    if (const auto* timeout = std::get_if<SetDdlLockTimeout>(&statement)) {
+        ddlLockTimeout_ = std::chrono::seconds(timeout->seconds);
+        return {};
+    }
     const bool definition = isDefinition(statement);
     const bool writes = !readsOnly(statement);
+    const std::chrono::milliseconds wait = lockWait(definition);
     if (writes && !writeLock_)
-        writeLock_ = lockForWrite();
+        writeLock_ = lockForWrite(wait);
+    // A definition under DDL_LOCK_TIMEOUT waits that long for other connections' writes; the
+    // busy timeout is back after it.
+    struct BusyTimeout {
+        sqlite3* db = nullptr;
+        ~BusyTimeout() {
+            if (db)
+                sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+        }
+    } restoreBusyTimeout;
+    if (wait.count() != busyTimeoutMilliseconds) {
+        restoreBusyTimeout.db = db_->handle();
+        sqlite3_busy_timeout(db_->handle(), static_cast<int>(wait.count()));
+    }
     db_->trimCache();
     // A definition commits the open transaction first, then runs as one of its own; so does
     // any statement with autocommit on. Else a change opens the session's transaction.
@@ -318,6 +341,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
                        [](const Rollback&) {},
                        [](const Savepoint&) {},
                        [](const SetTimeZone&) {},
+                       [](const SetDdlLockTimeout&) {},
                    },
                    statement);
         finishSequences();

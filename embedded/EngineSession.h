@@ -11,6 +11,7 @@
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -54,8 +55,11 @@ private:
     // Undoes a failed statement: only itself inside the open transaction.
     void undo(bool insideTransaction) noexcept;
     EngineError translate(const SqliteError& error) override;
-    // Waits the busy timeout for a running upgrade to end; nullopt while this session holds it.
-    std::optional<platform::FileLock> lockForWrite();
+    // Waits `wait` for a running upgrade to end; nullopt while this session holds it.
+    std::optional<platform::FileLock> lockForWrite(std::chrono::milliseconds wait);
+    // How long a statement waits for another session's write: DDL_LOCK_TIMEOUT for a definition
+    // when it is set, else the busy timeout.
+    std::chrono::milliseconds lockWait(bool definition) const;
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
@@ -67,6 +71,7 @@ private:
     std::filesystem::path upgradeLockFile_; // beside the database file
     std::optional<platform::FileLock> upgradeLock_;
     std::optional<platform::FileLock> writeLock_; // while this session's writes are uncommitted
+    std::optional<std::chrono::seconds> ddlLockTimeout_;
 };
 
 } // namespace dbupdate::embedded

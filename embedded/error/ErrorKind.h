@@ -118,6 +118,8 @@ enum class ErrorKind {
     InvalidTruncateOption,
     InvalidStorageOption,
     InvalidSessionOption,
+    ParameterOutOfRange,
+    IntegerRequired,
     TimeZoneNotFound,
     InvalidCreateCommand,
     InvalidOption,

@@ -277,8 +277,13 @@ struct SetTimeZone {
     std::string zone;
 };
 
-using Statement =
-    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
-                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone>;
+// ALTER SESSION SET DDL_LOCK_TIMEOUT = seconds
+struct SetDdlLockTimeout {
+    std::int64_t seconds = 0;
+};
+
+using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
+                               CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
+                               Rollback, Savepoint, SetTimeZone, SetDdlLockTimeout>;
 
 } // namespace dbupdate::embedded
