@@ -7,6 +7,7 @@
 #include "tests/settings/support/SettingsFile.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/UnmadeChangeConnection.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace dbupdate::cli {
@@ -32,7 +34,10 @@ struct Output {
     std::string err;
 };
 
-Output runConsole(const testing::TestDatabase& database, const QStringList& options) {
+// Connections to the database and to a plan's copy answer success to `unmade` without
+// running it.
+Output runConsole(const testing::TestDatabase& database, const QStringList& options,
+                  const std::set<std::string>& unmade = {}) {
     testing::SettingsFile settings;
     settings.write({{Setting::DataSource, QString::fromStdString(database.path().string())},
                     {Setting::User, QString::fromStdString(database.user())},
@@ -41,13 +46,20 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
     std::ostringstream err;
     const ConsoleUpgrade program({
         .store = settings.store(),
-        .opener = provider::openConnection,
+        .opener = [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+            return std::make_unique<testing::UnmadeChangeConnection>(
+                provider::openConnection(connectionString), unmade);
+        },
         .run = schema::UpgradeRun::full(),
         .environmentPassword = QString::fromStdString(password),
         .terminalPassword = [] { return std::nullopt; },
         .out = out,
         .err = err,
-        .openPrivateDatabase = provider::openPrivateDatabase,
+        .openPrivateDatabase =
+            [&](const std::string& user) -> std::unique_ptr<upgrade::Connection> {
+            return std::make_unique<testing::UnmadeChangeConnection>(
+                provider::openPrivateDatabase(user), unmade);
+        },
     });
     const int status = program.run(QStringList{QStringLiteral("dbupdate-cli")} + options);
     return {status, out.str(), err.str()};
@@ -175,6 +187,21 @@ const std::vector<State> states = {
                            "'1')"});
      },
      1},
+    {"an attention trigger that does not compile",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE UNIT_ATTENTION(ATTENTION_ID NUMBER(38) NOT NULL,"
+                           "UNIT_ID NUMBER(38) NOT NULL,DATE_TIME DATE NOT NULL,MESSAGE "
+                           "NVARCHAR2(100) NOT NULL)",
+                           "CREATE SEQUENCE SEQ_UNIT_ATTENTION"});
+         // Stored, and refused with ORA-24344 as the server answers it.
+         EXPECT_THROW(database.execute({"CREATE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
+                                        "UNIT_ATTENTION FOR EACH ROW BEGIN SELECT "
+                                        "SEQ_UNIT_ATTENTION.NEXTVAL INTO :NEW.NO_SUCH_ID FROM "
+                                        "DUAL; END;"}),
+                      std::exception);
+     },
+     0},
     {"up to date",
      [](testing::TestDatabase& database) {
          loadDemo(database);
@@ -269,6 +296,32 @@ TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
     const std::vector<QJsonObject> stop = jsonLines(stopped.out);
     ASSERT_EQ(stop.size(), 1u);
     EXPECT_TRUE(stop.front().value("stopped").toString().startsWith(QStringLiteral("ORA-00942")));
+}
+
+TEST(Plan, ShowsAsTheRunDoesAChangeAnsweredWithSuccessThatDidNotTakeEffect) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database);
+    const std::set<std::string> unmade = {"ALTER TABLE UNIT ADD TYPE_REPORT NVARCHAR2(20)"};
+    const Output plan = runConsole(database, {"--plan"}, unmade);
+    const Output run = runConsole(database, {}, unmade);
+    EXPECT_EQ(plan.out, run.out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Добавление поля \"type_report\" в таблицу \"Unit\"\tошибка: " +
+                           std::string(upgrade::changeWithoutEffect) + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Ошибок: 1."), std::string::npos) << run.out;
+}
+
+TEST(Plan, NamesTheInvalidObjectsAtTheEndOfTheRunAsThePlanDoes) {
+    testing::TestDatabase database("APP", password);
+    states.at(states.size() - 2).build(database);
+    const Output plan = runConsole(database, {"--plan"});
+    const Output run = runConsole(database, {});
+    EXPECT_EQ(plan.err, run.err);
+    EXPECT_NE(run.err.find("недействительными объекты схемы: TRIGGER TRIGGER_UNIT_ATTENTION\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(Plan, WrongFormatOrTraceFileStopsBeforeSignIn) {
