@@ -293,10 +293,12 @@ TEST(ConsoleUpgrade, AStopRequestEndsTheStepBeingDoneAndStopsWithTwo) {
         file.write(askFirst);
         std::atomic<bool> stopRequested = false;
         const schema::UpgradeRun run([&](upgrade::Upgrade& upgrade) {
-            upgrade.run(upgrade::ColumnProbe{"FAIL probe", "ALTER", "Первый"});
+            upgrade.run(
+                upgrade::ColumnProbe{"ABSENT UNTIL ALTER Первый", "ALTER Первый", "Первый"});
             // As a signal that comes while the first step is being done.
             stopRequested = true;
-            upgrade.run(upgrade::ColumnProbe{"FAIL probe", "ALTER", "Не начат"});
+            upgrade.run(
+                upgrade::ColumnProbe{"ABSENT UNTIL ALTER Не начат", "ALTER Не начат", "Не начат"});
         });
         ScriptedOpener accepting("good");
         std::ostringstream out;
