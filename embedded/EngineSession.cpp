@@ -248,6 +248,7 @@ QueryResult EngineSession::run(const Statement& statement) {
 }
 
 QueryResult EngineSession::runStatement(const Statement& statement) {
+    rowsChanged_ = 0;
     try {
         if (std::holds_alternative<Commit>(statement)) {
             transaction_.commit();
@@ -319,15 +320,16 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     state_.rowReferences.clear();
     state_.statementNextvals.clear();
     QueryResult result;
+    std::int64_t changed = 0;
     bool triggerValid = true;
     try {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
         std::visit(Overloaded{
                        [&](const Select& select) { result = runSelect(context, select); },
-                       [&](const Insert& insert) { runInsert(context, insert); },
-                       [&](const Update& update) { runUpdate(context, update); },
-                       [&](const Delete& remove) { runDelete(context, remove); },
+                       [&](const Insert& insert) { changed = runInsert(context, insert); },
+                       [&](const Update& update) { changed = runUpdate(context, update); },
+                       [&](const Delete& remove) { changed = runDelete(context, remove); },
                        [&](const CreateTable& create) { runCreateTable(context, create); },
                        [&](const AlterTable& alter) { runAlterTable(context, alter); },
                        [&](const DropObject& drop) { runDrop(context, drop); },
@@ -361,6 +363,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     }
     if (!triggerValid)
         throw EngineError(ErrorKind::CompilationError);
+    rowsChanged_ = changed;
     return result;
 }
 

@@ -35,6 +35,7 @@ public:
     void execute(std::string_view sql) override;
     std::unique_ptr<ResultCursor> query(std::string_view sql) override;
     const std::string& user() const override { return state_.user; }
+    std::int64_t rowsChanged() const override { return rowsChanged_; }
     bool lockForUpgrade(std::chrono::milliseconds wait) override;
     void setAutocommit(bool on) override;
 
@@ -66,6 +67,7 @@ private:
     Catalog catalog_;
     SessionTransaction transaction_;
     bool autocommit_ = false;
+    std::int64_t rowsChanged_ = 0;
     bool readsOwnTransaction_ = false;      // the open cursor began the read transaction
     StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
     std::filesystem::path upgradeLockFile_; // beside the database file
