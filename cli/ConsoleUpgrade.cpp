@@ -10,6 +10,7 @@
 #include "settings/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
+#include "upgrade/RunLock.h"
 #include "upgrade/SchemaCopy.h"
 #include "upgrade/StepError.h"
 #include "upgrade/TracingConnection.h"
@@ -202,8 +203,21 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
     settings::wipeSecret(parameters.password);
 
+    ConsoleStepList text(parts_.out, parts_.err);
+    JsonStepList json(parts_.out);
+    ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
+                                                             : static_cast<ConsoleReport&>(text);
     std::unique_ptr<upgrade::Connection> copy;
     if (parser.isSet(planOption)) {
+        // The plan holds the database's run lock as the run would: while another upgrade
+        // runs, it stops as the run would stop, and meanwhile no upgrade changes what it reads.
+        try {
+            upgrade::lockForRun(*connection, report);
+        } catch (const upgrade::DatabaseError& error) {
+            report.stop(error.what());
+            parts_.err << "dbupdate-cli: " << error.what() << std::endl;
+            return RunStopped;
+        }
         try {
             const upgrade::SchemaCopy schema = upgrade::SchemaCopy::read(*connection);
             copy = parts_.openPrivateDatabase(schema.user());
@@ -218,10 +232,6 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
 
     upgrade::Query query(copy ? *copy : *connection);
-    ConsoleStepList text(parts_.out, parts_.err);
-    JsonStepList json(parts_.out);
-    ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
-                                                             : static_cast<ConsoleReport&>(text);
     const std::atomic<bool>* stopRequested =
         parts_.stopOnInterrupt ? parts_.stopOnInterrupt() : nullptr;
     schema::RunCounts counts;

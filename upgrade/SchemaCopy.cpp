@@ -116,9 +116,11 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
 
     std::map<std::string, Key> keys;
     std::set<std::string> keyIndexes;
+    std::map<std::string, std::string> checks; // name -> search condition
     for (const Record& constraint : snapshot.constraints)
-        if (const std::string type = text(constraint, "CONSTRAINT_TYPE");
-            type == "P" || type == "U" || type == "R") {
+        if (const std::string type = text(constraint, "CONSTRAINT_TYPE"); type == "C") {
+            checks[text(constraint, "CONSTRAINT_NAME")] = text(constraint, "SEARCH_CONDITION");
+        } else if (type == "P" || type == "U" || type == "R") {
             const std::string name = text(constraint, "CONSTRAINT_NAME");
             keys[name] = Key{name,
                              type,
@@ -129,9 +131,18 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
             if (auto index = value(constraint, "INDEX_NAME"))
                 keyIndexes.insert(*index);
         }
-    for (const Record& keyColumn : snapshot.constraintColumns)
-        if (auto key = keys.find(text(keyColumn, "CONSTRAINT_NAME")); key != keys.end())
-            key->second.columns.push_back(text(keyColumn, "COLUMN_NAME"));
+    // A NOT NULL constraint keeps its name: the copy then generates none while it is built,
+    // and a name it generates later never meets one it has still to write.
+    std::map<std::pair<std::string, std::string>, std::string> notNullNames;
+    for (const Record& keyColumn : snapshot.constraintColumns) {
+        const std::string name = text(keyColumn, "CONSTRAINT_NAME");
+        const std::string column = text(keyColumn, "COLUMN_NAME");
+        if (auto key = keys.find(name); key != keys.end())
+            key->second.columns.push_back(column);
+        else if (auto check = checks.find(name);
+                 check != checks.end() && check->second == quotedName(column) + " IS NOT NULL")
+            notNullNames[{text(keyColumn, "TABLE_NAME"), column}] = name;
+    }
 
     std::set<std::pair<std::string, std::string>> primaryKeyColumns;
     for (const auto& [name, key] : keys)
@@ -148,8 +159,11 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
                           type.value_or(standInType(column));
             if (const auto defaultText = value(column, "DATA_DEFAULT"); type && defaultText)
                 definition += " DEFAULT " + *defaultText;
-            if (text(column, "NULLABLE") == "N" && !primaryKeyColumns.count({table, name}))
+            if (text(column, "NULLABLE") == "N" && !primaryKeyColumns.count({table, name})) {
+                if (auto notNull = notNullNames.find({table, name}); notNull != notNullNames.end())
+                    definition += " CONSTRAINT " + quotedName(notNull->second);
                 definition += " NOT NULL";
+            }
         }
         for (const auto& [name, key] : keys)
             if (key.table == table && key.type != "R")
@@ -164,11 +178,11 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
         std::vector<std::string> names;
         for (const Record& column : tableColumns)
             names.push_back(text(column, "COLUMN_NAME"));
-        for (const Record& row : rows) {
+        for (const Row& row : rows) {
             std::string values;
-            for (const Record& column : tableColumns)
+            for (std::size_t i = 0; i < tableColumns.size(); ++i)
                 values += (values.empty() ? "" : ",") +
-                          literal(column, value(row, text(column, "COLUMN_NAME")));
+                          literal(tableColumns[i], i < row.size() ? row[i] : std::nullopt);
             copy.add("INSERT INTO " + quotedName(table) + "(" + nameList(names) + ") VALUES(" +
                      values + ")");
         }
@@ -179,9 +193,13 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
         // A key of another schema is not in the copy; nor is its reference.
         if (key.type != "R" || key.referencedOwner != copy.user_ || parent == keys.end())
             continue;
+        // The copy holds the rows of a few tables only: a key from one of them into a table
+        // it leaves empty has no parent rows, and is left out.
         copy.add("ALTER TABLE " + quotedName(key.table) + " ADD CONSTRAINT " + quotedName(name) +
-                 " FOREIGN KEY (" + nameList(key.columns) + ") REFERENCES " +
-                 quotedName(parent->second.table) + "(" + nameList(parent->second.columns) + ")");
+                     " FOREIGN KEY (" + nameList(key.columns) + ") REFERENCES " +
+                     quotedName(parent->second.table) + "(" + nameList(parent->second.columns) +
+                     ")",
+                 "", snapshot.rows.count(key.table) && !snapshot.rows.count(parent->second.table));
     }
 
     std::map<std::string, std::map<std::string, std::string>> indexParts; // by position
