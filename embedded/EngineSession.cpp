@@ -53,6 +53,9 @@ bool containsNextval(const Expr* expr) {
 }
 
 bool readsOnly(const Statement& statement) {
+    // A block sets only the session's own state.
+    if (std::holds_alternative<Block>(statement))
+        return true;
     const auto* select = std::get_if<Select>(&statement);
     if (!select)
         return false;
@@ -344,6 +347,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
                        [](const Savepoint&) {},
                        [](const SetTimeZone&) {},
                        [](const SetDdlLockTimeout&) {},
+                       [&](const Block& block) { runBlock(context, block); },
                    },
                    statement);
         finishSequences();

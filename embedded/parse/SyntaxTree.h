@@ -282,8 +282,38 @@ struct SetDdlLockTimeout {
     std::int64_t seconds = 0;
 };
 
+// A variable of an anonymous block: name type [:= value];
+struct BlockVariable {
+    Identifier name;
+    ColumnType type;
+    bool integer = false; // BINARY_INTEGER, PLS_INTEGER
+    ExprPtr initial;
+};
+
+// An argument of a procedure call, by position or as name => value.
+struct CallArgument {
+    std::optional<Identifier> name;
+    ExprPtr value;
+};
+
+struct BlockStatement {
+    enum class Kind { Null, Call, Assign };
+    Kind kind = Kind::Null;
+    std::vector<Identifier> target; // Call: [package.]procedure; Assign: the variable
+    std::vector<CallArgument> arguments;
+    ExprPtr value; // Assign
+    int line = 1;  // where the statement starts, for the compiler's messages
+    int column = 1;
+};
+
+// [DECLARE variable; …] BEGIN statement; … END; — an anonymous PL/SQL block.
+struct Block {
+    std::vector<BlockVariable> variables;
+    std::vector<BlockStatement> statements;
+};
+
 using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
                                CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
-                               Rollback, Savepoint, SetTimeZone, SetDdlLockTimeout>;
+                               Rollback, Savepoint, SetTimeZone, SetDdlLockTimeout, Block>;
 
 } // namespace dbupdate::embedded
