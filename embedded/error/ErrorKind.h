@@ -128,6 +128,8 @@ enum class ErrorKind {
     InvalidOption,
     NotEnoughValues,
     TooManyValues,
+    SetColumnCount,
+    SetColumnType,
     NotSingleGroup,
     GroupFunctionNotAllowed,
     NotGroupByExpression,

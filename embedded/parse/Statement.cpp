@@ -36,7 +36,7 @@ Statement parseCreate(TokenStream& tokens) {
 }
 
 Statement parseTokens(TokenStream& tokens) {
-    if (tokens.isKeyword("SELECT")) {
+    if (tokens.isKeyword("SELECT") || tokens.isSymbol("(")) {
         auto select = parseSelect(tokens);
         tokens.expectEnd();
         return std::move(*select);

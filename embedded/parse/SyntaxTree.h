@@ -39,11 +39,14 @@ struct Expr {
         Column,
         Pseudo,   // pseudocolumn: USER, SYSDATE, ROWNUM
         Sequence, // names: [schema,] sequence; sequenceValue: NEXTVAL or CURRVAL
-        Function, // functionName: upper case; args; star for COUNT(*)
+        // functionName: upper case; args; star for COUNT(*). IN (SELECT …) has its subject as
+        // the one argument and the query as subquery.
+        Function,
         Unary,    // op: "-", "+" or "NOT"; args[0]
         Binary,   // op: "=", "AND", "+", "||", ...; args[0], args[1]
         IsNull,   // args[0]; negated for IS NOT NULL
         Subquery, // subquery
+        Exists,   // EXISTS (subquery)
         Case,     // args: [operand (simple CASE),] WHEN, THEN, … [, ELSE]; simple, hasElse
     };
 
@@ -81,6 +84,7 @@ struct SelectItem {
 struct TableReference {
     ObjectName table;
     std::optional<Identifier> alias;
+    std::shared_ptr<Select> inlineView; // FROM (SELECT …): then `table` is empty
 };
 
 struct OrderItem {
@@ -96,6 +100,14 @@ struct Join {
     std::size_t position = 0;
 };
 
+// UNION [ALL], INTERSECT or MINUS and the query block after it.
+struct SetOperation {
+    enum class Type { Union, UnionAll, Intersect, Minus };
+    Type type = Type::Union;
+    std::unique_ptr<Select> query;
+    std::size_t position = 0;
+};
+
 struct Select {
     bool distinct = false;
     std::vector<SelectItem> items;
@@ -103,6 +115,9 @@ struct Select {
     std::vector<Join> joins; // the FROM list after its first table, in written order
     ExprPtr where;
     std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+    // The blocks combined with this one, left to right; `orderBy` then sorts the whole.
+    std::vector<SetOperation> setOperations;
     std::vector<OrderItem> orderBy;
 };
 
