@@ -2,10 +2,13 @@
 #include "ConsoleUpgrade.h"
 
 #include "ConsoleStepList.h"
+#include "HistoryListing.h"
 #include "JsonStepList.h"
+#include "RecordedReport.h"
 #include "SignInFailure.h"
 #include "schema/ProgramVersion.h"
 #include "settings/ConnectionParameters.h"
+#include "settings/RunHistory.h"
 #include "settings/SecretWipe.h"
 #include "settings/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
@@ -54,6 +57,10 @@ for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
 --format json prints one JSON object per line: each step (a failed one with
 its ORA- code in "code"), then the summary or the error that stopped the run.
 --version prints the program's version and the schema version it brings.
+--history [N] prints the last N runs (10 by default) of every front-end from
+the run history beside the settings: start, program, user@database, exit
+status, the summary or what stopped it, and each failed line; with --format
+json the stored JSON lines.
 --lock-wait SECONDS (or the setting "lock_wait"; 60 when neither is given) is how
 long one statement waits, in short tries, for locks other sessions hold; then the
 run stops with status 2, naming the table and, where readable, the session
@@ -86,6 +93,19 @@ std::optional<std::chrono::seconds> lockWaitSeconds(const QString& text) {
 } // namespace
 
 int ConsoleUpgrade::run(const QStringList& arguments) const {
+    settings::RunRecord record;
+    const int status = runRecorded(arguments, record);
+    if (!record.program.isEmpty()) {
+        record.status = status;
+        const settings::RunHistory history = settings::RunHistory::besideSettings(parts_.store);
+        if (const std::optional<QString> failure = history.append(record))
+            parts_.err << "dbupdate-cli: the run history was not written: "
+                       << failure->toStdString() << std::endl;
+    }
+    return status;
+}
+
+int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecord& record) const {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(description));
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -109,8 +129,11 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         QStringLiteral("lock-wait"),
         QStringLiteral("Seconds a statement waits for other sessions' locks."),
         QStringLiteral("seconds"));
+    const QCommandLineOption historyOption(
+        QStringLiteral("history"),
+        QStringLiteral("Print the last runs (10, or the number given after it)."));
     parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption, formatOption,
-                       lockWaitOption, versionOption});
+                       lockWaitOption, versionOption, historyOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -123,6 +146,20 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
     if (parser.isSet(versionOption)) {
         parts_.out << schema::versionLine("dbupdate-cli") << std::endl;
+        return NoStepFailed;
+    }
+    if (parser.isSet(historyOption) && parser.positionalArguments().size() <= 1) {
+        bool number = true;
+        const int count = parser.positionalArguments().isEmpty()
+                              ? 10
+                              : parser.positionalArguments().first().toInt(&number);
+        if (!number || count < 1) {
+            parts_.err << "dbupdate-cli: --history takes a number of runs from 1 (see --help)"
+                       << std::endl;
+            return RunStopped;
+        }
+        printHistory(settings::RunHistory::besideSettings(parts_.store), count,
+                     parser.value(formatOption) == QStringLiteral("json"), parts_.out);
         return NoStepFailed;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -167,12 +204,18 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         return RunStopped;
     }
 
+    record.program = parser.isSet(planOption) ? QStringLiteral("dbupdate-cli --plan")
+                                              : QStringLiteral("dbupdate-cli");
+    record.user = parameters.user;
+    record.database = parameters.dataSource;
+
     std::optional<QString> password = parts_.environmentPassword;
     if (!password && remember == settings::rememberedPassword)
         password = storedPassword;
     if (!password)
         password = parts_.terminalPassword();
     if (!password) {
+        record.stopped = "no password";
         parts_.err << "dbupdate-cli: no password: set DBUPDATE_PASSWORD, remember one in "
                       "dbupdate, or run on a terminal"
                    << std::endl;
@@ -189,6 +232,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
             opener = settings::tracingOpener(opener, trace);
         }
     } catch (const upgrade::DatabaseError& error) {
+        record.stopped = error.what();
         parts_.err << "dbupdate-cli: " << error.what() << std::endl;
         return RunStopped;
     }
@@ -197,16 +241,18 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     try {
         connection = parameters.connect(opener);
     } catch (const upgrade::DatabaseError& error) {
-        parts_.err << "dbupdate-cli: sign-in failed: "
-                   << signInFailureText(error, parameters.dataSource, parameters.user) << std::endl;
+        record.stopped =
+            "sign-in failed: " + signInFailureText(error, parameters.dataSource, parameters.user);
+        parts_.err << "dbupdate-cli: " << *record.stopped << std::endl;
         return SignInFailed;
     }
     settings::wipeSecret(parameters.password);
 
     ConsoleStepList text(parts_.out, parts_.err);
     JsonStepList json(parts_.out);
-    ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
-                                                             : static_cast<ConsoleReport&>(text);
+    RecordedReport report(format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
+                                                           : static_cast<ConsoleReport&>(text),
+                          record);
     std::unique_ptr<upgrade::Connection> copy;
     if (parser.isSet(planOption)) {
         // The plan holds the database's run lock as the run would: while another upgrade
@@ -225,8 +271,8 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
                 copy = std::make_unique<upgrade::TracingConnection>(std::move(copy), trace, "copy");
             schema.rebuildIn(*copy);
         } catch (const upgrade::DatabaseError& error) {
-            parts_.err << "dbupdate-cli: the plan could not copy the schema: " << error.what()
-                       << std::endl;
+            record.stopped = std::string("the plan could not copy the schema: ") + error.what();
+            parts_.err << "dbupdate-cli: " << *record.stopped << std::endl;
             return RunStopped;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "schema/UpgradeRun.h"
 #include "settings/ConnectionOpener.h"
+#include "settings/RunHistory.h"
 #include "settings/SettingsStore.h"
 
 #include <QString>
@@ -45,10 +46,13 @@ class ConsoleUpgrade {
 public:
     explicit ConsoleUpgrade(ConsoleParts parts) : parts_(std::move(parts)) {}
 
-    // `arguments` include the program name first. Returns the exit status.
+    // `arguments` include the program name first. Returns the exit status. A run that got as
+    // far as reading the settings is appended to the run history beside them.
     int run(const QStringList& arguments) const;
 
 private:
+    int runRecorded(const QStringList& arguments, settings::RunRecord& record) const;
+
     ConsoleParts parts_;
 };
 
