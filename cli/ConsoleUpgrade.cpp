@@ -1,6 +1,7 @@
 // dbupdate-cli: the same sign-in settings and run as the window, for terminals and scripts.
 #include "ConsoleUpgrade.h"
 
+#include "ConsoleCheck.h"
 #include "ConsoleStepList.h"
 #include "HistoryListing.h"
 #include "JsonStepList.h"
@@ -52,6 +53,11 @@ ends the program at once.
 --plan changes nothing: it reads the schema with SELECT statements, copies it
 into a private in-memory database, runs the upgrade there and prints what a
 real run would print now, with the same exit status.
+--check changes nothing either: it reads the schema as --plan does and prints
+one line per difference from the definitions of the current version (the
+object, what the version defines, what the database holds) and whether the
+upgrade fixes it; --all also lists the objects the upgrade does not know. Exit
+status 0: no difference; 1: differences; 2: the schema could not be read.
 --trace FILE writes every statement sent, one line each: "database" (or "copy"
 for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
 --format json prints one JSON object per line: each step (a failed one with
@@ -129,11 +135,15 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         QStringLiteral("lock-wait"),
         QStringLiteral("Seconds a statement waits for other sessions' locks."),
         QStringLiteral("seconds"));
+    const QCommandLineOption checkOption(
+        QStringLiteral("check"), QStringLiteral("Print how the schema differs; change nothing."));
+    const QCommandLineOption allOption(
+        QStringLiteral("all"), QStringLiteral("With --check: list unknown objects as well."));
     const QCommandLineOption historyOption(
         QStringLiteral("history"),
         QStringLiteral("Print the last runs (10, or the number given after it)."));
-    parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption, formatOption,
-                       lockWaitOption, versionOption, historyOption});
+    parser.addOptions({dbOption, userOption, providerOption, planOption, checkOption, allOption,
+                       traceOption, formatOption, lockWaitOption, versionOption, historyOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -165,6 +175,13 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     if (!parser.positionalArguments().isEmpty()) {
         parts_.err << "dbupdate-cli: unexpected argument \""
                    << parser.positionalArguments().first().toStdString() << "\" (see --help)"
+                   << std::endl;
+        return RunStopped;
+    }
+
+    if ((parser.isSet(checkOption) && parser.isSet(planOption)) ||
+        (parser.isSet(allOption) && !parser.isSet(checkOption))) {
+        parts_.err << "dbupdate-cli: --check excludes --plan, and --all needs --check (see --help)"
                    << std::endl;
         return RunStopped;
     }
@@ -204,8 +221,9 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         return RunStopped;
     }
 
-    record.program = parser.isSet(planOption) ? QStringLiteral("dbupdate-cli --plan")
-                                              : QStringLiteral("dbupdate-cli");
+    record.program = parser.isSet(checkOption)  ? QStringLiteral("dbupdate-cli --check")
+                     : parser.isSet(planOption) ? QStringLiteral("dbupdate-cli --plan")
+                                                : QStringLiteral("dbupdate-cli");
     record.user = parameters.user;
     record.database = parameters.dataSource;
 
@@ -247,6 +265,15 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         return SignInFailed;
     }
     settings::wipeSecret(parameters.password);
+
+    if (parser.isSet(checkOption))
+        return checkSchema(*connection, {.run = parts_.run,
+                                         .openPrivateDatabase = parts_.openPrivateDatabase,
+                                         .trace = trace.is_open() ? &trace : nullptr,
+                                         .json = format == QStringLiteral("json"),
+                                         .all = parser.isSet(allOption),
+                                         .out = parts_.out,
+                                         .err = parts_.err});
 
     ConsoleStepList text(parts_.out, parts_.err);
     JsonStepList json(parts_.out);
