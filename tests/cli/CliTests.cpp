@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -456,6 +457,58 @@ TEST_F(ConsoleProgram, FailedStepExitsWithOne) {
         << result.out.toStdString();
     // Later steps on that table fail too; the summary counts them all.
     EXPECT_TRUE(result.out.contains(QStringLiteral(". Ошибок: ")));
+}
+
+TEST_F(ConsoleProgram, EveryRunIsInTheHistoryWithoutThePasswordAndHistoryPrintsIt) {
+    database.executeScript(DBUPDATE_DEMO_SCRIPT);
+    database.execute({"CREATE SEQUENCE JOURNAL_CORRECT"});
+    EXPECT_EQ(run(QStringLiteral("s3cret;pw")).status, 1);
+    EXPECT_EQ(run(QStringLiteral("hunter2")).status, 3);
+
+    const QString path =
+        settings.configFolder() + QStringLiteral("/Kestrovia/Tillhaven-history.jsonl");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(content.contains("s3cret")) << content.toStdString();
+    EXPECT_FALSE(content.contains("hunter2")) << content.toStdString();
+    const QList<QByteArray> records = content.trimmed().split('\n');
+    ASSERT_EQ(records.size(), 2);
+    const QJsonObject upgraded = QJsonDocument::fromJson(records[0]).object();
+    EXPECT_EQ(upgraded.value("program").toString(), QStringLiteral("dbupdate-cli"));
+    EXPECT_EQ(upgraded.value("user").toString(), QStringLiteral("APP"));
+    EXPECT_EQ(upgraded.value("database").toString(),
+              QString::fromStdString(database.path().string()));
+    EXPECT_EQ(upgraded.value("status").toInt(), 1);
+    EXPECT_GT(upgraded.value("bad").toInt(), 0);
+    EXPECT_TRUE(upgraded.value("summary").toString().startsWith(QStringLiteral("Обновление")));
+    EXPECT_TRUE(QJsonDocument(upgraded.value("lines").toArray())
+                    .toJson()
+                    .contains("Создание таблицы \\\"Journal_Correct\\\""));
+    const QJsonObject refused = QJsonDocument::fromJson(records[1]).object();
+    EXPECT_EQ(refused.value("status").toInt(), 3);
+    EXPECT_TRUE(refused.value("stopped").toString().contains(QStringLiteral("ORA-01017")));
+
+    const Run listed = run(std::nullopt, {"--history"});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("dbupdate-cli  APP@")))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("status 1  Обновление завершено.")));
+    EXPECT_TRUE(lines[1].startsWith(
+        QStringLiteral("\tСоздание таблицы \"Journal_Correct\"\tошибка: ORA-00955")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("status 3  stopped: sign-in failed: ")));
+    const Run lastOne = run(std::nullopt, {"--history", "1", "--format", "json"});
+    EXPECT_EQ(lastOne.out.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(lastOne.out.toUtf8()).object().value("status").toInt(), 3);
+    EXPECT_EQ(run(std::nullopt, {"--history", "none"}).status, 2);
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), content) << "listing the history is not a run";
 }
 
 TEST_F(ConsoleProgram, RunStoppedByAnErrorExitsWithTwo) {
