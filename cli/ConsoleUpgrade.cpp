@@ -275,7 +275,7 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
                                          .out = parts_.out,
                                          .err = parts_.err});
 
-    ConsoleStepList text(parts_.out, parts_.err);
+    ConsoleStepList text(parts_.out, parts_.err, parts_.errIsTerminal);
     JsonStepList json(parts_.out);
     RecordedReport report(format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
                                                            : static_cast<ConsoleReport&>(text),

@@ -37,6 +37,7 @@ struct ConsoleParts {
     std::ostream& out;
     std::ostream& err;
     PrivateDatabaseOpener openPrivateDatabase = {}; // needed for --plan
+    bool errIsTerminal = false;                     // progress is then one line kept up to date
     // Called once signed in, just before the run: from then on Ctrl-C and SIGTERM turn the
     // flag it returns true, and the run stops before its next step. None: never stopped.
     std::function<const std::atomic<bool>*()> stopOnInterrupt = {};

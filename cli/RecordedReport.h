@@ -14,6 +14,7 @@ public:
     void appendStep(std::string_view caption) override { lines_.appendStep(caption); }
     void setOutcome(std::string_view outcome) override { lines_.setOutcome(outcome); }
     void notice(std::string_view text) override { lines_.notice(text); }
+    void progress(const upgrade::StepProgress& progress) override { lines_.progress(progress); }
     void summary(const schema::RunCounts& counts) override;
     void stop(std::string_view error) override;
 

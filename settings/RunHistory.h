@@ -45,6 +45,8 @@ public:
     void appendStep(std::string_view caption) override;
     void setOutcome(std::string_view outcome) override;
     void notice(std::string_view text) override;
+    // Handed on only: the history keeps how a step ended, not how it went.
+    void progress(const upgrade::StepProgress& progress) override { target_.progress(progress); }
 
 private:
     upgrade::StepSink& target_;
