@@ -1,6 +1,7 @@
 // Executes steps through the one query object, listing and counting every change.
 #include "Upgrade.h"
 
+#include "AttentionBackup.h"
 #include "DatabaseError.h"
 #include "LocalTime.h"
 #include "StepError.h"
@@ -34,11 +35,6 @@ std::optional<std::int32_t> offsetMinutes(const std::string& zone) {
     std::int32_t minutes =
         ((zone[1] - '0') * 10 + (zone[2] - '0')) * 60 + (zone[4] - '0') * 10 + (zone[5] - '0');
     return zone[0] == '-' ? -minutes : minutes;
-}
-
-// A name of its own for each backup, so that an earlier backup never blocks a later one.
-std::string backupTableName(const std::string& prefix) {
-    return prefix + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString();
 }
 
 } // namespace
@@ -364,8 +360,14 @@ void Upgrade::runStep(const AttentionTable& step) {
 }
 
 bool Upgrade::backUpOldAttention(const AttentionTable& step) {
-    query_.setText("CREATE TABLE " + backupTableName(step.backupTablePrefix) +
-                   " AS SELECT * FROM " + step.tableName);
+    Connection& database = query_.connection();
+    if (findBackup(database, step.tableName, step.backupTablePrefix))
+        return true;
+    // A name of its own for each backup, so that an earlier backup never blocks a later one.
+    query_.setText(
+        "CREATE TABLE " +
+        freeBackupName(database, step.backupTablePrefix, QDateTime::currentDateTimeUtc()) +
+        " AS SELECT * FROM " + step.tableName);
     try {
         query_.execute();
         return true;

@@ -36,6 +36,7 @@ void runDrop(ExecutionContext& context, const DropObject& drop);
 void runCreateIndex(ExecutionContext& context, const CreateIndex& create);
 void runCreateSequence(ExecutionContext& context, const CreateSequence& create);
 void runTruncate(ExecutionContext& context, const Truncate& truncate);
+void runBlock(ExecutionContext& context, const Block& block);
 // False when the trigger was stored INVALID (its body refers to something missing).
 bool runCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
 

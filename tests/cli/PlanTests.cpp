@@ -11,6 +11,7 @@
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,7 +127,26 @@ struct State {
     const char* name;
     std::function<void(testing::TestDatabase&)> build;
     int status; // what the run exits with, to show the table covers every outcome
+    bool lockHeldByAnother = false; // during the plan and the run
 };
+
+// An attention table of the older layout (no ATTENTION_ID), with rows.
+void addOldAttention(testing::TestDatabase& database) {
+    database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, NOTE "
+                      "NVARCHAR2(40))",
+                      "INSERT INTO UNIT_ATTENTION VALUES(1, N'first')",
+                      "INSERT INTO UNIT_ATTENTION VALUES(2, NULL)"});
+}
+
+// The backup names a run would choose from now on, for the next `seconds` seconds.
+std::vector<std::string> backupNamesFromNow(int seconds) {
+    std::vector<std::string> names;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < seconds; ++i)
+        names.push_back("UNIT_ATTENTION$" +
+                        now.addSecs(i).toString("yyyyMMddHHmmss").toStdString());
+    return names;
+}
 
 const std::vector<State> states = {
     {"an empty schema: the first probe stops the run", [](auto&) {}, 2},
@@ -208,6 +228,50 @@ const std::vector<State> states = {
          runSteps(database, schema::runFullUpgrade);
      },
      0},
+    {"keys with system-generated names in an unrelated table",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE EXTRA1(ID NUMBER(38) PRIMARY KEY, CODE NVARCHAR2(5) "
+                           "UNIQUE, PARENT NUMBER(38) REFERENCES EXTRA1(ID))"});
+     },
+     0},
+    {"a written SYS_C name ahead of the generated ones",
+     [](testing::TestDatabase& database) {
+         database.execute({"CREATE TABLE T1(A NUMBER(38) CONSTRAINT SYS_C000002 PRIMARY KEY)"});
+         loadDemo(database);
+     },
+     0},
+    {"a foreign key from TYPE_UNIT into UNIT, whose rows the copy leaves out",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"ALTER TABLE TYPE_UNIT ADD (REF_UNIT NUMBER(38) DEFAULT 1 CONSTRAINT "
+                           "FK_TU_UNIT REFERENCES UNIT(UNIT_ID))"});
+     },
+     0},
+    {"column names that differ only in letter case",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"ALTER TABLE TYPE_TASK ADD (\"name\" NVARCHAR2(20))",
+                           "UPDATE TYPE_TASK SET \"name\" = 'other'"});
+     },
+     0},
+    {"another upgrade holds the run lock", loadDemo, 2, true},
+    {"an old attention table that another table's key refers to",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         addOldAttention(database);
+         database.execute({"CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                           "UNIT_ATTENTION(UNIT_ID))"});
+     },
+     1},
+    {"every backup name of the coming seconds taken by another table",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         addOldAttention(database);
+         for (const std::string& name : backupNamesFromNow(30))
+             database.execute({"CREATE TABLE " + name + "(OTHER NUMBER(38))"});
+     },
+     0},
 };
 
 TEST(Plan, PrintsWhatTheRunThenDoesAndChangesNothing) {
@@ -218,6 +282,12 @@ TEST(Plan, PrintsWhatTheRunThenDoesAndChangesNothing) {
         QTemporaryDir folder;
         const QString trace = folder.filePath(QStringLiteral("trace.txt"));
 
+        std::unique_ptr<upgrade::Connection> otherUpgrade;
+        if (state.lockHeldByAnother) {
+            otherUpgrade = database.connect();
+            ASSERT_TRUE(otherUpgrade->lockForUpgrade(std::chrono::seconds(0)).held);
+        }
+
         const std::vector<std::string> before = everything(database);
         const Output plan = runConsole(database, {"--plan", "--trace", trace});
         EXPECT_EQ(everything(database), before);
@@ -227,16 +297,17 @@ TEST(Plan, PrintsWhatTheRunThenDoesAndChangesNothing) {
         for (const std::string& line : lines(trace)) {
             EXPECT_EQ(line.find(password), std::string::npos);
             if (line.rfind("database\t", 0) == 0) {
-                ++sentToDatabase;
                 const std::string text = line.substr(line.find('\t', 9) + 1);
-                EXPECT_EQ(text.rfind("SELECT ", 0), 0u) << line;
+                sentToDatabase += text.rfind("SELECT ", 0) == 0;
+                EXPECT_TRUE(text.rfind("SELECT ", 0) == 0 || text.rfind("run lock\t", 0) == 0)
+                    << line;
             } else {
                 EXPECT_EQ(line.rfind("copy\t", 0), 0u) << line;
                 ranOnCopy = true;
             }
         }
         EXPECT_LE(sentToDatabase, upgrade::SchemaCopy::maxQueries);
-        EXPECT_TRUE(ranOnCopy);
+        EXPECT_EQ(ranOnCopy, !state.lockHeldByAnother);
 
         const Output run = runConsole(database, {});
         EXPECT_EQ(plan.status, run.status);
@@ -244,6 +315,38 @@ TEST(Plan, PrintsWhatTheRunThenDoesAndChangesNothing) {
         EXPECT_EQ(plan.out, run.out);
         EXPECT_EQ(plan.err, run.err);
     }
+}
+
+std::vector<std::string> backupTables(testing::TestDatabase& database) {
+    return database.rows("SELECT table_name FROM user_tables WHERE table_name LIKE "
+                         "'UNIT_ATTENTION$%' ORDER BY table_name");
+}
+
+TEST(Plan, AnOldAttentionTableKeepsOneBackupOfItsRows) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database);
+    addOldAttention(database);
+    // A run killed after its backup left this one, under a name of the same second.
+    const std::string earlier = backupNamesFromNow(1).front();
+    database.execute({"CREATE TABLE " + earlier + " AS SELECT * FROM UNIT_ATTENTION",
+                      "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                      "UNIT_ATTENTION(UNIT_ID))"});
+    for (int run = 0; run < 3; ++run) {
+        const Output output = runConsole(database, {});
+        EXPECT_EQ(output.status, 1) << output.out;
+        EXPECT_NE(output.out.find("ORA-02449"), std::string::npos) << output.out;
+    }
+    EXPECT_EQ(backupTables(database), std::vector<std::string>{earlier});
+
+    // Rows changed since that backup get a backup of their own, and the drop goes through.
+    database.execute({"DROP TABLE ATTENTION_NOTE", "UPDATE UNIT_ATTENTION SET NOTE = N'changed'"});
+    const Output output = runConsole(database, {});
+    EXPECT_EQ(output.status, 0) << output.out;
+    const std::vector<std::string> backups = backupTables(database);
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(database.rows("SELECT unit_id, note FROM \"" + backups.back() + "\" ORDER BY 1"),
+              (std::vector<std::string>{"1\tchanged", "2\tchanged"}));
+    EXPECT_EQ(database.rows("SELECT COUNT(*) FROM unit_attention"), std::vector<std::string>{"0"});
 }
 
 std::vector<QJsonObject> jsonLines(const std::string& out) {
