@@ -146,6 +146,8 @@ enum class ErrorKind {
     SequenceNotAllowed,
     SequenceLimits,
     SequenceStart,
+    SequenceStartAboveMaximum,
+    SequenceIncrementZero,
     CompilationError,
     TriggerInvalid,
     CacheExceedsCycle,

@@ -181,6 +181,8 @@ constexpr std::array entries{
     ErrorEntry{SequenceNotAllowed, "ORA-02287", "sequence number not allowed here"},
     ErrorEntry{SequenceLimits, "ORA-04004", "MINVALUE must be less than MAXVALUE"},
     ErrorEntry{SequenceStart, "ORA-04006", "START WITH cannot be less than MINVALUE"},
+    ErrorEntry{SequenceStartAboveMaximum, "ORA-04008", "START WITH cannot be more than MAXVALUE"},
+    ErrorEntry{SequenceIncrementZero, "ORA-04002", "INCREMENT must be a non-zero integer"},
     ErrorEntry{CompilationError, "ORA-24344", "success with compilation error"},
     ErrorEntry{TriggerInvalid, "ORA-04098", "trigger '{}' is invalid and failed re-validation"},
     ErrorEntry{CacheExceedsCycle, "ORA-04013", "number to CACHE must be less than one cycle"},
