@@ -79,12 +79,25 @@ std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
 void expandStar(const Identifier& qualifier, const std::vector<const Source*>& scope,
                 std::vector<BoundSelectItem>& items) {
     bool matched = false;
-    for (const Source* source : scope) {
+    // A bare `*` gives the columns joined by USING or NATURAL JOIN first, once each.
+    std::vector<const Source*> ordered;
+    for (const Source* source : scope)
+        if (source->joinedColumns && qualifier.name.empty())
+            ordered.push_back(source);
+    for (const Source* source : scope)
+        if (!source->joinedColumns)
+            ordered.push_back(source);
+    for (const Source* source : ordered) {
         if (!qualifier.name.empty() && !source->answersTo(qualifier.name))
             continue;
         matched = true;
-        for (const auto& column : source->columns)
-            items.push_back(BoundSelectItem{boundColumn(column), column.name, &column, source});
+        for (const auto& column : source->columns) {
+            const bool hidden = qualifier.name.empty()
+                                    ? column.joinedBy != SourceColumn::JoinedBy::None
+                                    : column.name.empty();
+            if (!hidden && !column.name.empty())
+                items.push_back(BoundSelectItem{boundColumn(column), column.name, &column, source});
+        }
     }
     if (!matched)
         throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + qualifier.name + "\""},

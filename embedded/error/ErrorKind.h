@@ -130,6 +130,8 @@ enum class ErrorKind {
     TooManyValues,
     SetColumnCount,
     SetColumnType,
+    UsingColumnQualified,
+    NaturalColumnQualified,
     NotSingleGroup,
     GroupFunctionNotAllowed,
     NotGroupByExpression,

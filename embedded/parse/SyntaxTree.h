@@ -97,6 +97,8 @@ struct Join {
     Type type = Type::Cross;
     TableReference table;
     ExprPtr on;
+    std::vector<Identifier> usingColumns; // JOIN … USING (columns)
+    bool natural = false;                 // NATURAL JOIN: USING the columns both sides name
     std::size_t position = 0;
 };
 
