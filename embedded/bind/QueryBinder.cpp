@@ -180,7 +180,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
                 return sameExpression(group, bound.expr, bindings);
             });
         anyLoose |= bound.expr.columnOutsideAggregate && !isGrouped;
-        if (bound.expr.form == BoundExpr::Form::Column) {
+        if (bound.expr.form == BoundExpr::Form::Column && item.expr->kind == Expr::Kind::Column) {
             bound.column = bound.expr.column;
             bound.source = resolveColumn(scope, item.expr->names).source;
         }
@@ -231,6 +231,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
         for (const auto& order : select.orderBy) {
             BoundOrderKey key;
             key.descending = order.descending;
+            key.nullsFirst = order.nullsFirst;
             key.position = compoundOrderPosition(*order.expr, select, query.items);
             query.orderBy.push_back(std::move(key));
         }
@@ -242,6 +243,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
     for (const auto& order : select.orderBy) {
         BoundOrderKey key;
         key.descending = order.descending;
+        key.nullsFirst = order.nullsFirst;
         key.position = orderPosition(*order.expr, select, query.items.size());
         if (!key.position)
             key.expr = binder.bind(*order.expr, orderRules);

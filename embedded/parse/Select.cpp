@@ -218,6 +218,11 @@ std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
                 item.descending = true;
             else
                 tokens.acceptKeyword("ASC");
+            if (tokens.acceptKeyword("NULLS")) {
+                item.nullsFirst = tokens.acceptKeyword("FIRST");
+                if (!*item.nullsFirst)
+                    tokens.expectKeyword("LAST");
+            }
             select->orderBy.push_back(std::move(item));
         } while (tokens.acceptSymbol(","));
     }
