@@ -1,6 +1,7 @@
 // dbupdate-cli: the same sign-in settings and run as the window, for terminals and scripts.
 #include "ConsoleUpgrade.h"
 
+#include "ConsoleCheck.h"
 #include "ConsoleStepList.h"
 #include "JsonStepList.h"
 #include "settings/ConnectionParameters.h"
@@ -41,6 +42,11 @@ tab, and "Ok" or the error. When a step was listed, the summary follows.
 --plan changes nothing: it reads the schema with SELECT statements, copies it
 into a private in-memory database, runs the upgrade there and prints what a
 real run would print now, with the same exit status.
+--check changes nothing either: it reads the schema as --plan does and prints
+one line per difference from the definitions of the current version (the
+object, what the version defines, what the database holds) and whether the
+upgrade fixes it; --all also lists the objects the upgrade does not know. Exit
+status 0: no difference; 1: differences; 2: the schema could not be read.
 --trace FILE writes every statement sent, one line each: "database" (or "copy"
 for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
 --format json prints one JSON object per line: each step, then the summary or
@@ -98,8 +104,12 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         QStringLiteral("lock-wait"),
         QStringLiteral("Seconds a statement waits for other sessions' locks."),
         QStringLiteral("seconds"));
-    parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption, formatOption,
-                       lockWaitOption});
+    const QCommandLineOption checkOption(
+        QStringLiteral("check"), QStringLiteral("Print how the schema differs; change nothing."));
+    const QCommandLineOption allOption(
+        QStringLiteral("all"), QStringLiteral("With --check: list unknown objects as well."));
+    parser.addOptions({dbOption, userOption, providerOption, planOption, checkOption, allOption,
+                       traceOption, formatOption, lockWaitOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -113,6 +123,13 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     if (!parser.positionalArguments().isEmpty()) {
         parts_.err << "dbupdate-cli: unexpected argument \""
                    << parser.positionalArguments().first().toStdString() << "\" (see --help)"
+                   << std::endl;
+        return RunStopped;
+    }
+
+    if ((parser.isSet(checkOption) && parser.isSet(planOption)) ||
+        (parser.isSet(allOption) && !parser.isSet(checkOption))) {
+        parts_.err << "dbupdate-cli: --check excludes --plan, and --all needs --check (see --help)"
                    << std::endl;
         return RunStopped;
     }
@@ -186,6 +203,15 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         return SignInFailed;
     }
     settings::wipeSecret(parameters.password);
+
+    if (parser.isSet(checkOption))
+        return checkSchema(*connection, {.run = parts_.run,
+                                         .openPrivateDatabase = parts_.openPrivateDatabase,
+                                         .trace = trace.is_open() ? &trace : nullptr,
+                                         .json = format == QStringLiteral("json"),
+                                         .all = parser.isSet(allOption),
+                                         .out = parts_.out,
+                                         .err = parts_.err});
 
     ConsoleStepList text(parts_.out, parts_.err);
     JsonStepList json(parts_.out);

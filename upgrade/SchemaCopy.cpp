@@ -40,34 +40,6 @@ bool isPositiveNumber(const std::string& number) {
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The column's type as DDL, or nullopt for a type the engine cannot hold.
-std::optional<std::string> knownType(const Record& column) {
-    const std::string type = text(column, "DATA_TYPE");
-    const auto precision = value(column, "DATA_PRECISION");
-    const auto scale = value(column, "DATA_SCALE");
-    if (type == "NUMBER") {
-        if (!precision && !scale)
-            return "NUMBER";
-        const std::string scalePart = scale && *scale != "0" ? "," + *scale : "";
-        if (!precision)
-            return "NUMBER(*" + (scalePart.empty() ? ",0" : scalePart) + ")";
-        return "NUMBER(" + *precision + scalePart + ")";
-    }
-    if (type == "FLOAT")
-        return precision ? "FLOAT(" + *precision + ")" : "FLOAT";
-    if (type == "DATE" || type == "LONG RAW" || type == "LONG")
-        return type;
-    if (type == "NVARCHAR2")
-        return "NVARCHAR2(" + text(column, "CHAR_LENGTH") + ")";
-    if (type == "NCHAR")
-        return "NCHAR(" + text(column, "CHAR_LENGTH") + ")";
-    if (type == "VARCHAR2" || type == "CHAR")
-        return text(column, "CHAR_USED") == "C"
-                   ? type + "(" + text(column, "CHAR_LENGTH") + " CHAR)"
-                   : type + "(" + text(column, "DATA_LENGTH") + " BYTE)";
-    return std::nullopt;
-}
-
 // A type the engine does not hold is carried as one that answers the upgrade's probes the
 // same way: its DATA_TYPE is never FLOAT, and a text type keeps its CHAR_LENGTH.
 std::string standInType(const Record& column) {
@@ -154,7 +126,7 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
         std::string definition;
         for (const Record& column : columns[table]) {
             const std::string name = text(column, "COLUMN_NAME");
-            const auto type = knownType(column);
+            const auto type = declaredType(column);
             definition += (definition.empty() ? "" : ",") + quotedName(name) + " " +
                           type.value_or(standInType(column));
             if (const auto defaultText = value(column, "DATA_DEFAULT"); type && defaultText)
