@@ -6,6 +6,7 @@
 namespace dbupdate::cli {
 
 void ConsoleStepList::setOutcome(std::string_view outcome) {
+    progress_.clear();
     out_ << caption_ << '\t' << outcome << std::endl;
 }
 
@@ -14,7 +15,12 @@ void ConsoleStepList::summary(const schema::RunCounts& counts) {
         out_ << upgrade::runSummary(counts.good, counts.bad) << std::endl;
 }
 
+void ConsoleStepList::progress(const upgrade::StepProgress& progress) {
+    progress_.show(caption_, progress);
+}
+
 void ConsoleStepList::notice(std::string_view text) {
+    progress_.clear();
     err_ << "dbupdate-cli: " << text << std::endl;
 }
 
