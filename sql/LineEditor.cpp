@@ -110,8 +110,10 @@ LineEditor::LineEditor(std::optional<std::filesystem::path> historyFile, std::os
     // Ctrl-C reaches the editor as a key while a line is typed, so it abandons the line; while
     // a statement runs the terminal's usual handling is back.
     el_set(state.editor, EL_SETTY, "-d", "-isig", nullptr);
-    el_set(state.editor, EL_ADDFN, "abandon-line", "Abandon the statement being typed",
-           &State::abandonLine);
+    // The wide form keeps the static names as they are; the narrow one copies them and never
+    // frees the copies.
+    el_wset(state.editor, EL_ADDFN, L"abandon-line", L"Abandon the statement being typed",
+            &State::abandonLine);
     el_set(state.editor, EL_BIND, "^C", "abandon-line", nullptr);
     // The operator's own key bindings, as every libedit program reads them.
     el_source(state.editor, nullptr);
