@@ -80,6 +80,9 @@ SessionRegistry::SessionRegistry(const std::filesystem::path& databaseFile, cons
         db_ = std::make_unique<SqliteDatabase>(":memory:", true);
         db_->exec(registrySchema);
     }
+    // Killed sessions' rows and lock files go at the next logon, even where no one reads the
+    // views.
+    purgeDead();
     RegistryWrite write(*db_);
     {
         auto& insert =
