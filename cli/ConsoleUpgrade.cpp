@@ -244,7 +244,8 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     upgrade::Query query(copy ? *copy : *connection);
     schema::RunCounts counts;
     try {
-        counts = parts_.run.run(query, report, nullptr, *lockWait);
+        counts =
+            (copy ? parts_.run.probeByProbe() : parts_.run).run(query, report, nullptr, *lockWait);
     } catch (const std::exception& error) {
         report.stop(error.what());
         parts_.err << "dbupdate-cli: " << error.what() << std::endl;
