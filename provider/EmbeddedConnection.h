@@ -25,6 +25,7 @@ public:
     std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
     // Also keeps other sessions' writes waiting while the run holds it.
     upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override;
+    bool answersLocally() const override { return true; }
 
 private:
     std::unique_ptr<embedded::Session> session_;

@@ -15,9 +15,10 @@ RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,
                           const std::atomic<bool>* stopRequested,
                           std::chrono::milliseconds lockWait) const {
     upgrade::lockForRun(query.connection(), sink);
-    // Over a slow link each probe costs a round trip; the copy needs a fixed few. A stop asked
+    // Over a link each probe costs a round trip; the copy needs a fixed few. A stop asked
     // for meanwhile is left to the normal path, which ends before its first step.
-    if (openCopy_ && upgrade::runChangesNothing(query.connection(), body_, openCopy_) &&
+    if (openCopy_ && !query.connection().answersLocally() &&
+        upgrade::runChangesNothing(query.connection(), body_, openCopy_) &&
         !(stopRequested && *stopRequested)) {
         upgrade::noticeInvalidObjects(query.connection(), sink);
         return RunCounts{};

@@ -26,7 +26,8 @@ public:
     using Body = std::function<void(upgrade::Upgrade&)>;
 
     // The upgrade to the current schema version: the main sequence, then every step group.
-    // With `openCopy`, a run first decides on a private copy whether it would change anything.
+    // With `openCopy`, a run over a server first decides on a private copy whether it would
+    // change anything.
     static UpgradeRun full(upgrade::PrivateDatabaseOpener openCopy = {});
 
     explicit UpgradeRun(Body body, upgrade::PrivateDatabaseOpener openCopy = {})
@@ -40,8 +41,8 @@ public:
     // propagates; the lines listed so far stay with the sink. When `stopRequested` is given and
     // turns true, the run ends with upgrade::RunStopped before the next step. A statement kept
     // from a lock longer than `lockWait` stops the run with upgrade::LockWaitExceeded.
-    // When a copy shows that the run would list and write nothing, only the notice of invalid
-    // objects follows the lock, and the probes are not sent one by one.
+    // Over a server, when a copy shows that the run would list and write nothing, only the notice
+    // of invalid objects follows the lock, and the probes are not sent one by one.
     RunCounts run(upgrade::Query& query, upgrade::StepSink& sink,
                   const std::atomic<bool>* stopRequested = nullptr,
                   std::chrono::milliseconds lockWait = upgrade::defaultLockWait) const;

@@ -6,11 +6,22 @@
 #include "SchemaCopy.h"
 #include "StepSink.h"
 
-#include <QString>
+#include <algorithm>
+#include <cctype>
 
 namespace dbupdate::upgrade {
 
 namespace {
+
+bool isQuery(const std::string& sql) {
+    const auto start =
+        std::find_if_not(sql.begin(), sql.end(), [](unsigned char c) { return std::isspace(c); });
+    const std::string keyword = "SELECT";
+    return sql.end() - start >= std::ptrdiff_t(keyword.size()) &&
+           std::equal(keyword.begin(), keyword.end(), start, [](char expected, char c) {
+               return expected == std::toupper(static_cast<unsigned char>(c));
+           });
+}
 
 // Notes any statement that may change the copy; queries pass unmarked.
 class WriteWatch : public Connection {
@@ -22,8 +33,7 @@ public:
         inner_.execute(sql);
     }
     std::unique_ptr<Cursor> open(const std::string& sql) override {
-        const QString start = QString::fromStdString(sql).trimmed().left(6).toUpper();
-        if (start != QStringLiteral("SELECT"))
+        if (!isQuery(sql))
             wrote = true;
         return inner_.open(sql);
     }

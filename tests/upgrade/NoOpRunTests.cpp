@@ -8,8 +8,10 @@
 #include "upgrade/Cursor.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
+#include "upgrade/TracingConnection.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace dbupdate {
 namespace {
@@ -82,6 +84,24 @@ TEST(NoOpRun, AnUpgradedDatabaseGetsTheLockAndAFewSelectsOnly) {
                     sql.rfind("BEGIN DBMS_APPLICATION_INFO", 0) == 0 ||
                     sql.rfind("ALTER SESSION", 0) == 0)
             << sql;
+}
+
+TEST(NoOpRun, AnEmbeddedDatabaseIsProbedDirectlyEvenWhenTraced) {
+    // A local file answers each probe at once; the copy would only add its own cost.
+    testing::TestDatabase database;
+    loadUpgradedDemo(database);
+    int copies = 0;
+    const schema::UpgradeRun run = schema::UpgradeRun::full([&](const std::string& user) {
+        ++copies;
+        return provider::openPrivateDatabase(user);
+    });
+    std::ostringstream trace;
+    upgrade::TracingConnection traced(database.connect(), trace, "database");
+    upgrade::Query query(traced);
+    testing::RecordingSink sink;
+    run.run(query, sink);
+    EXPECT_EQ(copies, 0);
+    EXPECT_TRUE(sink.lines.empty());
 }
 
 TEST(NoOpRun, AnyChangeGoesProbeByProbeWithTheSameLines) {
