@@ -1,0 +1,48 @@
+// What the console prints of a failed sign-in: the kind of failure and where it tried.
+#include "SignInFailure.h"
+
+#include "upgrade/ConnectError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace dbupdate::cli {
+
+namespace {
+
+using upgrade::ConnectFailure;
+
+std::string kindAndPlace(ConnectFailure failure, const QString& dataSource, const QString& user) {
+    const std::string file =
+        QDir::toNativeSeparators(QFileInfo(dataSource).absoluteFilePath()).toStdString();
+    const std::string source = "\"" + dataSource.toStdString() + "\"";
+    switch (failure) {
+    case ConnectFailure::FileMissing:
+        return "the database file is missing: " + file;
+    case ConnectFailure::NotADatabase:
+        return "the file is not a database: " + file;
+    case ConnectFailure::NoOracleRoute:
+        return "no Oracle ODBC driver is installed and no ODBC data source is named " + source;
+    case ConnectFailure::CredentialsRefused:
+        return "the database " + source + " refused the user name \"" + user.toStdString() +
+               "\" or its password";
+    case ConnectFailure::Other:
+        break;
+    }
+    return "the connection to " + source + " did not open";
+}
+
+} // namespace
+
+std::string signInFailureText(const upgrade::DatabaseError& error, const QString& dataSource,
+                              const QString& user) {
+    const auto* connectError = dynamic_cast<const upgrade::ConnectError*>(&error);
+    std::string text = kindAndPlace(connectError ? connectError->failure() : ConnectFailure::Other,
+                                    dataSource, user);
+    const QString message = QString::fromUtf8(error.what()).trimmed();
+    if (!message.isEmpty())
+        text += ": " + message.split(QLatin1Char('\n')).join(QStringLiteral(" ")).toStdString();
+    return text;
+}
+
+} // namespace dbupdate::cli
