@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace dbupdate::provider {
@@ -279,6 +280,36 @@ TEST(OdbcConnectionStringTest, EveryHostileValueInEveryFieldAndPairReadsBackUnch
             }
         };
         withHostileValues(plain, fields, check);
+    }
+}
+
+TEST(OdbcConnectionStringTest, RefusesANulInAnyValueWithoutShowingIt) {
+    using namespace std::string_literals;
+    const std::string nul = "se\0cr}et"s;
+    struct Case {
+        const char* field;
+        std::function<std::string()> build;
+    };
+    const Case cases[] = {
+        {"data source name", [&] { return dataSourceConnectionString(nul, "APP", "pw"); }},
+        {"user name", [&] { return dataSourceConnectionString("Plant", nul, "pw"); }},
+        {"password", [&] { return dataSourceConnectionString("Plant", "APP", nul); }},
+        {"driver name", [&] { return oracleDriverConnectionString(nul, "db", "APP", "pw"); }},
+        {"connect identifier",
+         [&] { return oracleDriverConnectionString("Oracle 21", nul, "APP", "pw"); }},
+        {"user name", [&] { return oracleDriverConnectionString("Oracle 21", "db", nul, "pw"); }},
+        {"password", [&] { return oracleDriverConnectionString("Oracle 21", "db", "APP", nul); }},
+        {"password", [&] { return oracleDriverConnectionString("Oracle 21", "db", "APP", "\0"s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        try {
+            ADD_FAILURE() << "built " << c.build();
+        } catch (const upgrade::ConnectError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.field), std::string::npos) << message;
+            EXPECT_EQ(message.find("cr}et"), std::string::npos) << message;
+        }
     }
 }
 
