@@ -2,11 +2,12 @@
 #include "ConsoleStepList.h"
 
 #include "upgrade/RunSummary.h"
+#include "upgrade/VisibleText.h"
 
 namespace dbupdate::cli {
 
 void ConsoleStepList::setOutcome(std::string_view outcome) {
-    out_ << caption_ << '\t' << outcome << std::endl;
+    out_ << upgrade::visibleText(caption_) << '\t' << upgrade::visibleText(outcome) << std::endl;
 }
 
 void ConsoleStepList::summary(const schema::RunCounts& counts) {
@@ -15,7 +16,7 @@ void ConsoleStepList::summary(const schema::RunCounts& counts) {
 }
 
 void ConsoleStepList::notice(std::string_view text) {
-    err_ << "dbupdate-cli: " << text << std::endl;
+    err_ << "dbupdate-cli: " << upgrade::visibleText(text) << std::endl;
 }
 
 } // namespace dbupdate::cli

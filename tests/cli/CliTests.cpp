@@ -114,6 +114,12 @@ TEST(ConsoleUpgrade, OutputAndExitStatus) {
          "",
          "DBUPDATE_PASSWORD",
          0},
+        {"control characters in a listed text are shown, never obeyed",
+         {.steps = {{StepOutcome::Succeeds, "Столбец \"x\nForged step\tOk\r\nY\x1b[2J\x7f\\n\""}}},
+         0,
+         "Столбец \"x\\nForged step\\tOk\\r\\nY\\x1b[2J\\x7f\\n\"\tOk\n"
+         "Обновление завершено. Успешно: 1. \n",
+         ""},
         {"an unknown option", {.options = {"--pasword=x"}}, 2, "", "pasword", 0},
         {"an argument", {.options = {"install"}}, 2, "", "install", 0},
     };
