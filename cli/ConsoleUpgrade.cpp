@@ -13,7 +13,6 @@
 
 #include <QCommandLineParser>
 #include <exception>
-#include <fstream>
 #include <memory>
 
 namespace dbupdate::cli {
@@ -41,6 +40,10 @@ into a private in-memory database, runs the upgrade there and prints what a
 real run would print now, with the same exit status.
 --trace FILE writes every statement sent, one line each: "database" (or "copy"
 for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
+The file is written once the run holds its lock. A new file is readable by its
+owner only; an earlier trace is replaced; any other file is refused unless
+--trace-append is given, and a symbolic link, the database and its own files
+always are. A trace that cannot be written stops the run.
 --format json prints one JSON object per line: each step, then the summary or
 the error that stopped the run.
 
@@ -74,11 +77,14 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     const QCommandLineOption traceOption(QStringLiteral("trace"),
                                          QStringLiteral("Write every statement to a file."),
                                          QStringLiteral("file"));
+    const QCommandLineOption traceAppendOption(
+        QStringLiteral("trace-append"),
+        QStringLiteral("Append the trace to an existing file that is not a trace."));
     const QCommandLineOption formatOption(QStringLiteral("format"),
                                           QStringLiteral("Output format: text or json."),
                                           QStringLiteral("format"), QStringLiteral("text"));
-    parser.addOptions(
-        {dbOption, userOption, providerOption, planOption, traceOption, formatOption});
+    parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption,
+                       traceAppendOption, formatOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -120,6 +126,27 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     if (parser.isSet(providerOption))
         parameters.provider = parser.value(providerOption);
 
+    std::unique_ptr<settings::TraceFile> trace;
+    settings::ConnectionOpener opener = parts_.opener;
+    if (parser.isSet(traceOption)) {
+        trace = std::make_unique<settings::TraceFile>(
+            parser.value(traceOption).toStdU16String(),
+            parser.isSet(traceAppendOption) ? settings::TraceFile::Existing::Append
+                                            : settings::TraceFile::Existing::ReplaceTrace,
+            "--trace-append");
+        try {
+            trace->protect(parameters.dataSource.toStdString());
+            trace->check();
+        } catch (const settings::TraceFileError& error) {
+            parts_.err << "dbupdate-cli: " << error.what() << std::endl;
+            return RunStopped;
+        }
+        opener = settings::tracingOpener(opener, *trace);
+    } else if (parser.isSet(traceAppendOption)) {
+        parts_.err << "dbupdate-cli: --trace-append needs --trace FILE (see --help)" << std::endl;
+        return RunStopped;
+    }
+
     std::optional<QString> password = parts_.environmentPassword;
     if (!password && remember == settings::rememberedPassword)
         password = storedPassword;
@@ -133,18 +160,6 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
     parameters.password = *password;
     password.reset(); // a typed password now has one holder, wiped once connected
-
-    std::ofstream trace;
-    settings::ConnectionOpener opener = parts_.opener;
-    try {
-        if (parser.isSet(traceOption)) {
-            trace = settings::openTraceFile(parser.value(traceOption).toStdU16String());
-            opener = settings::tracingOpener(opener, trace);
-        }
-    } catch (const upgrade::DatabaseError& error) {
-        parts_.err << "dbupdate-cli: " << error.what() << std::endl;
-        return RunStopped;
-    }
 
     std::unique_ptr<upgrade::Connection> connection;
     try {
@@ -160,8 +175,9 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         try {
             const upgrade::SchemaCopy schema = upgrade::SchemaCopy::read(*connection);
             copy = parts_.openPrivateDatabase(schema.user());
-            if (trace.is_open())
-                copy = std::make_unique<upgrade::TracingConnection>(std::move(copy), trace, "copy");
+            if (trace)
+                copy =
+                    std::make_unique<upgrade::TracingConnection>(std::move(copy), *trace, "copy");
             schema.rebuildIn(*copy);
         } catch (const upgrade::DatabaseError& error) {
             parts_.err << "dbupdate-cli: the plan could not copy the schema: " << error.what()
