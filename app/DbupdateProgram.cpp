@@ -18,8 +18,7 @@ int DbupdateProgram::exec() const {
         form.show();
         QApplication::exec();
     }
-    // The window has gone, so a failure is not told; the next start reads what is there.
-    hiddenDialog.saveSettings();
+    hiddenDialog.saveSettingsOnClosing();
     return form.exitStatus();
 }
 

@@ -12,6 +12,7 @@
 #include "upgrade/TracingConnection.h"
 
 #include <QCommandLineParser>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -46,6 +47,10 @@ owner only; an earlier trace is replaced; any other file is refused unless
 always are. A trace that cannot be written stops the run.
 --format json prints one JSON object per line: each step, then the summary or
 the error that stopped the run.
+--lock-wait SECONDS (or the setting "lock_wait"; 60 when neither is given) is how
+long one statement waits, in short tries, for locks other sessions hold; then the
+run stops with status 2, naming the table and, where readable, the session
+holding it. The next run goes on from there.
 
 Exit status:
   0  no listed step failed (also when nothing had to change)
@@ -58,6 +63,17 @@ void apply(const settings::SettingValues& stored, Setting setting, QString& targ
     auto found = stored.find(setting);
     if (found != stored.end())
         target = found->second;
+}
+
+// A day: longer than any lock an operator would wait for, short of overflowing the clock.
+constexpr int maxLockWaitSeconds = 86400;
+
+std::optional<std::chrono::seconds> lockWaitSeconds(const QString& text) {
+    bool whole = false;
+    const int seconds = text.trimmed().toInt(&whole);
+    if (!whole || seconds < 0 || seconds > maxLockWaitSeconds)
+        return std::nullopt;
+    return std::chrono::seconds(seconds);
 }
 
 } // namespace
@@ -83,8 +99,12 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     const QCommandLineOption formatOption(QStringLiteral("format"),
                                           QStringLiteral("Output format: text or json."),
                                           QStringLiteral("format"), QStringLiteral("text"));
+    const QCommandLineOption lockWaitOption(
+        QStringLiteral("lock-wait"),
+        QStringLiteral("Seconds a statement waits for other sessions' locks."),
+        QStringLiteral("seconds"));
     parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption,
-                       traceAppendOption, formatOption});
+                       traceAppendOption, formatOption, lockWaitOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -125,6 +145,17 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         parameters.user = parser.value(userOption);
     if (parser.isSet(providerOption))
         parameters.provider = parser.value(providerOption);
+    QString lockWaitText = settings::definitionOf(Setting::LockWait).defaultValue;
+    apply(stored, Setting::LockWait, lockWaitText);
+    if (parser.isSet(lockWaitOption))
+        lockWaitText = parser.value(lockWaitOption);
+    const std::optional<std::chrono::seconds> lockWait = lockWaitSeconds(lockWaitText);
+    if (!lockWait) {
+        parts_.err << "dbupdate-cli: the lock wait \"" << lockWaitText.toStdString()
+                   << "\" is not a whole number of seconds from 0 to " << maxLockWaitSeconds
+                   << " (--lock-wait or the setting \"lock_wait\")" << std::endl;
+        return RunStopped;
+    }
 
     std::unique_ptr<settings::TraceFile> trace;
     settings::ConnectionOpener opener = parts_.opener;
@@ -193,7 +224,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
                                                              : static_cast<ConsoleReport&>(text);
     schema::RunCounts counts;
     try {
-        counts = parts_.run.run(query, report);
+        counts = parts_.run.run(query, report, nullptr, *lockWait);
     } catch (const std::exception& error) {
         report.stop(error.what());
         parts_.err << "dbupdate-cli: " << error.what() << std::endl;

@@ -5,6 +5,10 @@
 # source folder (or only those named), a forwarding header at the same relative path under
 # the build tree's exports/<target>/, and makes that folder the target's public include path.
 #
+# A library outside gui/, app/ and tests/ also gets the Qt Widgets fence on its own include path,
+# so that a Qt Widgets header included there fails to compile (Qt's include folders are shared,
+# so linking only Qt Core would not stop it).
+#
 # The paths are taken from the source tree this file is in, not from the project that includes
 # it, so that the Windows compile check (cmake/windows-check) gets the same headers.
 get_filename_component(DBUPDATE_SOURCE_TREE ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
@@ -36,5 +40,9 @@ function(dbupdate_export_headers target)
         target_include_directories(${target} INTERFACE ${root})
     else()
         target_include_directories(${target} PUBLIC ${root})
+        if(NOT folder MATCHES "^(gui|app|tests)(/|$)")
+            target_include_directories(${target} BEFORE PRIVATE
+                ${DBUPDATE_SOURCE_TREE}/cmake/fences/no-widgets)
+        endif()
     endif()
 endfunction()

@@ -2,8 +2,10 @@
 #include "TFormPassword.h"
 
 #include "FormFont.h"
+#include "settings/SignInReasons.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,9 +119,15 @@ void TFormPassword::FormCreate() {
     fill(settings::CredentialSettings::load(store_));
 }
 
+void TFormPassword::saveSettingsOnClosing() {
+    // Nothing is left on screen to tell it in, so it goes where the settings warnings go.
+    if (const auto failure = saveSettings())
+        qWarning().noquote() << settings::settingsNotSavedOnClosing(*failure, store_);
+}
+
 void TFormPassword::FormDestroy() {
     if (!saved_)
-        saveSettings();
+        saveSettingsOnClosing();
 }
 
 void TFormPassword::EditDbChange(QLineEdit* edit) {

@@ -37,6 +37,10 @@ public:
     // written, if so.
     std::optional<settings::SettingsWriteFailure> saveSettings();
 
+    // Saves as the dialog or the program closes; a failure is told on standard error, since
+    // no window is left to show it.
+    void saveSettingsOnClosing();
+
 private:
     void FormCreate();
     void FormDestroy();

@@ -1,5 +1,9 @@
-// The one-row table that identifies the database and carries its schema version 7.10.
+// The one-row table that identifies the database and carries the target schema version.
 #include "DatabaseIdentity.h"
+
+#include "TargetVersion.h"
+
+#include <string>
 
 namespace dbupdate::schema {
 
@@ -17,12 +21,13 @@ upgrade::IdentityRecord databaseIdentity() {
         .oneRowIndexCaption = "Уникальный индекс таблицы \"Database_Info\"",
         .selectSql = "SELECT * FROM DATABASE_INFO",
         .sessionTimeZoneSql = "SELECT SESSIONTIMEZONE FROM DUAL",
-        .version = "7.10",
+        .version = std::string(targetVersion),
         .insertSqlPrefix = "INSERT INTO DATABASE_INFO (INSTANCE_ID,BIAS_TIME_ZONE,VERSION,"
                            "CREATE_DATE) VALUES (",
         .insertCaption = "Заполнение таблицы \"Database_Info\"",
-        .updateVersionSql = "UPDATE DATABASE_INFO SET VERSION = '7.10'",
-        .updateVersionCaption = "Версия 7.10",
+        .updateVersionSql =
+            "UPDATE DATABASE_INFO SET VERSION = '" + std::string(targetVersion) + "'",
+        .updateVersionCaption = "Версия " + std::string(targetVersion),
     };
 }
 

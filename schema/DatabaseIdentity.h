@@ -1,4 +1,4 @@
-// The one-row table that identifies the database and carries its schema version 7.10.
+// The one-row table that identifies the database and carries the target schema version.
 #pragma once
 
 #include "upgrade/Step.h"

@@ -11,9 +11,12 @@ UpgradeRun UpgradeRun::full() {
 }
 
 RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,
-                          const std::atomic<bool>* stopRequested) const {
+                          const std::atomic<bool>* stopRequested,
+                          std::chrono::milliseconds lockWait) const {
     upgrade::lockForRun(query.connection(), sink);
-    upgrade::Upgrade upgrade(query, sink);
+    upgrade::LockWaitConnection waiting(query.connection(), sink, {.budget = lockWait});
+    upgrade::Query waitingQuery(waiting);
+    upgrade::Upgrade upgrade(waitingQuery, sink);
     if (stopRequested)
         upgrade.stopBetweenStepsWhen(*stopRequested);
     body_(upgrade);

@@ -1,11 +1,13 @@
 // The run both front-ends share: every step of the upgrade through one query object.
 #pragma once
 
+#include "upgrade/LockWait.h"
 #include "upgrade/Query.h"
 #include "upgrade/StepSink.h"
 #include "upgrade/Upgrade.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -29,9 +31,11 @@ public:
 
     // Takes the run lock, then lists every change into `sink`. An error that stops the run
     // propagates; the lines listed so far stay with the sink. When `stopRequested` is given and
-    // turns true, the run ends with upgrade::RunStopped before the next step.
+    // turns true, the run ends with upgrade::RunStopped before the next step. A statement kept
+    // from a lock longer than `lockWait` stops the run with upgrade::LockWaitExceeded.
     RunCounts run(upgrade::Query& query, upgrade::StepSink& sink,
-                  const std::atomic<bool>* stopRequested = nullptr) const;
+                  const std::atomic<bool>* stopRequested = nullptr,
+                  std::chrono::milliseconds lockWait = upgrade::defaultLockWait) const;
 
 private:
     Body body_;

@@ -1,4 +1,4 @@
-// The five values of the per-user connection settings, with the value each reads as when absent.
+// The values of the per-user settings, with the value each reads as when absent.
 #pragma once
 
 #include <QLatin1StringView>
@@ -6,7 +6,7 @@
 
 namespace dbupdate::settings {
 
-enum class Setting { Provider, DataSource, User, Password, Remember };
+enum class Setting { Provider, DataSource, User, Password, Remember, LockWait };
 
 struct SettingDefinition {
     Setting setting;
@@ -14,12 +14,14 @@ struct SettingDefinition {
     QLatin1StringView defaultValue;
 };
 
-inline constexpr std::array<SettingDefinition, 5> settingDefinitions{{
+inline constexpr std::array<SettingDefinition, 6> settingDefinitions{{
     {Setting::Provider, QLatin1StringView("oracle_provider"), QLatin1StringView("MSDAORA.1")},
     {Setting::DataSource, QLatin1StringView("DB"), QLatin1StringView("")},
     {Setting::User, QLatin1StringView("User"), QLatin1StringView("")},
     {Setting::Password, QLatin1StringView("Pass"), QLatin1StringView("")},
     {Setting::Remember, QLatin1StringView("Key"), QLatin1StringView("")},
+    // Seconds a statement of the run may wait for locks other sessions hold.
+    {Setting::LockWait, QLatin1StringView("lock_wait"), QLatin1StringView("60")},
 }};
 
 constexpr const SettingDefinition& definitionOf(Setting setting) {

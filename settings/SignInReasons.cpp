@@ -37,28 +37,38 @@ QString connectFailureReason(const upgrade::DatabaseError& error) {
     return message.isEmpty() ? sentence : sentence + QLatin1Char('\n') + message;
 }
 
-QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store) {
+namespace {
+
+// Why `store` could not be written, as a clause that follows "не сохранены: ".
+QString whyNotWritten(SettingsWriteFailure failure, const SettingsStore& store) {
     const bool isFile = store.format() == QSettings::IniFormat;
     const QString where = QDir::toNativeSeparators(
         isFile ? QFileInfo(store.location()).absoluteFilePath() : store.location());
-    QString why;
     switch (failure) {
     case SettingsWriteFailure::FolderNotCreated:
-        why = QStringLiteral("не удалось создать папку «%1»")
-                  .arg(QDir::toNativeSeparators(QFileInfo(store.location()).absolutePath()));
-        break;
+        return QStringLiteral("не удалось создать папку «%1»")
+            .arg(QDir::toNativeSeparators(QFileInfo(store.location()).absolutePath()));
     case SettingsWriteFailure::NotWritable:
-        why = isFile ? QStringLiteral("нет права записи в файл «%1»").arg(where)
-                     : QStringLiteral("нет права записи в раздел реестра «%1»").arg(where);
-        break;
+        return isFile ? QStringLiteral("нет права записи в файл «%1»").arg(where)
+                      : QStringLiteral("нет права записи в раздел реестра «%1»").arg(where);
     case SettingsWriteFailure::Unreadable:
-        why = isFile ? QStringLiteral("файл «%1» не читается, и он оставлен как есть").arg(where)
-                     : QStringLiteral("раздел реестра «%1» не читается").arg(where);
-        break;
+        return isFile ? QStringLiteral("файл «%1» не читается, и он оставлен как есть").arg(where)
+                      : QStringLiteral("раздел реестра «%1» не читается").arg(where);
     }
+    return {};
+}
+
+} // namespace
+
+QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store) {
     return QStringLiteral("Настройки подключения не сохранены: %1. Для подключения "
                           "используется то, что введено.")
-        .arg(why);
+        .arg(whyNotWritten(failure, store));
+}
+
+QString settingsNotSavedOnClosing(SettingsWriteFailure failure, const SettingsStore& store) {
+    return QStringLiteral("Настройки подключения не сохранены: %1.")
+        .arg(whyNotWritten(failure, store));
 }
 
 } // namespace dbupdate::settings

@@ -16,4 +16,7 @@ QString connectFailureReason(const upgrade::DatabaseError& error);
 // Why the settings in `store` were not written, and that what was typed is used all the same.
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store);
 
+// Why the settings in `store` were not written when a dialog or the program closed.
+QString settingsNotSavedOnClosing(SettingsWriteFailure failure, const SettingsStore& store);
+
 } // namespace dbupdate::settings

@@ -3,7 +3,6 @@
 #include "SchemaCopy.h"
 
 #include "DatabaseError.h"
-#include "common/AsciiCase.h"
 
 #include <algorithm>
 #include <map>
@@ -13,36 +12,6 @@
 namespace dbupdate::upgrade {
 
 namespace {
-
-// The tables whose rows the upgrade reads or changes: the copy carries their rows.
-const std::vector<std::string> tablesWithRows = {"TYPE_UNIT", "TYPE_TASK", "DATABASE_INFO"};
-
-using Record = std::map<std::string, std::optional<std::string>>;
-
-std::vector<Record> selectAll(Connection& database, const std::string& sql) {
-    auto cursor = database.open(sql);
-    std::vector<std::string> names;
-    for (const std::string& name : cursor->columnNames())
-        names.push_back(upperAscii(name));
-    std::vector<Record> records;
-    Row row;
-    while (cursor->fetch(row)) {
-        Record record;
-        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i)
-            record[names[i]] = row[i];
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
-std::optional<std::string> value(const Record& record, const std::string& name) {
-    auto found = record.find(name);
-    return found == record.end() ? std::nullopt : found->second;
-}
-
-std::string text(const Record& record, const std::string& name) {
-    return value(record, name).value_or("");
-}
 
 std::string quotedName(const std::string& name) {
     std::string quoted = "\"";
@@ -135,28 +104,19 @@ struct Key {
 } // namespace
 
 SchemaCopy SchemaCopy::read(Connection& database) {
+    return of(SchemaSnapshot::read(database));
+}
+
+SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
     SchemaCopy copy;
-    copy.user_ = text(selectAll(database, "SELECT USER FROM DUAL").at(0), "USER");
-
-    std::vector<std::string> tables;
-    for (const Record& table :
-         selectAll(database, "SELECT table_name FROM user_tables ORDER BY table_name"))
-        tables.push_back(text(table, "TABLE_NAME"));
+    copy.user_ = snapshot.user;
+    const std::vector<std::string>& tables = snapshot.tables;
     const std::set<std::string> tableSet(tables.begin(), tables.end());
-
-    std::map<std::string, std::vector<Record>> columns;
-    for (Record& column : selectAll(
-             database, "SELECT table_name, column_name, data_type, data_length, data_precision, "
-                       "data_scale, char_length, char_used, nullable, data_default FROM "
-                       "user_tab_columns ORDER BY table_name, column_id"))
-        if (tableSet.count(text(column, "TABLE_NAME")))
-            columns[text(column, "TABLE_NAME")].push_back(std::move(column));
+    auto columns = snapshot.columns;
 
     std::map<std::string, Key> keys;
     std::set<std::string> keyIndexes;
-    for (const Record& constraint :
-         selectAll(database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
-                             "r_constraint_name, index_name FROM user_constraints"))
+    for (const Record& constraint : snapshot.constraints)
         if (const std::string type = text(constraint, "CONSTRAINT_TYPE");
             type == "P" || type == "U" || type == "R") {
             const std::string name = text(constraint, "CONSTRAINT_NAME");
@@ -169,9 +129,7 @@ SchemaCopy SchemaCopy::read(Connection& database) {
             if (auto index = value(constraint, "INDEX_NAME"))
                 keyIndexes.insert(*index);
         }
-    for (const Record& keyColumn :
-         selectAll(database, "SELECT constraint_name, column_name FROM user_cons_columns ORDER "
-                             "BY constraint_name, position"))
+    for (const Record& keyColumn : snapshot.constraintColumns)
         if (auto key = keys.find(text(keyColumn, "CONSTRAINT_NAME")); key != keys.end())
             key->second.columns.push_back(text(keyColumn, "COLUMN_NAME"));
 
@@ -201,14 +159,12 @@ SchemaCopy SchemaCopy::read(Connection& database) {
         copy.add("CREATE TABLE " + quotedName(table) + "(" + definition + ")");
     }
 
-    for (const std::string& table : tablesWithRows) {
-        if (!tableSet.count(table))
-            continue;
+    for (const auto& [table, rows] : snapshot.rows) {
         const std::vector<Record>& tableColumns = columns[table];
         std::vector<std::string> names;
         for (const Record& column : tableColumns)
             names.push_back(text(column, "COLUMN_NAME"));
-        for (const Record& row : selectAll(database, "SELECT * FROM " + quotedName(table))) {
+        for (const Record& row : rows) {
             std::string values;
             for (const Record& column : tableColumns)
                 values += (values.empty() ? "" : ",") +
@@ -229,21 +185,15 @@ SchemaCopy SchemaCopy::read(Connection& database) {
     }
 
     std::map<std::string, std::map<std::string, std::string>> indexParts; // by position
-    for (const Record& part :
-         selectAll(database, "SELECT index_name, column_name, column_position, descend FROM "
-                             "user_ind_columns"))
+    for (const Record& part : snapshot.indexColumns)
         indexParts[text(part, "INDEX_NAME")][text(part, "COLUMN_POSITION")] =
             quotedName(text(part, "COLUMN_NAME")) +
             (text(part, "DESCEND") == "DESC" ? " DESC" : "");
     // An expression stands in the place of the hidden column the server made for it.
-    for (const Record& part :
-         selectAll(database, "SELECT index_name, column_expression, column_position FROM "
-                             "user_ind_expressions"))
+    for (const Record& part : snapshot.indexExpressions)
         indexParts[text(part, "INDEX_NAME")][text(part, "COLUMN_POSITION")] =
             text(part, "COLUMN_EXPRESSION");
-    for (const Record& index :
-         selectAll(database, "SELECT index_name, table_name, uniqueness, index_type FROM "
-                             "user_indexes")) {
+    for (const Record& index : snapshot.indexes) {
         const std::string name = text(index, "INDEX_NAME");
         const std::string table = text(index, "TABLE_NAME");
         if (keyIndexes.count(name) || !tableSet.count(table) || text(index, "INDEX_TYPE") == "LOB")
@@ -264,9 +214,7 @@ SchemaCopy SchemaCopy::read(Connection& database) {
              "CREATE INDEX " + quotedName(name) + " ON " + quotedName(table) + "('1')"});
     }
 
-    for (const Record& sequence : selectAll(
-             database, "SELECT sequence_name, min_value, max_value, increment_by, cycle_flag, "
-                       "order_flag, cache_size, last_number FROM user_sequences")) {
+    for (const Record& sequence : snapshot.sequences) {
         const std::string name = quotedName(text(sequence, "SEQUENCE_NAME"));
         std::string sql = "CREATE SEQUENCE " + name + " START WITH " +
                           text(sequence, "LAST_NUMBER") + " INCREMENT BY " +
@@ -282,9 +230,7 @@ SchemaCopy SchemaCopy::read(Connection& database) {
         copy.add(sql, "CREATE SEQUENCE " + name);
     }
 
-    for (const Record& trigger :
-         selectAll(database, "SELECT trigger_name, table_name, description, trigger_body FROM "
-                             "user_triggers"))
+    for (const Record& trigger : snapshot.triggers)
         if (tableSet.count(text(trigger, "TABLE_NAME")))
             copy.add("CREATE OR REPLACE TRIGGER " + text(trigger, "DESCRIPTION") + "\n" +
                          text(trigger, "TRIGGER_BODY"),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "SchemaSnapshot.h"
 
 #include <string>
 #include <vector>
@@ -12,11 +13,12 @@ namespace dbupdate::upgrade {
 class SchemaCopy {
 public:
     // The most statements read() sends, whatever the schema holds.
-    static constexpr int maxQueries = 13;
+    static constexpr int maxQueries = SchemaSnapshot::maxQueries;
 
     // Reads the schema's tables, columns, keys, indexes, sequences and triggers, and the rows
     // of the reference tables and of the identity table. Sends SELECT statements only.
     static SchemaCopy read(Connection& database);
+    static SchemaCopy of(const SchemaSnapshot& snapshot);
 
     // The connected user: the copy must be rebuilt in a schema of this name, so that the
     // probes that compare owners or name columns read what they read on the database.

@@ -46,7 +46,7 @@ CREATE TABLE ora_sequences(owner TEXT, sequence_name TEXT, min_value INTEGER,
 CREATE TABLE ora_triggers(owner TEXT, trigger_name TEXT, table_owner TEXT, table_name TEXT,
     description TEXT, trigger_body TEXT, sequence_owner TEXT, sequence_name TEXT,
     column_name TEXT, status TEXT, object_id INTEGER, created TEXT,
-    PRIMARY KEY(owner, trigger_name));
+    triggering_event TEXT NOT NULL DEFAULT 'INSERT', PRIMARY KEY(owner, trigger_name));
 CREATE INDEX ora_triggers_table ON ora_triggers(table_owner, table_name);
 CREATE TABLE ora_errors(owner TEXT, name TEXT, type TEXT, sequence INTEGER, line INTEGER,
     position INTEGER, text TEXT, attribute TEXT);

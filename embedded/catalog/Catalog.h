@@ -89,8 +89,7 @@ public:
     void addSequence(const SequenceInfo& sequence);
     void removeSequence(const std::string& owner, const std::string& name);
     void storeSequenceState(const SequenceInfo& sequence);
-    void addTrigger(const TriggerInfo& trigger, const std::string& description,
-                    const std::string& body);
+    void addTrigger(const TriggerInfo& trigger);
     void removeTrigger(const std::string& owner, const std::string& name);
     void setTriggerValid(const std::string& owner, const std::string& name, bool valid);
     void setErrors(const std::string& owner, const std::string& name, const std::string& type,

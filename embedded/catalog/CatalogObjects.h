@@ -74,10 +74,13 @@ struct TriggerInfo {
     std::string name;
     std::string tableOwner;
     std::string table;
-    std::string sequenceOwner;
+    std::string sequenceOwner; // the sequence the body first draws from, if any
     std::string sequenceName;
-    std::string column;
+    std::string column; // the column the body first assigns, if any
     bool valid = true;
+    std::string description; // the header from the trigger name to FOR EACH ROW, as written
+    std::string body;        // BEGIN … END; as written
+    std::string event;       // TRIGGERING_EVENT: INSERT, UPDATE or INSERT OR UPDATE
 };
 
 struct TableInfo {

@@ -268,7 +268,7 @@ std::vector<ViewFamily> families() {
          {{"OWNER", "g.owner"},
           {"TRIGGER_NAME", "g.trigger_name"},
           {"TRIGGER_TYPE", "'BEFORE EACH ROW'"},
-          {"TRIGGERING_EVENT", "'INSERT'"},
+          {"TRIGGERING_EVENT", "g.triggering_event"},
           {"TABLE_OWNER", "g.table_owner"},
           {"BASE_OBJECT_TYPE", "'TABLE'"},
           {"TABLE_NAME", "g.table_name"},

@@ -233,8 +233,6 @@ void Catalog::renameColumn(const std::string& owner, const std::string& table,
         "UPDATE ora_ind_columns SET column_name = ?4 WHERE column_name = ?3 AND owner || '.' || "
         "index_name IN (SELECT owner || '.' || index_name FROM ora_indexes WHERE table_owner = "
         "?1 AND table_name = ?2)",
-        "UPDATE ora_triggers SET column_name = ?4 WHERE table_owner = ?1 AND table_name = ?2 AND "
-        "column_name = ?3",
     };
     for (const char* sql : renames) {
         auto& rename = db_.prepare(sql);

@@ -9,12 +9,13 @@ namespace {
 
 constexpr const char* triggerColumns =
     "SELECT owner, trigger_name, table_owner, table_name, sequence_owner, sequence_name, "
-    "column_name, status FROM ora_triggers ";
+    "column_name, status, description, trigger_body, triggering_event FROM ora_triggers ";
 
 TriggerInfo readTrigger(SqliteStatement& row) {
-    return TriggerInfo{row.columnText(0), row.columnText(1),           row.columnText(2),
-                       row.columnText(3), row.columnText(4),           row.columnText(5),
-                       row.columnText(6), row.columnText(7) == "VALID"};
+    return TriggerInfo{
+        row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3),
+        row.columnText(4), row.columnText(5), row.columnText(6), row.columnText(7) == "VALID",
+        row.columnText(8), row.columnText(9), row.columnText(10)};
 }
 
 } // namespace
@@ -49,23 +50,23 @@ std::vector<TriggerInfo> Catalog::triggersUsingSequence(const std::string& owner
     return triggers;
 }
 
-void Catalog::addTrigger(const TriggerInfo& trigger, const std::string& description,
-                         const std::string& body) {
+void Catalog::addTrigger(const TriggerInfo& trigger) {
     auto& insert = db_.prepare("INSERT INTO ora_triggers VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                               "?9, ?10, ?11, ?12)");
+                               "?9, ?10, ?11, ?12, ?13)");
     StatementReset reset(insert);
     insert.bind(1, trigger.owner)
         .bind(2, trigger.name)
         .bind(3, trigger.tableOwner)
         .bind(4, trigger.table)
-        .bind(5, description)
-        .bind(6, body)
+        .bind(5, trigger.description)
+        .bind(6, trigger.body)
         .bind(7, trigger.sequenceOwner)
         .bind(8, trigger.sequenceName)
         .bind(9, trigger.column)
         .bind(10, std::string_view{trigger.valid ? "VALID" : "INVALID"})
         .bind(11, nextCounter("object_id"))
         .bind(12, now_)
+        .bind(13, trigger.event)
         .run();
 }
 

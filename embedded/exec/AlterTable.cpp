@@ -3,6 +3,7 @@
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "PartlyNullKeys.h"
+#include "RowTriggers.h"
 #include "TableColumns.h"
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/Source.h"
@@ -99,6 +100,15 @@ void addColumns(ExecutionContext& context, const TableInfo& table, const AlterTa
         addConstraint(context, *reload(context, table), *definition, name, !definition->name);
 }
 
+// A trigger whose text names a column that goes or changes its name no longer compiles; it is
+// compiled again when it next fires.
+void invalidateTriggersNaming(ExecutionContext& context, const TableInfo& table,
+                              const std::string& column) {
+    for (const auto& trigger : table.triggers)
+        if (trigger.valid && triggerNamesColumn(trigger, column))
+            context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
+}
+
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -139,9 +149,8 @@ void dropColumns(ExecutionContext& context, const TableInfo& table, const AlterT
         dropPartlyNullIndex(context, index.physical);
         context.catalog.removeIndex(index.owner, index.name);
     }
-    for (const auto& trigger : current->triggers)
-        if (contains(dropped, trigger.column))
-            context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
+    for (const auto& name : dropped)
+        invalidateTriggersNaming(context, *current, name);
     for (const auto& name : dropped) {
         context.db.exec("ALTER TABLE " + quoteSqlName(table.physical) + " DROP COLUMN " +
                         quoteSqlName(table.column(name)->physical));
@@ -281,6 +290,7 @@ void renameColumn(ExecutionContext& context, const TableInfo& table, const Alter
     if (physical != column->physical)
         context.db.exec("ALTER TABLE " + quoteSqlName(table.physical) + " RENAME COLUMN " +
                         quoteSqlName(column->physical) + " TO " + quoteSqlName(physical));
+    invalidateTriggersNaming(context, table, column->name);
     context.catalog.renameColumn(table.owner, table.name, column->name, to.name, physical);
 }
 

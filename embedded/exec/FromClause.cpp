@@ -9,8 +9,9 @@ namespace {
 
 const char* joinWord(Join::Type type) {
     switch (type) {
+    // A comma or CROSS JOIN is an inner join without a condition. SQLite never reorders its own
+    // CROSS JOIN, so a badly ordered FROM list would be run in that order.
     case Join::Type::Cross:
-        return " CROSS JOIN ";
     case Join::Type::Inner:
         return " JOIN ";
     case Join::Type::Left:

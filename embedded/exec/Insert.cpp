@@ -2,6 +2,7 @@
 #include "Executors.h"
 #include "ExpressionText.h"
 #include "ExpressionTranslator.h"
+#include "RowTriggers.h"
 #include "SelectPlan.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
@@ -21,35 +22,6 @@ std::shared_ptr<const TableInfo> targetTable(ExecutionContext& context, const Ob
     if (!name.schema && DictionaryViews::find(name.name.name))
         throw EngineError(ErrorKind::InsufficientPrivileges);
     throw EngineError(ErrorKind::TableNotFound);
-}
-
-// The column a valid BEFORE INSERT trigger numbers, with the NEXTVAL that does it; an invalid
-// trigger that still cannot compile makes every row fail with ORA-04098.
-struct RowTrigger {
-    std::string column;
-    std::string value;
-};
-
-std::vector<RowTrigger> rowTriggers(ExecutionContext& context, const TableInfo& table,
-                                    std::string& failureSql) {
-    std::vector<RowTrigger> triggers;
-    for (const auto& trigger : table.triggers) {
-        const SessionState::SequenceKey key{trigger.sequenceOwner, trigger.sequenceName};
-        auto sequence = context.catalog.findSequence(key.first, key.second);
-        if (!sequence || !table.column(trigger.column)) {
-            if (trigger.valid)
-                context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
-            failureSql =
-                raiseErrorSql(ErrorKind::TriggerInvalid, {trigger.owner + "." + trigger.name});
-            continue;
-        }
-        if (!trigger.valid)
-            context.catalog.setTriggerValid(trigger.owner, trigger.name, true);
-        context.state.activeSequences.try_emplace(key, *sequence);
-        triggers.push_back(
-            RowTrigger{trigger.column, expressionText(boundNextval(context.state, key))});
-    }
-    return triggers;
 }
 
 // The name planSelect gives the i-th result column with aliasColumns.
@@ -97,21 +69,23 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
             given[index] = translator.translate(*insert.values[i], rules).sql;
     }
 
-    std::string failureSql;
-    const auto triggers = rowTriggers(context, *table, failureSql);
+    // The row as the triggers see it: given values, then defaults, then NULL.
+    std::vector<NewValue> row(table->columns.size());
+    for (std::size_t i = 0; i < table->columns.size(); ++i) {
+        const ColumnInfo& column = table->columns[i];
+        row[i].sql = !given[i].empty()    ? given[i]
+                     : column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
+                                          : "NULL";
+    }
+    RowTriggers triggers(context, *table, RowTriggers::Event::Insert);
+    std::vector<bool> assigned(row.size());
+    triggers.apply(row, assigned, bindings);
     std::string columns, values;
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
         const ColumnInfo& column = table->columns[i];
-        std::string value = given[i];
-        for (const auto& trigger : triggers)
-            if (trigger.column == column.name)
-                value = trigger.value;
-        if (value.empty())
-            value = column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
-                                       : "NULL";
-        value = storedValue(*table, column, value, NullCheck::OnInsert);
-        if (i == 0 && !failureSql.empty())
-            value = failureSql;
+        std::string value = storedValue(*table, column, row[i].sql, NullCheck::OnInsert);
+        if (i == 0 && !triggers.failureSql().empty())
+            value = triggers.failureSql();
         appendItem(columns, quoteSqlName(column.physical));
         appendItem(values, value);
     }

@@ -1,6 +1,8 @@
-// Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type.
+// Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type,
+// with the row triggers that fire.
 #include "Executors.h"
 #include "ExpressionTranslator.h"
+#include "RowTriggers.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
 #include "embedded/bind/ColumnList.h"
@@ -22,33 +24,49 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
 
-    std::string assignments;
-    std::vector<const ColumnInfo*> assigned;
+    // The row as the triggers see it: the SET values, the other columns as they are.
+    std::vector<NewValue> row(table->columns.size());
+    for (std::size_t i = 0; i < table->columns.size(); ++i)
+        row[i] = NewValue{quoteSqlName(table->columns[i].physical), true, true};
+    std::vector<bool> updated(row.size());
+    std::vector<std::size_t> order;
     for (std::size_t i = 0; i < update.assignments.size(); ++i) {
         const Assignment& assignment = update.assignments[i];
         const ColumnInfo* column = &bindTableColumn(*table, assignment.column);
-        for (const auto* earlier : assigned)
-            if (earlier == column)
-                throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
-        assigned.push_back(column);
+        const auto index = static_cast<std::size_t>(column - table->columns.data());
+        if (updated[index])
+            throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
+        updated[index] = true;
+        order.push_back(index);
         if (!assignment.value) {
-            const std::string defaultSql =
-                column->defaultText ? defaultValueSql(context, *column->defaultText, bindings)
-                                    : "NULL";
-            appendItem(assignments,
-                       quoteSqlName(column->physical) + " = " +
-                           storedValue(*table, *column, defaultSql, NullCheck::OnUpdate));
+            row[index] = NewValue{column->defaultText
+                                      ? defaultValueSql(context, *column->defaultText, bindings)
+                                      : "NULL"};
             continue;
         }
         const Translated value = translator.translate(*assignment.value, valueRules);
         // A column copied into a column of the same type is stored already.
         const bool stored = value.column && value.column->type == column->type &&
                             (!column->notNull || table->column(value.column->name)->notNull);
-        appendItem(assignments,
-                   quoteSqlName(column->physical) + " = " +
-                       (stored ? value.sql
-                               : storedValue(*table, *column, value.sql, NullCheck::OnUpdate,
-                                             value.column != nullptr)));
+        row[index] = NewValue{value.sql, stored, value.column != nullptr};
+    }
+    RowTriggers triggers(context, *table, RowTriggers::Event::Update, updated);
+    std::vector<bool> assigned = updated;
+    triggers.apply(row, assigned, bindings);
+    for (std::size_t i = 0; i < assigned.size(); ++i)
+        if (assigned[i] && !updated[i])
+            order.push_back(i);
+
+    std::string assignments;
+    for (const std::size_t index : order) {
+        const ColumnInfo& column = table->columns[index];
+        const NewValue& value = row[index];
+        std::string sql = value.stored ? value.sql
+                                       : storedValue(*table, column, value.sql, NullCheck::OnUpdate,
+                                                     value.repeatable);
+        if (assignments.empty() && !triggers.failureSql().empty())
+            sql = triggers.failureSql();
+        appendItem(assignments, quoteSqlName(column.physical) + " = " + sql);
     }
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)

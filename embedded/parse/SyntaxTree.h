@@ -203,13 +203,31 @@ struct CreateSequence {
     bool order = false;
 };
 
-// BEGIN SELECT seq.NEXTVAL INTO :NEW.col FROM DUAL; END; or BEGIN :NEW.col := seq.NEXTVAL; END;
-struct CreateTrigger {
-    ObjectName name;
-    bool orReplace = false;
-    ObjectName table;
-    ObjectName sequence;
+// The header of a BEFORE … FOR EACH ROW trigger: the events that fire it.
+struct TriggerTiming {
+    bool onInsert = false;
+    bool onUpdate = false;
+    std::vector<Identifier> updateColumns; // UPDATE OF …; empty: any UPDATE
+};
+
+// :NEW.column := value; (SELECT seq.NEXTVAL INTO :NEW.column FROM DUAL is read as one).
+// In `value`, :NEW.x and :OLD.x are the columns x of sources named NEW and OLD.
+struct TriggerAssignment {
     Identifier column;
+    ExprPtr value;
+};
+
+// A trigger as its stored header and body read: what firing it means.
+struct TriggerDefinition {
+    ObjectName name;
+    ObjectName table;
+    TriggerTiming timing;
+    std::vector<TriggerAssignment> assignments; // in the body's order
+};
+
+struct CreateTrigger {
+    bool orReplace = false;
+    TriggerDefinition definition;
     std::string body;        // BEGIN … END; as written
     std::string description; // the header from the trigger name to FOR EACH ROW
 };

@@ -1,5 +1,6 @@
 // Brings a database file made by an earlier version of the engine into the current stored form:
-// its numbers into the exact NUMBER form, its triggers' errors into ora_raise calls.
+// its numbers into the exact NUMBER form, its triggers' errors into ora_raise calls, its trigger
+// catalogue given the events of each trigger.
 #include "StoredFormUpgrade.h"
 
 #include "SqlFunctions.h"
@@ -34,9 +35,24 @@ void mark(SqliteDatabase& db, const char* form, std::int64_t current) {
             std::to_string(current) + ")");
 }
 
+// Files before it held BEFORE INSERT triggers only, and no triggering_event column.
+bool hasTriggerEvents(SqliteDatabase& db) {
+    auto& read = db.prepare(
+        "SELECT 1 FROM pragma_table_info('ora_triggers') WHERE name = 'triggering_event'");
+    StatementReset reset(read);
+    return read.step();
+}
+
 bool isCurrent(SqliteDatabase& db) {
-    return isMarked(db, "number_form", exactNumbers) &&
-           (isMarked(db, "error_form", raisedErrors) || sqlite3_db_readonly(db.handle(), "main"));
+    if (sqlite3_db_readonly(db.handle(), "main")) {
+        // A file that cannot be written is read through a view that gives the missing column.
+        if (!hasTriggerEvents(db))
+            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_triggers AS SELECT *, 'INSERT' AS "
+                    "triggering_event FROM main.ora_triggers");
+        return isMarked(db, "number_form", exactNumbers);
+    }
+    return isMarked(db, "number_form", exactNumbers) && isMarked(db, "error_form", raisedErrors) &&
+           hasTriggerEvents(db);
 }
 
 // ora_restored_number(real): the stored form of the digits the double shows.
@@ -165,6 +181,9 @@ void StoredFormUpgrade::apply(SqliteDatabase& db) {
             convertNumbers(db);
         if (!isMarked(db, "error_form", raisedErrors))
             convertRaises(db);
+        if (!hasTriggerEvents(db))
+            db.exec("ALTER TABLE ora_triggers ADD COLUMN triggering_event TEXT NOT NULL DEFAULT "
+                    "'INSERT'");
         db.exec("COMMIT");
     } catch (...) {
         db.rollback();

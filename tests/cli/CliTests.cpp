@@ -122,6 +122,22 @@ TEST(ConsoleUpgrade, OutputAndExitStatus) {
          ""},
         {"an unknown option", {.options = {"--pasword=x"}}, 2, "", "pasword", 0},
         {"an argument", {.options = {"install"}}, 2, "", "install", 0},
+        {"a lock wait that is no number", {.options = {"--lock-wait", "3s"}}, 2, "", "\"3s\"", 0},
+        {"a negative lock wait", {.options = {"--lock-wait=-1"}}, 2, "", "\"-1\"", 0},
+        {"a stored lock wait that is no number",
+         {.stored = {{Setting::Remember, QStringLiteral("0")},
+                     {Setting::LockWait, QStringLiteral("long")}}},
+         2,
+         "",
+         "lock_wait",
+         0},
+        {"the option overrides a bad stored lock wait",
+         {.stored = {{Setting::LockWait, QStringLiteral("long")}},
+          .steps = {{StepOutcome::Succeeds, "Первый"}},
+          .options = {"--lock-wait", "0"}},
+         0,
+         "Первый\tOk\nОбновление завершено. Успешно: 1. \n",
+         ""},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -173,6 +173,36 @@ TEST(StoredFormUpgrade, OlderTriggerRaisesBecomeTypedErrors) {
     fs::remove_all(directory);
 }
 
+// Older files had BEFORE INSERT triggers only and no column for a trigger's events: on open
+// they gain it, and their triggers still number rows.
+TEST(StoredFormUpgrade, OlderTriggerCatalogGainsTheEvents) {
+    const fs::path directory = scratchFolder();
+    const fs::path file = directory / "old.db";
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    {
+        auto session = Database::logon(file, "APP", "app");
+        session->execute("CREATE TABLE A(ID NUMBER, NOTE VARCHAR2(10))");
+        session->execute("CREATE SEQUENCE S");
+        session->execute("CREATE TRIGGER A_ID BEFORE INSERT ON A FOR EACH ROW BEGIN SELECT "
+                         "S.NEXTVAL INTO :NEW.ID FROM DUAL; END;");
+    }
+    rawExec(file, "ALTER TABLE ora_triggers DROP COLUMN triggering_event");
+
+    auto session = Database::logon(file, "APP", "app");
+    EXPECT_EQ(column(*session, "SELECT triggering_event FROM user_triggers"),
+              std::vector<std::string>{"INSERT"});
+    session->execute("INSERT INTO A(NOTE) VALUES('x')");
+    session->execute("CREATE TRIGGER A_NOTE BEFORE UPDATE ON A FOR EACH ROW BEGIN :NEW.NOTE := "
+                     "UPPER(:NEW.NOTE); END;");
+    session->execute("UPDATE A SET NOTE = 'y'");
+    EXPECT_EQ(column(*session, "SELECT id || note FROM a"), std::vector<std::string>{"1Y"});
+    EXPECT_EQ(column(*session, "SELECT triggering_event FROM user_triggers ORDER BY 1"),
+              (std::vector<std::string>{"INSERT", "UPDATE"}));
+    session.reset();
+    fs::remove_all(directory);
+}
+
 // The conversion on open writes; a file another connection is writing to is busy, not damaged.
 TEST(StoredFormUpgrade, FileBeingWrittenElsewhereIsBusyAndConvertsOnceFree) {
     const fs::path directory = scratchFolder();

@@ -232,6 +232,23 @@ TEST(TFormPassword, EveryDestroyedDialogSavesTheSettings) {
     }
 }
 
+// The write as a dialog goes happens when it goes; nobody is left to ask, but it is not silent.
+TEST(TFormPassword, ADestroyedDialogThatCannotSaveSaysSoOnStandardError) {
+    SettingsFile file;
+    file.makeUnwritable();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    std::make_unique<TFormPassword>(file.store()).reset();
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Настройки подключения не сохранены: ")))
+        << warnings[0].toStdString();
+    EXPECT_FALSE(warnings[0].contains(QStringLiteral("используется то, что введено")));
+}
+
 TEST(DialogCredentialsPrompt, SavesWhatWasTypedOnEitherAnswer) {
     for (bool accept : {true, false}) {
         SCOPED_TRACE(accept ? "Ok" : "Cancel");

@@ -1,6 +1,8 @@
 // The schema content as data: CREATE TABLE texts, the catalogue, and the shape of the plan.
 #include "schema/Catalogue.h"
+#include "schema/DatabaseIdentity.h"
 #include "schema/TableDefinitions.h"
+#include "schema/TargetVersion.h"
 #include "schema/UpgradePlan.h"
 
 #include <algorithm>
@@ -172,6 +174,21 @@ TEST(UpgradePlan, GroupsRunInVersionOrder) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"Version_7_2", "Version_7_3", "Version_7_4", "Version_7_5",
                                         "Version_7_7", "Version_7_9", "Version_7_10"}));
+}
+
+// The version a run stamps is the project's own, and its group is the last one: a new version
+// changes the constant, the project's VERSION and adds its group, nothing else.
+TEST(UpgradePlan, TargetVersionIsTheProjectsAndItsGroupComesLast) {
+    EXPECT_EQ(targetVersion, DBUPDATE_PROJECT_VERSION);
+    std::string groupName = "Version_" + std::string(targetVersion);
+    std::replace(groupName.begin(), groupName.end(), '.', '_');
+    EXPECT_EQ(stepGroups().back().name, groupName);
+
+    const upgrade::IdentityRecord identity = databaseIdentity();
+    EXPECT_EQ(identity.version, targetVersion);
+    EXPECT_EQ(identity.updateVersionSql,
+              "UPDATE DATABASE_INFO SET VERSION = '" + std::string(targetVersion) + "'");
+    EXPECT_EQ(identity.updateVersionCaption, "Версия " + std::string(targetVersion));
 }
 
 // all_tab_columns spans every schema; a probe without the owner could read another schema's

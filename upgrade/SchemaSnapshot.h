@@ -1,0 +1,43 @@
+// The connected schema as its dictionary shows it, read with a fixed number of SELECT
+// statements: what a plan copies and what a check compares.
+#pragma once
+
+#include "Connection.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dbupdate::upgrade {
+
+// One row of a dictionary view or table, by upper-case column name; nullopt is NULL.
+using Record = std::map<std::string, std::optional<std::string>>;
+
+std::optional<std::string> value(const Record& record, const std::string& name);
+// The field as text, NULL as "".
+std::string text(const Record& record, const std::string& name);
+
+struct SchemaSnapshot {
+    // The most statements read() sends, whatever the schema holds.
+    static constexpr int maxQueries = 13;
+
+    // Sends SELECT statements only.
+    static SchemaSnapshot read(Connection& database);
+
+    std::string user;
+    std::vector<std::string> tables;                    // by name
+    std::map<std::string, std::vector<Record>> columns; // by table, in COLUMN_ID order
+    std::vector<Record> constraints;                    // user_constraints
+    std::vector<Record> constraintColumns;              // by constraint, then position
+    std::vector<Record> indexColumns;                   // user_ind_columns
+    std::vector<Record> indexExpressions;               // user_ind_expressions
+    std::vector<Record> indexes;                        // user_indexes
+    std::vector<Record> sequences;                      // user_sequences
+    std::vector<Record> triggers;                       // user_triggers
+    // Every row of the tables the upgrade reads or changes: TYPE_UNIT, TYPE_TASK,
+    // DATABASE_INFO (those that exist).
+    std::map<std::string, std::vector<Record>> rows;
+};
+
+} // namespace dbupdate::upgrade
