@@ -133,11 +133,10 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     parameters.provider = settings::definitionOf(Setting::Provider).defaultValue;
     QString storedPassword;
     QString remember;
-    const settings::SettingValues stored = parts_.store.read();
+    settings::SettingValues stored = parts_.store.read();
     apply(stored, Setting::Provider, parameters.provider);
     apply(stored, Setting::DataSource, parameters.dataSource);
     apply(stored, Setting::User, parameters.user);
-    apply(stored, Setting::Password, storedPassword);
     apply(stored, Setting::Remember, remember);
     if (parser.isSet(dbOption))
         parameters.dataSource = parser.value(dbOption);
@@ -178,9 +177,15 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         return RunStopped;
     }
 
-    std::optional<QString> password = parts_.environmentPassword;
+    // Each password has one holder from here, so that the wipe after the sign-in leaves no copy.
+    if (auto found = stored.find(Setting::Password); found != stored.end()) {
+        storedPassword = std::move(found->second);
+        stored.erase(found);
+    }
+    std::optional<QString> password = parts_.environmentPassword();
     if (!password && remember == settings::rememberedPassword)
-        password = storedPassword;
+        password = std::move(storedPassword);
+    settings::wipeSecret(storedPassword);
     if (!password)
         password = parts_.terminalPassword();
     if (!password) {
@@ -189,8 +194,8 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
                    << std::endl;
         return SignInFailed;
     }
-    parameters.password = *password;
-    password.reset(); // a typed password now has one holder, wiped once connected
+    parameters.password = std::move(*password);
+    password.reset();
 
     std::unique_ptr<upgrade::Connection> connection;
     try {

@@ -55,7 +55,7 @@ Result runConsole(const SettingsFile& file, const Console& console) {
         .store = file.store(),
         .opener = accepting.opener(),
         .run = run.upgradeRun(),
-        .environmentPassword = console.environmentPassword,
+        .environmentPassword = [&] { return console.environmentPassword; },
         .terminalPassword =
             [&] {
                 ++result.terminalAsked;

@@ -74,7 +74,7 @@ protected:
             .store = settings.store(),
             .opener = opener,
             .run = schema::UpgradeRun::full(),
-            .environmentPassword = QStringLiteral("pw"),
+            .environmentPassword = [] { return std::optional(QStringLiteral("pw")); },
             .terminalPassword = [] { return std::nullopt; },
             .out = out,
             .err = err,
