@@ -5,6 +5,7 @@
 #include "JsonStepList.h"
 #include "settings/ConnectionParameters.h"
 #include "settings/SecretWipe.h"
+#include "settings/SignInReasons.h"
 #include "settings/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
@@ -201,7 +202,11 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     try {
         connection = parameters.connect(opener);
     } catch (const upgrade::DatabaseError& error) {
-        parts_.err << "dbupdate-cli: sign-in failed: " << error.what() << std::endl;
+        parts_.err << "dbupdate-cli: sign-in failed: "
+                   << settings::connectFailureReason(error)
+                          .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                          .toStdString()
+                   << std::endl;
         return SignInFailed;
     }
     settings::wipeSecret(parameters.password);

@@ -176,6 +176,8 @@ enum class ErrorKind {
     NotADatabase,
     ReadOnlyDatabase,
     FileIo,
+    DiskFull,
+    CorruptBlock,
     NotAQuery,
     StatementTooLarge,
 };

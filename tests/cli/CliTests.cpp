@@ -326,8 +326,11 @@ TEST_F(ConsoleProgram, SignInFailuresExitWithThreeAndNeverShowThePassword) {
     EXPECT_EQ(none.status, 3);
     EXPECT_TRUE(none.err.contains(QStringLiteral("DBUPDATE_PASSWORD")));
 
+    // The reason is named, as the window names it, before the provider's message.
     const Run elsewhere = run(QStringLiteral("s3cret;pw"), {"--db", settings.configFolder()});
     EXPECT_EQ(elsewhere.status, 3);
+    EXPECT_TRUE(elsewhere.err.contains(QStringLiteral("ведёт к папке")))
+        << elsewhere.err.toStdString();
 }
 
 } // namespace

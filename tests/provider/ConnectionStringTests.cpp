@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace dbupdate::provider {
 namespace {
@@ -427,6 +428,9 @@ TEST_F(ProviderChoiceTest, FailuresToldApartByKind) {
     std::ofstream(folder + "/notes.txt") << "not a database at all";
     std::ofstream(folder + "/empty.db");
     std::filesystem::create_symlink(folder + "/gone.db", folder + "/dangling.db");
+    std::filesystem::create_symlink(database.path(), folder + "/link.db");
+    std::filesystem::create_directory(folder + "/folder.db");
+    ASSERT_EQ(::mkfifo((folder + "/pipe.db").c_str(), 0600), 0);
 
     using upgrade::ConnectFailure;
     struct Case {
@@ -443,7 +447,10 @@ TEST_F(ProviderChoiceTest, FailuresToldApartByKind) {
         {"an empty file", folder + "/empty.db", "pw", ConnectFailure::NotADatabase},
         {"a text file and an empty password", folder + "/notes.txt", "",
          ConnectFailure::NotADatabase},
-        {"a link to nothing", folder + "/dangling.db", "pw", ConnectFailure::NotADatabase},
+        {"a link to nothing", folder + "/dangling.db", "pw", ConnectFailure::SymbolicLink},
+        {"a link to the database", folder + "/link.db", "pw", ConnectFailure::SymbolicLink},
+        {"a folder", folder + "/folder.db", "pw", ConnectFailure::Folder},
+        {"a pipe", folder + "/pipe.db", "pw", ConnectFailure::NotAPlainFile},
         {"a net service name and no Oracle driver", "ORCL", "pw", ConnectFailure::NoOracleRoute},
         {"an EZConnect string and no Oracle driver", "dbhost:1521/ORCL", "pw",
          ConnectFailure::NoOracleRoute},
