@@ -1,6 +1,7 @@
 // dbupdate-cli: the same sign-in settings and run as the window, for terminals and scripts.
 #include "ConsoleUpgrade.h"
 
+#include "ConsoleCheck.h"
 #include "ConsoleStepList.h"
 #include "JsonStepList.h"
 #include "settings/ConnectionParameters.h"
@@ -9,6 +10,7 @@
 #include "settings/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
+#include "upgrade/RunLock.h"
 #include "upgrade/SchemaCopy.h"
 #include "upgrade/TracingConnection.h"
 
@@ -40,6 +42,11 @@ tab, and "Ok" or the error. When a step was listed, the summary follows.
 --plan changes nothing: it reads the schema with SELECT statements, copies it
 into a private in-memory database, runs the upgrade there and prints what a
 real run would print now, with the same exit status.
+--check changes nothing either: it reads the schema as --plan does and prints
+one line per difference from the definitions of the current version (the
+object, what the version defines, what the database holds) and whether the
+upgrade fixes it; --all also lists the objects the upgrade does not know. Exit
+status 0: no difference; 1: differences; 2: the schema could not be read.
 --trace FILE writes every statement sent, one line each: "database" (or "copy"
 for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
 The file is written once the run holds its lock. A new file is readable by its
@@ -104,8 +111,12 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         QStringLiteral("lock-wait"),
         QStringLiteral("Seconds a statement waits for other sessions' locks."),
         QStringLiteral("seconds"));
-    parser.addOptions({dbOption, userOption, providerOption, planOption, traceOption,
-                       traceAppendOption, formatOption, lockWaitOption});
+    const QCommandLineOption checkOption(
+        QStringLiteral("check"), QStringLiteral("Print how the schema differs; change nothing."));
+    const QCommandLineOption allOption(
+        QStringLiteral("all"), QStringLiteral("With --check: list unknown objects as well."));
+    parser.addOptions({dbOption, userOption, providerOption, planOption, checkOption, allOption,
+                       traceOption, traceAppendOption, formatOption, lockWaitOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -119,6 +130,13 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     if (!parser.positionalArguments().isEmpty()) {
         parts_.err << "dbupdate-cli: unexpected argument \""
                    << parser.positionalArguments().first().toStdString() << "\" (see --help)"
+                   << std::endl;
+        return RunStopped;
+    }
+
+    if ((parser.isSet(checkOption) && parser.isSet(planOption)) ||
+        (parser.isSet(allOption) && !parser.isSet(checkOption))) {
+        parts_.err << "dbupdate-cli: --check excludes --plan, and --all needs --check (see --help)"
                    << std::endl;
         return RunStopped;
     }
@@ -211,8 +229,37 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
     settings::wipeSecret(parameters.password);
 
+    if (parser.isSet(checkOption)) {
+        try {
+            return checkSchema(*connection, {.run = parts_.run,
+                                             .openPrivateDatabase = parts_.openPrivateDatabase,
+                                             .trace = trace.get(),
+                                             .json = format == QStringLiteral("json"),
+                                             .all = parser.isSet(allOption),
+                                             .out = parts_.out,
+                                             .err = parts_.err});
+        } catch (const std::exception& error) {
+            // A trace that cannot be written, a full disk: not the schema's differences.
+            parts_.err << "dbupdate-cli: " << error.what() << std::endl;
+            return RunStopped;
+        }
+    }
+
+    ConsoleStepList text(parts_.out, parts_.err);
+    JsonStepList json(parts_.out);
+    ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
+                                                             : static_cast<ConsoleReport&>(text);
     std::unique_ptr<upgrade::Connection> copy;
     if (parser.isSet(planOption)) {
+        // The plan holds the database's run lock as the run would: while another upgrade
+        // runs, it stops as the run would stop, and meanwhile no upgrade changes what it reads.
+        try {
+            upgrade::lockForRun(*connection, report);
+        } catch (const upgrade::DatabaseError& error) {
+            report.stop(error.what());
+            parts_.err << "dbupdate-cli: " << error.what() << std::endl;
+            return RunStopped;
+        }
         try {
             const upgrade::SchemaCopy schema = upgrade::SchemaCopy::read(*connection);
             copy = parts_.openPrivateDatabase(schema.user());
@@ -228,10 +275,6 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
 
     upgrade::Query query(copy ? *copy : *connection);
-    ConsoleStepList text(parts_.out, parts_.err);
-    JsonStepList json(parts_.out);
-    ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
-                                                             : static_cast<ConsoleReport&>(text);
     schema::RunCounts counts;
     try {
         counts = parts_.run.run(query, report, nullptr, *lockWait);

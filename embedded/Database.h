@@ -4,6 +4,7 @@
 #include "ResultCursor.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@ public:
     virtual std::unique_ptr<ResultCursor> query(std::string_view sql) = 0;
     // The connected schema, upper case.
     virtual const std::string& user() const = 0;
+    // How many rows the last statement inserted, updated or deleted; 0 when it failed or was
+    // of another kind.
+    virtual std::int64_t rowsChanged() const = 0;
     // Keeps other upgrades and every other session's writes away from the database until this
     // session ends (theirs wait, then fail with ORA-00054). Waits up to `wait` for writes in
     // progress; false when another session still holds or writes after it.

@@ -53,6 +53,9 @@ bool containsNextval(const Expr* expr) {
 }
 
 bool readsOnly(const Statement& statement) {
+    // A block sets only the session's own state.
+    if (std::holds_alternative<Block>(statement))
+        return true;
     const auto* select = std::get_if<Select>(&statement);
     if (!select)
         return false;
@@ -133,13 +136,18 @@ bool EngineSession::lockForUpgrade(std::chrono::milliseconds wait) {
     return upgradeLock_.has_value();
 }
 
-std::optional<platform::FileLock> EngineSession::lockForWrite() {
+std::chrono::milliseconds EngineSession::lockWait(bool definition) const {
+    if (definition && ddlLockTimeout_)
+        return *ddlLockTimeout_;
+    return std::chrono::milliseconds(busyTimeoutMilliseconds);
+}
+
+std::optional<platform::FileLock> EngineSession::lockForWrite(std::chrono::milliseconds wait) {
     if (upgradeLock_ || upgradeLockFile_.empty())
         return std::nullopt;
     // Held until the statement has committed, so an upgrade never starts between a write's
     // read of a value and its store.
-    auto lock = waitForLock(upgradeLockFile_, platform::FileLock::Mode::Shared,
-                            std::chrono::milliseconds(busyTimeoutMilliseconds));
+    auto lock = waitForLock(upgradeLockFile_, platform::FileLock::Mode::Shared, wait);
     if (!lock)
         throw EngineError(ErrorKind::ResourceBusy);
     return lock;
@@ -243,6 +251,7 @@ QueryResult EngineSession::run(const Statement& statement) {
 }
 
 QueryResult EngineSession::runStatement(const Statement& statement) {
+    rowsChanged_ = 0;
     try {
         if (std::holds_alternative<Commit>(statement)) {
             transaction_.commit();
@@ -269,10 +278,28 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
         state_.timeZone = zone->zone;
         return {};
     }
+    if (const auto* timeout = std::get_if<SetDdlLockTimeout>(&statement)) {
+        ddlLockTimeout_ = std::chrono::seconds(timeout->seconds);
+        return {};
+    }
     const bool definition = isDefinition(statement);
     const bool writes = !readsOnly(statement);
+    const std::chrono::milliseconds wait = lockWait(definition);
     if (writes && !writeLock_)
-        writeLock_ = lockForWrite();
+        writeLock_ = lockForWrite(wait);
+    // A definition under DDL_LOCK_TIMEOUT waits that long for other connections' writes; the
+    // busy timeout is back after it.
+    struct BusyTimeout {
+        sqlite3* db = nullptr;
+        ~BusyTimeout() {
+            if (db)
+                sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+        }
+    } restoreBusyTimeout;
+    if (wait.count() != busyTimeoutMilliseconds) {
+        restoreBusyTimeout.db = db_->handle();
+        sqlite3_busy_timeout(db_->handle(), static_cast<int>(wait.count()));
+    }
     db_->trimCache();
     // A definition commits the open transaction first, then runs as one of its own; so does
     // any statement with autocommit on. Else a change opens the session's transaction.
@@ -296,15 +323,16 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     state_.rowReferences.clear();
     state_.statementNextvals.clear();
     QueryResult result;
+    std::int64_t changed = 0;
     bool triggerValid = true;
     try {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
         std::visit(Overloaded{
                        [&](const Select& select) { result = runSelect(context, select); },
-                       [&](const Insert& insert) { runInsert(context, insert); },
-                       [&](const Update& update) { runUpdate(context, update); },
-                       [&](const Delete& remove) { runDelete(context, remove); },
+                       [&](const Insert& insert) { changed = runInsert(context, insert); },
+                       [&](const Update& update) { changed = runUpdate(context, update); },
+                       [&](const Delete& remove) { changed = runDelete(context, remove); },
                        [&](const CreateTable& create) { runCreateTable(context, create); },
                        [&](const AlterTable& alter) { runAlterTable(context, alter); },
                        [&](const DropObject& drop) { runDrop(context, drop); },
@@ -318,6 +346,8 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
                        [](const Rollback&) {},
                        [](const Savepoint&) {},
                        [](const SetTimeZone&) {},
+                       [](const SetDdlLockTimeout&) {},
+                       [&](const Block& block) { runBlock(context, block); },
                    },
                    statement);
         finishSequences();
@@ -337,6 +367,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     }
     if (!triggerValid)
         throw EngineError(ErrorKind::CompilationError);
+    rowsChanged_ = changed;
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@ public:
     void execute(std::string_view sql) override;
     std::unique_ptr<ResultCursor> query(std::string_view sql) override;
     const std::string& user() const override { return state_.user; }
+    std::int64_t rowsChanged() const override { return rowsChanged_; }
     bool lockForUpgrade(std::chrono::milliseconds wait) override;
     void setAutocommit(bool on) override;
 
@@ -54,19 +56,24 @@ private:
     // Undoes a failed statement: only itself inside the open transaction.
     void undo(bool insideTransaction) noexcept;
     EngineError translate(const SqliteError& error) override;
-    // Waits the busy timeout for a running upgrade to end; nullopt while this session holds it.
-    std::optional<platform::FileLock> lockForWrite();
+    // Waits `wait` for a running upgrade to end; nullopt while this session holds it.
+    std::optional<platform::FileLock> lockForWrite(std::chrono::milliseconds wait);
+    // How long a statement waits for another session's write: DDL_LOCK_TIMEOUT for a definition
+    // when it is set, else the busy timeout.
+    std::chrono::milliseconds lockWait(bool definition) const;
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
     Catalog catalog_;
     SessionTransaction transaction_;
     bool autocommit_ = false;
+    std::int64_t rowsChanged_ = 0;
     bool readsOwnTransaction_ = false;      // the open cursor began the read transaction
     StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
     std::filesystem::path upgradeLockFile_; // beside the database file
     std::optional<platform::FileLock> upgradeLock_;
     std::optional<platform::FileLock> writeLock_; // while this session's writes are uncommitted
+    std::optional<std::chrono::seconds> ddlLockTimeout_;
 };
 
 } // namespace dbupdate::embedded

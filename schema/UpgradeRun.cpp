@@ -2,6 +2,7 @@
 #include "UpgradeRun.h"
 
 #include "UpgradePlan.h"
+#include "upgrade/InvalidObjects.h"
 #include "upgrade/RunLock.h"
 
 namespace dbupdate::schema {
@@ -20,6 +21,7 @@ RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,
     if (stopRequested)
         upgrade.stopBetweenStepsWhen(*stopRequested);
     body_(upgrade);
+    upgrade::noticeInvalidObjects(query.connection(), sink);
     return RunCounts{upgrade.good(), upgrade.bad()};
 }
 

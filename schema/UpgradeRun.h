@@ -29,7 +29,8 @@ public:
 
     explicit UpgradeRun(Body body) : body_(std::move(body)) {}
 
-    // Takes the run lock, then lists every change into `sink`. An error that stops the run
+    // Takes the run lock, then lists every change into `sink`, and at the end gives a notice
+    // naming the schema's objects the server reports as invalid. An error that stops the run
     // propagates; the lines listed so far stay with the sink. When `stopRequested` is given and
     // turns true, the run ends with upgrade::RunStopped before the next step. A statement kept
     // from a lock longer than `lockWait` stops the run with upgrade::LockWaitExceeded.

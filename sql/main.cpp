@@ -1,4 +1,7 @@
 // Entry of dbupdate-sql: creates embedded databases and users, and runs SQL scripts on them.
+#include "ConsoleOutput.h"
+#include "InteractiveConsole.h"
+#include "LineEditor.h"
 #include "PasswordPrompt.h"
 #include "ScriptReader.h"
 #include "ScriptRunner.h"
@@ -6,12 +9,14 @@
 #include "embedded/error/EngineError.h"
 #include "embedded/error/OracleError.h"
 #include "platform/ProcessSecrecy.h"
+#include "platform/Terminal.h"
 #include "provider/ConnectionString.h"
 #include "settings/SecretWipe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -40,7 +45,8 @@ const char* const description = R"(A console for embedded dbupdate databases.
   dbupdate-sql --db DB --create-user NAME
       Adds the schema (user) NAME to DB; its password is asked twice.
   dbupdate-sql --db DB --user NAME [-f SCRIPT] [--continue]
-      Logs in as NAME and runs the statements of SCRIPT, or of standard input.
+      Logs in as NAME and runs the statements of SCRIPT, or of standard input. When
+      standard input is a terminal and no SCRIPT is given, it is an interactive console.
 
 Scripts: a statement ends with ";" at the end of a line; the ";" is not sent. A PL/SQL
 block such as CREATE TRIGGER ... END; keeps its ";" and ends with a line holding only "/".
@@ -58,6 +64,17 @@ script commits what is still open, as SQL*Plus does at exit. A run stopped by an
 or by an input error, rolls back what was not committed. While changes are uncommitted
 the database's write lock is held: other sessions read the committed state and wait, up
 to 10 seconds, to write (then ORA-00054).
+
+Interactive console: prompts "SQL> " (and the line number inside a statement), with line
+editing and a history kept in ~/.local/share/dbupdate/sql_history (owner-only; a statement
+holding the word IDENTIFIED is never kept). An error is shown and the session goes on with
+its transaction; Ctrl-C abandons the statement being typed. Rows show in aligned columns
+under headings, followed by feedback ("2 rows selected.", "1 row created."). Commands, each
+on a line of its own: EXIT or QUIT [COMMIT|ROLLBACK] (commits by default, as does Ctrl-D);
+DESC[RIBE] [SCHEMA.]TABLE; @FILE and @@FILE (beside the calling script) run a script the
+same way; SET FEEDBACK ON|OFF|N, SET HEADING ON|OFF, SET LINESIZE N, SET NULL TEXT,
+SET TIMING ON|OFF; SPOOL FILE [CREATE|REPLACE|APPEND] copies the output to FILE until
+SPOOL OFF.
 
 Password: taken from the environment variable DBUPDATE_PASSWORD, or else asked without
 echo when standard input is a terminal. It is never taken from the command line. With
@@ -114,7 +131,22 @@ int createUser(const std::filesystem::path& file, const std::string& user) {
     return exitSuccess;
 }
 
-// Reads standard input when `scriptName` is nullopt.
+// The history of statements typed, kept across sessions in the user's data folder.
+std::optional<std::filesystem::path> historyFile() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return localPath(folder) / "dbupdate" / "sql_history";
+}
+
+int runInteractive(dbupdate::embedded::Session& session) {
+    dbupdate::sql::LineEditor editor(historyFile(), std::cerr);
+    dbupdate::sql::ConsoleOutput output(std::cout);
+    dbupdate::sql::InteractiveConsole console(session, output);
+    return console.run(editor) == 0 ? exitSuccess : exitRefused;
+}
+
+// Reads standard input when `scriptName` is nullopt: on a terminal, as an interactive console.
 int runScript(const std::filesystem::path& file, const std::string& user,
               const std::optional<QString>& scriptName, bool continueAfterError) {
     requireDatabase(file);
@@ -133,6 +165,8 @@ int runScript(const std::filesystem::path& file, const std::string& user,
         return Database::logon(file, user, password);
     }();
 
+    if (!scriptName && dbupdate::platform::standardInputIsTerminal())
+        return runInteractive(*session);
     std::istream& input = scriptName ? scriptFile : std::cin;
     ScriptReader reader(input);
     ScriptRunner runner(*session, std::cout, std::cerr);

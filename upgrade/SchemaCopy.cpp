@@ -40,34 +40,6 @@ bool isPositiveNumber(const std::string& number) {
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The column's type as DDL, or nullopt for a type the engine cannot hold.
-std::optional<std::string> knownType(const Record& column) {
-    const std::string type = text(column, "DATA_TYPE");
-    const auto precision = value(column, "DATA_PRECISION");
-    const auto scale = value(column, "DATA_SCALE");
-    if (type == "NUMBER") {
-        if (!precision && !scale)
-            return "NUMBER";
-        const std::string scalePart = scale && *scale != "0" ? "," + *scale : "";
-        if (!precision)
-            return "NUMBER(*" + (scalePart.empty() ? ",0" : scalePart) + ")";
-        return "NUMBER(" + *precision + scalePart + ")";
-    }
-    if (type == "FLOAT")
-        return precision ? "FLOAT(" + *precision + ")" : "FLOAT";
-    if (type == "DATE" || type == "LONG RAW" || type == "LONG")
-        return type;
-    if (type == "NVARCHAR2")
-        return "NVARCHAR2(" + text(column, "CHAR_LENGTH") + ")";
-    if (type == "NCHAR")
-        return "NCHAR(" + text(column, "CHAR_LENGTH") + ")";
-    if (type == "VARCHAR2" || type == "CHAR")
-        return text(column, "CHAR_USED") == "C"
-                   ? type + "(" + text(column, "CHAR_LENGTH") + " CHAR)"
-                   : type + "(" + text(column, "DATA_LENGTH") + " BYTE)";
-    return std::nullopt;
-}
-
 // A type the engine does not hold is carried as one that answers the upgrade's probes the
 // same way: its DATA_TYPE is never FLOAT, and a text type keeps its CHAR_LENGTH.
 std::string standInType(const Record& column) {
@@ -116,9 +88,11 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
 
     std::map<std::string, Key> keys;
     std::set<std::string> keyIndexes;
+    std::map<std::string, std::string> checks; // name -> search condition
     for (const Record& constraint : snapshot.constraints)
-        if (const std::string type = text(constraint, "CONSTRAINT_TYPE");
-            type == "P" || type == "U" || type == "R") {
+        if (const std::string type = text(constraint, "CONSTRAINT_TYPE"); type == "C") {
+            checks[text(constraint, "CONSTRAINT_NAME")] = text(constraint, "SEARCH_CONDITION");
+        } else if (type == "P" || type == "U" || type == "R") {
             const std::string name = text(constraint, "CONSTRAINT_NAME");
             keys[name] = Key{name,
                              type,
@@ -129,9 +103,18 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
             if (auto index = value(constraint, "INDEX_NAME"))
                 keyIndexes.insert(*index);
         }
-    for (const Record& keyColumn : snapshot.constraintColumns)
-        if (auto key = keys.find(text(keyColumn, "CONSTRAINT_NAME")); key != keys.end())
-            key->second.columns.push_back(text(keyColumn, "COLUMN_NAME"));
+    // A NOT NULL constraint keeps its name: the copy then generates none while it is built,
+    // and a name it generates later never meets one it has still to write.
+    std::map<std::pair<std::string, std::string>, std::string> notNullNames;
+    for (const Record& keyColumn : snapshot.constraintColumns) {
+        const std::string name = text(keyColumn, "CONSTRAINT_NAME");
+        const std::string column = text(keyColumn, "COLUMN_NAME");
+        if (auto key = keys.find(name); key != keys.end())
+            key->second.columns.push_back(column);
+        else if (auto check = checks.find(name);
+                 check != checks.end() && check->second == quotedName(column) + " IS NOT NULL")
+            notNullNames[{text(keyColumn, "TABLE_NAME"), column}] = name;
+    }
 
     std::set<std::pair<std::string, std::string>> primaryKeyColumns;
     for (const auto& [name, key] : keys)
@@ -143,13 +126,16 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
         std::string definition;
         for (const Record& column : columns[table]) {
             const std::string name = text(column, "COLUMN_NAME");
-            const auto type = knownType(column);
+            const auto type = declaredType(column);
             definition += (definition.empty() ? "" : ",") + quotedName(name) + " " +
                           type.value_or(standInType(column));
             if (const auto defaultText = value(column, "DATA_DEFAULT"); type && defaultText)
                 definition += " DEFAULT " + *defaultText;
-            if (text(column, "NULLABLE") == "N" && !primaryKeyColumns.count({table, name}))
+            if (text(column, "NULLABLE") == "N" && !primaryKeyColumns.count({table, name})) {
+                if (auto notNull = notNullNames.find({table, name}); notNull != notNullNames.end())
+                    definition += " CONSTRAINT " + quotedName(notNull->second);
                 definition += " NOT NULL";
+            }
         }
         for (const auto& [name, key] : keys)
             if (key.table == table && key.type != "R")
@@ -164,11 +150,11 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
         std::vector<std::string> names;
         for (const Record& column : tableColumns)
             names.push_back(text(column, "COLUMN_NAME"));
-        for (const Record& row : rows) {
+        for (const Row& row : rows) {
             std::string values;
-            for (const Record& column : tableColumns)
+            for (std::size_t i = 0; i < tableColumns.size(); ++i)
                 values += (values.empty() ? "" : ",") +
-                          literal(column, value(row, text(column, "COLUMN_NAME")));
+                          literal(tableColumns[i], i < row.size() ? row[i] : std::nullopt);
             copy.add("INSERT INTO " + quotedName(table) + "(" + nameList(names) + ") VALUES(" +
                      values + ")");
         }
@@ -179,9 +165,13 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
         // A key of another schema is not in the copy; nor is its reference.
         if (key.type != "R" || key.referencedOwner != copy.user_ || parent == keys.end())
             continue;
+        // The copy holds the rows of a few tables only: a key from one of them into a table
+        // it leaves empty has no parent rows, and is left out.
         copy.add("ALTER TABLE " + quotedName(key.table) + " ADD CONSTRAINT " + quotedName(name) +
-                 " FOREIGN KEY (" + nameList(key.columns) + ") REFERENCES " +
-                 quotedName(parent->second.table) + "(" + nameList(parent->second.columns) + ")");
+                     " FOREIGN KEY (" + nameList(key.columns) + ") REFERENCES " +
+                     quotedName(parent->second.table) + "(" + nameList(parent->second.columns) +
+                     ")",
+                 "", snapshot.rows.count(key.table) && !snapshot.rows.count(parent->second.table));
     }
 
     std::map<std::string, std::map<std::string, std::string>> indexParts; // by position

@@ -46,6 +46,33 @@ std::string text(const Record& record, const std::string& name) {
     return value(record, name).value_or("");
 }
 
+std::optional<std::string> declaredType(const Record& column) {
+    const std::string type = text(column, "DATA_TYPE");
+    const auto precision = value(column, "DATA_PRECISION");
+    const auto scale = value(column, "DATA_SCALE");
+    if (type == "NUMBER") {
+        if (!precision && !scale)
+            return "NUMBER";
+        const std::string scalePart = scale && *scale != "0" ? "," + *scale : "";
+        if (!precision)
+            return "NUMBER(*" + (scalePart.empty() ? ",0" : scalePart) + ")";
+        return "NUMBER(" + *precision + scalePart + ")";
+    }
+    if (type == "FLOAT")
+        return precision ? "FLOAT(" + *precision + ")" : "FLOAT";
+    if (type == "DATE" || type == "LONG RAW" || type == "LONG")
+        return type;
+    if (type == "NVARCHAR2")
+        return "NVARCHAR2(" + text(column, "CHAR_LENGTH") + ")";
+    if (type == "NCHAR")
+        return "NCHAR(" + text(column, "CHAR_LENGTH") + ")";
+    if (type == "VARCHAR2" || type == "CHAR")
+        return text(column, "CHAR_USED") == "C"
+                   ? type + "(" + text(column, "CHAR_LENGTH") + " CHAR)"
+                   : type + "(" + text(column, "DATA_LENGTH") + " BYTE)";
+    return std::nullopt;
+}
+
 SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     SchemaSnapshot snapshot;
     snapshot.user = text(selectAll(database, "SELECT USER FROM DUAL").at(0), "USER");
@@ -62,16 +89,26 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
         if (tableSet.count(text(column, "TABLE_NAME")))
             snapshot.columns[text(column, "TABLE_NAME")].push_back(std::move(column));
 
-    snapshot.constraints =
-        selectAll(database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
-                            "r_constraint_name, index_name FROM user_constraints");
+    snapshot.constraints = selectAll(
+        database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
+                  "r_constraint_name, index_name, search_condition FROM user_constraints");
     snapshot.constraintColumns =
-        selectAll(database, "SELECT constraint_name, column_name FROM user_cons_columns ORDER "
-                            "BY constraint_name, position");
+        selectAll(database, "SELECT constraint_name, table_name, column_name FROM "
+                            "user_cons_columns ORDER BY constraint_name, position");
 
-    for (const std::string& table : tablesWithRows)
-        if (tableSet.count(table))
-            snapshot.rows[table] = selectAll(database, "SELECT * FROM " + quotedName(table));
+    // Fields by position, in the order of the table's columns: column names may differ only
+    // in letter case.
+    for (const std::string& table : tablesWithRows) {
+        if (!tableSet.count(table))
+            continue;
+        std::string names;
+        for (const Record& column : snapshot.columns[table])
+            names += (names.empty() ? "" : ",") + quotedName(text(column, "COLUMN_NAME"));
+        auto cursor = database.open("SELECT " + names + " FROM " + quotedName(table));
+        std::vector<Row>& rows = snapshot.rows[table];
+        for (Row row; cursor->fetch(row);)
+            rows.push_back(row);
+    }
 
     snapshot.indexColumns =
         selectAll(database, "SELECT index_name, column_name, column_position, descend FROM "

@@ -18,6 +18,10 @@ std::optional<std::string> value(const Record& record, const std::string& name);
 // The field as text, NULL as "".
 std::string text(const Record& record, const std::string& name);
 
+// A user_tab_columns row's type as DDL ("NUMBER(38)", "NVARCHAR2(20)", "VARCHAR2(10 BYTE)"),
+// or nullopt for a type the embedded engine does not hold.
+std::optional<std::string> declaredType(const Record& column);
+
 struct SchemaSnapshot {
     // The most statements read() sends, whatever the schema holds.
     static constexpr int maxQueries = 13;
@@ -36,8 +40,8 @@ struct SchemaSnapshot {
     std::vector<Record> sequences;                      // user_sequences
     std::vector<Record> triggers;                       // user_triggers
     // Every row of the tables the upgrade reads or changes: TYPE_UNIT, TYPE_TASK,
-    // DATABASE_INFO (those that exist).
-    std::map<std::string, std::vector<Record>> rows;
+    // DATABASE_INFO (those that exist), its fields in the order of `columns`.
+    std::map<std::string, std::vector<Row>> rows;
 };
 
 } // namespace dbupdate::upgrade

@@ -1,6 +1,7 @@
 // Executes steps through the one query object, listing and counting every change.
 #include "Upgrade.h"
 
+#include "AttentionBackup.h"
 #include "DatabaseError.h"
 #include "LocalTime.h"
 #include "StepError.h"
@@ -36,11 +37,6 @@ std::optional<std::int32_t> offsetMinutes(const std::string& zone) {
     return zone[0] == '-' ? -minutes : minutes;
 }
 
-// A name of its own for each backup, so that an earlier backup never blocks a later one.
-std::string backupTableName(const std::string& prefix) {
-    return prefix + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString();
-}
-
 } // namespace
 
 void Upgrade::run(std::span<const Step> steps) {
@@ -58,13 +54,16 @@ void Upgrade::run(const Step& step) {
     }
 }
 
-void Upgrade::restructure(const std::string& caption) {
+void Upgrade::restructure(const std::string& caption, const std::function<bool()>& tookEffect) {
     sink_.appendStep(caption);
     try {
         query_.execute();
+        if (!tookEffect())
+            throw DatabaseError(std::string(changeWithoutEffect));
         sink_.setOutcome("Ok");
         ++good_;
     } catch (const DatabaseError& error) {
+        query_.close();
         sink_.setOutcome(std::string("ошибка: ") + error.what());
         ++bad_;
     }
@@ -87,32 +86,44 @@ void Upgrade::runStep(const TableProbe& step) {
     if (tableCount(step.tableName) != 0)
         return;
     query_.setText(step.createSql);
-    restructure("Создание таблицы \"" + step.captionName + "\"");
+    restructure("Создание таблицы \"" + step.captionName + "\"",
+                [&] { return tableCount(step.tableName) != 0; });
 }
 
-void Upgrade::runStep(const ColumnProbe& step) {
+bool Upgrade::opens(const std::string& probeSql) {
     try {
-        query_.setText(step.probeSql);
+        query_.setText(probeSql);
         query_.open();
         query_.close();
+        return true;
     } catch (const DatabaseError&) {
         query_.close();
-        query_.setText(step.changeSql);
-        restructure(step.caption);
+        return false;
     }
 }
 
-void Upgrade::runStep(const ColumnTypeCorrection& step) {
-    query_.setText(columnTypeSql(step.tableName, step.columnName));
+void Upgrade::runStep(const ColumnProbe& step) {
+    if (opens(step.probeSql))
+        return;
+    query_.setText(step.changeSql);
+    restructure(step.caption, [&] { return opens(step.probeSql); });
+}
+
+std::string Upgrade::dataType(const std::string& tableName, const std::string& columnName) {
+    query_.setText(columnTypeSql(tableName, columnName));
     query_.open();
-    std::string dataType = upperAscii(query_.fieldAsText("data_type"));
-    bool columnExists = !query_.endOfData();
+    std::string type =
+        query_.endOfData() ? std::string() : upperAscii(query_.fieldAsText("data_type"));
+    query_.close();
+    return type;
+}
+
+void Upgrade::runStep(const ColumnTypeCorrection& step) {
+    const std::string dataType = this->dataType(step.tableName, step.columnName);
+    const bool columnExists = !dataType.empty();
     // A correction that stopped half-way left its values in the temporary column:
     // go on from the statement after the last one that took effect.
-    query_.setText(columnTypeSql(step.tableName, step.tempColumnName));
-    query_.open();
-    bool tempExists = !query_.endOfData();
-    query_.close();
+    const bool tempExists = !this->dataType(step.tableName, step.tempColumnName).empty();
 
     std::size_t first = 0;
     if (!tempExists && dataType == step.wantedDataType)
@@ -126,32 +137,35 @@ void Upgrade::runStep(const ColumnTypeCorrection& step) {
         query_.execute();
     }
     query_.setText(step.statements[last]);
-    restructure(step.caption);
+    restructure(step.caption, [&] {
+        return this->dataType(step.tableName, step.columnName) == step.wantedDataType &&
+               this->dataType(step.tableName, step.tempColumnName).empty();
+    });
 }
 
 void Upgrade::runStep(const ColumnLength& step) {
-    query_.setText(step.probeSql);
-    query_.open();
-    bool wanted = query_.fieldAsInteger(0) == step.targetLength;
-    query_.close();
-    if (wanted)
+    const auto wanted = [&] {
+        query_.setText(step.probeSql);
+        query_.open();
+        const bool length = query_.fieldAsInteger(0) == step.targetLength;
+        query_.close();
+        return length;
+    };
+    if (wanted())
         return;
     query_.setText(step.changeSql);
-    restructure(step.caption);
+    restructure(step.caption, wanted);
 }
 
 void Upgrade::runStep(const KeyChange& step) {
-    query_.setText("SELECT COUNT(*) FROM user_cons_columns WHERE constraint_name = '" +
-                   step.constraintName + "'");
-    query_.open();
-    std::int32_t columns = query_.fieldAsInteger(0);
-    if (columns == step.wantedColumnCount) {
-        query_.close();
+    const auto keyColumns = [&] {
+        return objectCount("user_cons_columns", "constraint_name", step.constraintName);
+    };
+    const std::int32_t columns = keyColumns();
+    if (columns == step.wantedColumnCount)
         return;
-    }
     if (columns > 0) {
         try {
-            query_.close();
             query_.setText(step.dropConstraintSql);
             query_.execute();
             query_.setText(step.dropIndexSql);
@@ -159,72 +173,88 @@ void Upgrade::runStep(const KeyChange& step) {
         } catch (const DatabaseError&) {
             // The index went with the constraint, or there was nothing to drop.
         }
-    } else {
-        query_.close();
     }
     query_.setText(step.addConstraintSql);
-    restructure(step.caption);
+    restructure(step.caption, [&] { return keyColumns() == step.wantedColumnCount; });
 }
 
 void Upgrade::runStep(const CheckPossibility& step) {
-    query_.setText("SELECT possibility FROM type_unit WHERE type_id = " +
-                   std::to_string(step.typeId));
-    query_.open();
-    // A type without a row has nothing to correct; listing an update of no row would
-    // report a correction that never happened.
-    bool correct = query_.endOfData() || query_.fieldAsInteger("possibility") == step.possibility;
-    query_.close();
-    if (correct)
+    const auto correct = [&] {
+        query_.setText("SELECT possibility FROM type_unit WHERE type_id = " +
+                       std::to_string(step.typeId));
+        query_.open();
+        // A type without a row has nothing to correct; listing an update of no row would
+        // report a correction that never happened.
+        const bool mask =
+            query_.endOfData() || query_.fieldAsInteger("possibility") == step.possibility;
+        query_.close();
+        return mask;
+    };
+    if (correct())
         return;
     query_.setText("UPDATE type_unit SET possibility = " + std::to_string(step.possibility) +
                    ",name = '" + step.typeName +
                    "' WHERE type_id = " + std::to_string(step.typeId));
-    restructure("Исправление типа " + step.typeName);
+    restructure("Исправление типа " + step.typeName, correct);
 }
 
 void Upgrade::runStep(const CreateType& step) {
-    query_.setText("SELECT COUNT(*) FROM type_unit WHERE type_id = " + std::to_string(step.typeId));
-    query_.open();
-    bool exists = query_.fieldAsInteger(0) != 0;
-    query_.close();
-    if (exists)
+    const auto exists = [&] {
+        query_.setText("SELECT COUNT(*) FROM type_unit WHERE type_id = " +
+                       std::to_string(step.typeId));
+        query_.open();
+        const bool row = query_.fieldAsInteger(0) != 0;
+        query_.close();
+        return row;
+    };
+    if (exists())
         return;
     query_.setText("INSERT INTO type_unit(type_id,name,possibility) VALUES(" +
                    std::to_string(step.typeId) + ",'" + step.typeName + "'," +
                    std::to_string(step.possibility) + ")");
-    restructure("Новый тип " + step.typeName);
+    restructure("Новый тип " + step.typeName, exists);
 }
 
 void Upgrade::runStep(const TaskTypeSync& step) {
     for (std::size_t i = 0; i < step.typeIds.size(); ++i) {
         const std::string id = std::to_string(step.typeIds[i]);
         const std::string name(step.names[i]);
-        query_.setText("SELECT * FROM type_task WHERE type_id = " + id);
-        query_.open();
-        if (query_.endOfData()) {
+        // The stored name, or nullopt when the type has no row.
+        const auto storedName = [&]() -> std::optional<std::string> {
+            query_.setText("SELECT * FROM type_task WHERE type_id = " + id);
+            query_.open();
+            std::optional<std::string> stored;
+            if (!query_.endOfData())
+                stored = query_.fieldAsText("name");
             query_.close();
+            return stored;
+        };
+        const std::optional<std::string> stored = storedName();
+        if (!stored) {
             query_.setText("INSERT INTO type_task(type_id,name,access_) VALUES(" + id + ",'" +
                            name + "'," + std::to_string(step.accessLevels[i]) + ")");
-            restructure("Новый тип заданий \"" + name + "\"");
-        } else if (query_.fieldAsText("name") != name) {
+            restructure("Новый тип заданий \"" + name + "\"",
+                        [&] { return storedName().has_value(); });
+        } else if (*stored != name) {
             query_.setText("UPDATE type_task SET name = '" + name + "' WHERE type_id = " + id);
-            restructure("Изменение задания \"" + name + "\"");
-        } else {
-            query_.close();
+            restructure("Изменение задания \"" + name + "\"", [&] { return storedName() == name; });
         }
     }
 }
 
 void Upgrade::runStep(const ConditionalRename& step) {
-    query_.setText(step.probeSql);
-    query_.open();
-    std::string stored =
-        QString::fromStdString(query_.fieldAsText(step.fieldName)).toUpper().toStdString();
-    query_.close();
-    if (stored != step.expectedUpperCase)
+    const auto renamed = [&] {
+        query_.setText(step.probeSql);
+        query_.open();
+        const std::string stored =
+            QString::fromStdString(query_.fieldAsText(step.fieldName)).toUpper().toStdString();
+        query_.close();
+        return stored != step.expectedUpperCase;
+    };
+    if (renamed())
         return;
     query_.setText(step.changeSql);
-    restructure(step.caption);
+    restructure(step.caption, renamed);
 }
 
 void Upgrade::runStep(const UnlistedStatement& step) {
@@ -234,24 +264,34 @@ void Upgrade::runStep(const UnlistedStatement& step) {
 
 void Upgrade::runStep(const IdentityRecord& step) {
     // Each object on its own: a run that stopped between the two leaves the index to the next.
-    if (tableCount(step.tableName) == 0) {
+    const auto tableExists = [&] { return tableCount(step.tableName) != 0; };
+    if (!tableExists()) {
         query_.setText(step.createSql);
-        restructure(step.createCaption);
+        restructure(step.createCaption, tableExists);
     }
-    if (objectCount("user_indexes", "index_name", step.oneRowIndexName) == 0) {
+    const auto indexExists = [&] {
+        return objectCount("user_indexes", "index_name", step.oneRowIndexName) != 0;
+    };
+    if (!indexExists()) {
         query_.setText(step.oneRowIndexSql);
-        restructure(step.oneRowIndexCaption);
+        restructure(step.oneRowIndexCaption, indexExists);
     }
 
-    query_.setText(step.selectSql);
-    query_.open();
-    if (query_.rowCount() != 0) {
-        bool current = query_.fieldAsText("version") == step.version;
+    // The stored version, or nullopt when the table has no row.
+    const auto storedVersion = [&]() -> std::optional<std::string> {
+        query_.setText(step.selectSql);
+        query_.open();
+        std::optional<std::string> version;
+        if (query_.rowCount() != 0)
+            version = query_.fieldAsText("version");
         query_.close();
-        if (current)
+        return version;
+    };
+    if (const std::optional<std::string> version = storedVersion()) {
+        if (*version == step.version)
             return;
         query_.setText(step.updateVersionSql);
-        restructure(step.updateVersionCaption);
+        restructure(step.updateVersionCaption, [&] { return storedVersion() == step.version; });
         return;
     }
 
@@ -259,7 +299,6 @@ void Upgrade::runStep(const IdentityRecord& step) {
         std::chrono::system_clock::now().time_since_epoch().count()));
     std::uniform_int_distribution<std::int32_t> instances(0, 2147483646);
     const std::int32_t instance = instances(generator);
-    query_.close();
 
     std::optional<std::int32_t> offset;
     try {
@@ -275,7 +314,7 @@ void Upgrade::runStep(const IdentityRecord& step) {
 
     query_.setText(step.insertSqlPrefix + std::to_string(instance) + "," + std::to_string(*offset) +
                    ",'" + step.version + "',(SELECT SYSDATE FROM DUAL))");
-    restructure(step.insertCaption);
+    restructure(step.insertCaption, [&] { return storedVersion() == step.version; });
 }
 
 void Upgrade::runStep(const AttentionTable& step) {
@@ -293,30 +332,42 @@ void Upgrade::runStep(const AttentionTable& step) {
             if (!backUpOldAttention(step))
                 return;
             query_.setText(step.dropSql);
-            restructure(step.dropCaption);
+            restructure(step.dropCaption, [&] { return tableCount(step.tableName) == 0; });
             mustCreate = true;
         }
     }
     // Each object on its own: a run that stopped after the table leaves the rest to the next.
     if (mustCreate) {
         query_.setText(step.createSql);
-        restructure(step.createCaption);
+        restructure(step.createCaption, [&] { return opens(step.currentProbeSql); });
     }
-    if (objectCount("user_sequences", "sequence_name", step.sequenceName) == 0) {
+    const auto sequenceExists = [&] {
+        return objectCount("user_sequences", "sequence_name", step.sequenceName) != 0;
+    };
+    if (!sequenceExists()) {
         query_.setText(step.createSequenceSql);
-        restructure(step.createSequenceCaption);
+        restructure(step.createSequenceCaption, sequenceExists);
     }
-    if (objectCount("user_triggers", "trigger_name", step.triggerName) == 0) {
+    const auto triggerExists = [&] {
+        return objectCount("user_triggers", "trigger_name", step.triggerName) != 0;
+    };
+    if (!triggerExists()) {
         query_.setParameterCheck(false);
         query_.setText(step.createTriggerSql);
-        restructure(step.createTriggerCaption);
+        restructure(step.createTriggerCaption, triggerExists);
         query_.setParameterCheck(true);
     }
 }
 
 bool Upgrade::backUpOldAttention(const AttentionTable& step) {
-    query_.setText("CREATE TABLE " + backupTableName(step.backupTablePrefix) +
-                   " AS SELECT * FROM " + step.tableName);
+    Connection& database = query_.connection();
+    if (findBackup(database, step.tableName, step.backupTablePrefix))
+        return true;
+    // A name of its own for each backup, so that an earlier backup never blocks a later one.
+    query_.setText(
+        "CREATE TABLE " +
+        freeBackupName(database, step.backupTablePrefix, QDateTime::currentDateTimeUtc()) +
+        " AS SELECT * FROM " + step.tableName);
     try {
         query_.execute();
         return true;

@@ -7,10 +7,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace dbupdate::upgrade {
+
+// The error of a change the server answered with success that its step's probe, run again,
+// does not find.
+inline constexpr std::string_view changeWithoutEffect =
+    "изменение не вступило в силу: сервер ответил успехом, но повторная проверка его не нашла";
 
 class Upgrade {
 public:
@@ -26,8 +33,10 @@ public:
     void stopBetweenStepsWhen(const std::atomic<bool>& requested) { stopRequested_ = &requested; }
 
     // Lists `caption`, executes the query's current text and records "Ok" or the error.
-    // Only DatabaseError is caught; every call lists exactly one line.
-    void restructure(const std::string& caption);
+    // Only DatabaseError is caught; every call lists exactly one line. A server can answer
+    // success to a change it did not make, so after success `tookEffect` (the step's own
+    // probe, run again) must find the change, or the line fails.
+    void restructure(const std::string& caption, const std::function<bool()>& tookEffect);
 
     std::int32_t good() const { return good_; }
     std::int32_t bad() const { return bad_; }
@@ -38,6 +47,10 @@ private:
     // The number of the connected schema's objects of this upper-case name in a user_* view.
     std::int32_t objectCount(const std::string& view, const std::string& nameColumn,
                              const std::string& name);
+    // Whether a row-returning probe runs without error (a column it names exists).
+    bool opens(const std::string& probeSql);
+    // The column's upper-case DATA_TYPE, or empty when the table lacks it.
+    std::string dataType(const std::string& tableName, const std::string& columnName);
     // Copies an older attention table aside; false (with the drop listed as failed) when the
     // copy is refused, and then the old table must stay.
     bool backUpOldAttention(const AttentionTable& step);

@@ -8,10 +8,13 @@
 #include "embedded/storage/SessionState.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace dbupdate::embedded {
+
+struct BoundQuery;
 
 struct BoundExpr {
     enum class Form {
@@ -42,7 +45,9 @@ struct BoundExpr {
         Decode,          // args: subject, search, result, …[, default]
         Scalar,          // signature; args
         Case,            // args as in Expr; simple, hasElse
-        Subquery,        // subquerySql: the planned query of one column
+        Subquery,        // query: a query of one column, yielding its one row's value
+        Exists,          // query
+        InSubquery,      // args[0] IN query; args: the subject
     };
 
     Form form = Form::Null;
@@ -58,9 +63,12 @@ struct BoundExpr {
 
     std::size_t binding = 0;              // Literal: its parameter among the bindings
     const SourceColumn* column = nullptr; // Column
-    SessionState::SequenceKey sequence;   // Nextval, Currval
-    int reference = 0;                    // Nextval, Currval: the statement's reference number
-    std::string op;                       // Arithmetic, Comparison, Logical, Aggregate
+    // Column of an enclosing statement's table that has no SQLite name of its own: the table
+    // it is qualified with inside a subquery.
+    std::string qualifier;
+    SessionState::SequenceKey sequence; // Nextval, Currval
+    int reference = 0;                  // Nextval, Currval: the statement's reference number
+    std::string op;                     // Arithmetic, Comparison, Logical, Aggregate
     bool negated = false;
     bool star = false;
     bool distinct = false;
@@ -69,7 +77,7 @@ struct BoundExpr {
     bool hasElse = false;
     std::string_view numeric;                     // Numeric: the registered function
     const FunctionSignature* signature = nullptr; // Scalar
-    std::string subquerySql;                      // Subquery
+    std::shared_ptr<const BoundQuery> query;      // Subquery, Exists, InSubquery
 };
 
 } // namespace dbupdate::embedded

@@ -7,6 +7,7 @@
 #include "Source.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,11 +50,22 @@ struct BoundOrderKey {
     bool descending = false;
 };
 
+struct BoundQuery;
+
+struct BoundSetOperation {
+    SetOperation::Type type = SetOperation::Type::Union;
+    std::shared_ptr<const BoundQuery> query;
+};
+
 struct BoundQuery {
     BoundFrom from;
     bool distinct = false;
     std::vector<BoundSelectItem> items; // `*` and `t.*` expanded
     std::vector<BoundExpr> groupBy;
+    std::optional<BoundExpr> having;
+    bool aggregated = false; // grouped, or aggregates in its select list or HAVING
+    // The blocks combined with this one; `orderBy` then sorts the whole, by position only.
+    std::vector<BoundSetOperation> setOperations;
     std::vector<BoundOrderKey> orderBy;
 };
 

@@ -1,6 +1,7 @@
 // Resolves and checks an Oracle expression, binding its literals, before SQLite text is written.
 #include "ExpressionBinder.h"
 
+#include "QueryBinder.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/StoredNumber.h"
 #include "embedded/storage/ValueText.h"
@@ -82,15 +83,15 @@ BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& seq
 }
 
 ExpressionBinder::ExpressionBinder(ExecutionContext& context, std::vector<const Source*> scope,
-                                   std::vector<Binding>& bindings, SubqueryPlanner planSubquery)
-    : context_(context), scope_(std::move(scope)), bindings_(bindings),
-      planSubquery_(std::move(planSubquery)) {}
+                                   std::vector<Binding>& bindings, OuterScopes outer)
+    : context_(context), scope_(std::move(scope)), bindings_(bindings), outer_(std::move(outer)) {}
 
 BoundExpr boundColumn(const SourceColumn& column) {
     BoundExpr result;
     result.form = BoundExpr::Form::Column;
-    result.kind = column.type ? valueKindOf(*column.type)
-                              : (column.numeric ? ValueKind::Number : ValueKind::Text);
+    result.kind = column.type   ? valueKindOf(*column.type)
+                  : column.kind ? *column.kind
+                                : (column.numeric ? ValueKind::Number : ValueKind::Text);
     result.blankPadded = column.type && column.type->isBlankPadded();
     result.column = &column;
     result.columnOutsideAggregate = true;
@@ -145,7 +146,9 @@ BoundExpr ExpressionBinder::bind(const Expr& expr, const ExpressionRules& rules)
         return test;
     }
     case Kind::Subquery:
-        return subquery(expr);
+        return subquery(expr, BoundExpr::Form::Subquery, rules);
+    case Kind::Exists:
+        return subquery(expr, BoundExpr::Form::Exists, rules);
     case Kind::Case:
         return caseExpression(expr, rules);
     }
@@ -206,11 +209,26 @@ BoundExpr ExpressionBinder::literal(const Expr& expr) {
 }
 
 BoundExpr ExpressionBinder::column(const Expr& expr, const ExpressionRules& rules) {
-    if (scope_.empty())
+    if (scope_.empty() && outer_.empty())
         throw EngineError(ErrorKind::ColumnNotAllowed, {}, expr.begin);
     if (expr.outerJoin && !rules.outerJoinMarksAllowed)
         throw EngineError(ErrorKind::OuterJoinNotAllowed, {}, expr.begin);
     const SourceColumn* found = resolveColumn(scope_, expr.names).column;
+    for (const auto& enclosing : outer_) {
+        if (found)
+            break;
+        const ResolvedColumn correlated = resolveColumn(enclosing, expr.names);
+        if (!correlated.column)
+            continue;
+        if (correlated.column->type && correlated.column->type->isLong() && !rules.longAllowed)
+            throw EngineError(ErrorKind::IllegalLongUse, {}, expr.begin);
+        // Inside the subquery it is a value of the enclosing row, like a literal.
+        BoundExpr outerColumn = boundColumn(*correlated.column);
+        outerColumn.columnOutsideAggregate = false;
+        if (correlated.source->sqlName.empty())
+            outerColumn.qualifier = correlated.source->from;
+        return outerColumn;
+    }
     if (!found && expr.names.size() == 1 && !expr.names[0].quoted) {
         if (expr.names[0].name == "SESSIONTIMEZONE")
             return plain(BoundExpr::Form::SessionTimeZone, ValueKind::Text);
@@ -246,6 +264,8 @@ BoundExpr ExpressionBinder::sequence(const Expr& expr, const ExpressionRules& ru
 }
 
 BoundExpr ExpressionBinder::membership(const Expr& expr, const ExpressionRules& rules) {
+    if (expr.subquery)
+        return subquery(expr, BoundExpr::Form::InSubquery, rules);
     BoundExpr result;
     result.form = expr.functionName == "BETWEEN" ? BoundExpr::Form::Between : BoundExpr::Form::In;
     BoundExpr subject = bind(*expr.args[0], rules);
@@ -447,12 +467,40 @@ void ExpressionBinder::coerce(BoundExpr& value, ValueKind target) {
     }
 }
 
-BoundExpr ExpressionBinder::subquery(const Expr& expr) {
-    const PlannedSubquery planned = planSubquery_(*expr.subquery);
-    if (planned.columns != 1)
-        throw EngineError(ErrorKind::TooManyValues, {}, expr.begin);
-    BoundExpr result = plain(BoundExpr::Form::Subquery, planned.kind);
-    result.subquerySql = planned.sql;
+BoundExpr ExpressionBinder::subquery(const Expr& expr, BoundExpr::Form form,
+                                     const ExpressionRules& rules) {
+    BoundExpr result = plain(form, ValueKind::Unknown);
+    if (form == BoundExpr::Form::InSubquery) {
+        BoundExpr subject = bind(*expr.args[0], rules);
+        absorb(result, subject);
+        result.args.push_back(std::move(subject));
+    }
+    OuterScopes enclosing{scope_};
+    enclosing.insert(enclosing.end(), outer_.begin(), outer_.end());
+    auto query = std::make_shared<BoundQuery>(
+        bindQuery(context_, *expr.subquery, bindings_, false, std::move(enclosing)));
+    if (form != BoundExpr::Form::Exists && query->items.size() != 1)
+        throw EngineError(query->items.size() > 1 ? ErrorKind::TooManyValues
+                                                  : ErrorKind::NotEnoughValues,
+                          {}, expr.begin);
+    if (form == BoundExpr::Form::Subquery) {
+        result.kind = query->items[0].expr.kind;
+        result.blankPadded = query->items[0].expr.blankPadded;
+    } else if (form == BoundExpr::Form::InSubquery) {
+        const ValueKind subject = result.args[0].kind;
+        const ValueKind selected = query->items[0].expr.kind;
+        // As in a comparison: a text side is read as the number or date it meets.
+        if (subject == ValueKind::Text)
+            coerce(result.args[0], selected);
+        else if (selected == ValueKind::Text)
+            coerce(query->items[0].expr, subject);
+        else if (subject != ValueKind::Unknown && selected != ValueKind::Unknown &&
+                 subject != selected)
+            throw EngineError(ErrorKind::InconsistentTypes,
+                              {std::string{kindName(subject)}, std::string{kindName(selected)}},
+                              expr.begin);
+    }
+    result.query = std::move(query);
     return result;
 }
 

@@ -7,7 +7,6 @@
 #include "ExecutionContext.h"
 #include "Source.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,14 +22,9 @@ struct ExpressionRules {
     bool outerJoinMarksAllowed = false; // a condition that joins a table marked (+)
 };
 
-// A scalar subquery as its query's planner sees it: the SQLite text of a query whose first
-// column is c1, and how many columns it has.
-struct PlannedSubquery {
-    std::string sql;
-    std::size_t columns = 0;
-    ValueKind kind = ValueKind::Unknown; // of the first column
-};
-using SubqueryPlanner = std::function<PlannedSubquery(const Select&)>;
+// The tables of the query blocks that enclose a subquery, the nearest first: its correlated
+// columns resolve there.
+using OuterScopes = std::vector<std::vector<const Source*>>;
 
 // A NEXTVAL reference of the running statement: each gets its own number, so that a row draws
 // one value per sequence however often the statement names it.
@@ -43,9 +37,10 @@ class ExpressionBinder {
 public:
     // Columns resolve over all of `scope`, the tables of one query block; an empty scope admits
     // no column (DEFAULT). Literals are appended to `bindings`. Sequences the expression names
-    // are loaded into the session state, and each reference gets its number there.
+    // are loaded into the session state, and each reference gets its number there. A column
+    // found in no table of `scope` is looked for in `outer`.
     ExpressionBinder(ExecutionContext& context, std::vector<const Source*> scope,
-                     std::vector<Binding>& bindings, SubqueryPlanner planSubquery);
+                     std::vector<Binding>& bindings, OuterScopes outer = {});
 
     BoundExpr bind(const Expr& expr, const ExpressionRules& rules);
 
@@ -63,7 +58,9 @@ private:
     BoundExpr binary(const Expr& expr, const ExpressionRules& rules);
     BoundExpr chain(const Expr& expr, const ExpressionRules& rules);
     BoundExpr signedOperand(const Expr& expr, const ExpressionRules& rules);
-    BoundExpr subquery(const Expr& expr);
+    // A subquery of the form given (Subquery, Exists, InSubquery), bound with this binder's
+    // tables as its nearest enclosing ones.
+    BoundExpr subquery(const Expr& expr, BoundExpr::Form form, const ExpressionRules& rules);
     BoundExpr numericFunction(const Expr& expr, std::string_view function, std::size_t fewest,
                               std::size_t most, const ExpressionRules& rules);
     // FunctionBinder.cpp: nullopt for a name it does not know.
@@ -77,7 +74,7 @@ private:
     ExecutionContext& context_;
     std::vector<const Source*> scope_;
     std::vector<Binding>& bindings_;
-    SubqueryPlanner planSubquery_;
+    OuterScopes outer_;
 };
 
 } // namespace dbupdate::embedded

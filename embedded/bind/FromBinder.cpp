@@ -2,6 +2,7 @@
 // placed after the tables they join to, ROWNUM conditions taken as a row limit.
 #include "FromBinder.h"
 
+#include "QueryBinder.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/Decimal.h"
 
@@ -126,6 +127,37 @@ OuterCondition analyseOuterCondition(const std::vector<const Source*>& scope, co
     return result;
 }
 
+// An inline view's columns are its select list's, by heading; each keeps the kind, and a bare
+// column its type, of what it selects.
+Source inlineViewSource(ExecutionContext& context, const TableReference& reference,
+                        std::vector<Binding>& bindings) {
+    Source source;
+    if (reference.alias)
+        source.alias = reference.alias->name;
+    auto query =
+        std::make_shared<BoundQuery>(bindQuery(context, *reference.inlineView, bindings, false));
+    for (std::size_t i = 0; i < query->items.size(); ++i) {
+        const BoundSelectItem& item = query->items[i];
+        SourceColumn column;
+        column.name = item.heading;
+        column.sql = "c" + std::to_string(i + 1);
+        if (item.column)
+            column.type = item.column->type;
+        column.kind = item.expr.kind;
+        column.numeric = item.expr.kind == ValueKind::Number;
+        source.columns.push_back(std::move(column));
+    }
+    source.view = std::move(query);
+    return source;
+}
+
+Source fromSource(ExecutionContext& context, const TableReference& reference,
+                  std::vector<Binding>& bindings) {
+    if (reference.inlineView)
+        return inlineViewSource(context, reference, bindings);
+    return resolveSource(context, reference);
+}
+
 } // namespace
 
 std::vector<const Source*> BoundFrom::scope() const {
@@ -136,24 +168,25 @@ std::vector<const Source*> BoundFrom::scope() const {
 }
 
 BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<Binding>& bindings,
-                   const SubqueryPlanner& planSubquery) {
+                   const OuterScopes& outer) {
     BoundFrom from;
     from.sources.reserve(select.joins.size() + 1);
-    from.sources.push_back(resolveSource(context, select.from));
+    from.sources.push_back(fromSource(context, select.from, bindings));
     for (const auto& join : select.joins)
-        from.sources.push_back(resolveSource(context, join.table));
+        from.sources.push_back(fromSource(context, join.table, bindings));
     const bool joined = from.sources.size() > 1;
-    if (joined)
-        for (std::size_t i = 0; i < from.sources.size(); ++i)
-            qualifySource(from.sources[i], "ora_j" + std::to_string(i + 1));
+    const std::string prefix =
+        outer.empty() ? "ora_j" : "ora_j" + std::to_string(outer.size()) + "_";
+    for (std::size_t i = 0; i < from.sources.size(); ++i)
+        qualifySource(from.sources[i], prefix + std::to_string(i + 1));
     const std::vector<const Source*> scope = from.scope();
     ExpressionRules whereRules;
     if (!joined && (!select.where || !needsAnalysis(*select.where))) {
         // The common case: one table and a plain condition, taken as it stands.
         from.joins.push_back(BoundJoin{&from.sources[0], Join::Type::Cross, {}});
         if (select.where)
-            from.where.push_back(ExpressionBinder(context, scope, bindings, planSubquery)
-                                     .bind(*select.where, whereRules));
+            from.where.push_back(
+                ExpressionBinder(context, scope, bindings, outer).bind(*select.where, whereRules));
         return from;
     }
 
@@ -161,7 +194,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
     if (select.where)
         splitConjuncts(*select.where, conjuncts);
     std::vector<const Expr*> plain;
-    std::vector<OuterCondition> outer;
+    std::vector<OuterCondition> outerConditions;
     for (const Expr* conjunct : conjuncts) {
         if (auto limit = rownumLimit(*conjunct)) {
             if (*limit)
@@ -170,16 +203,17 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
         }
         checkOuterMarkPlacement(*conjunct);
         if (hasOuterMark(*conjunct))
-            outer.push_back(analyseOuterCondition(scope, *conjunct));
+            outerConditions.push_back(analyseOuterCondition(scope, *conjunct));
         else
             plain.push_back(conjunct);
     }
     const bool ansiJoins = std::any_of(select.joins.begin(), select.joins.end(),
                                        [](const Join& join) { return join.on != nullptr; });
-    if (!outer.empty() && ansiJoins)
-        throw EngineError(ErrorKind::OuterJoinWithAnsiJoin, {}, outer.front().condition->begin);
+    if (!outerConditions.empty() && ansiJoins)
+        throw EngineError(ErrorKind::OuterJoinWithAnsiJoin, {},
+                          outerConditions.front().condition->begin);
 
-    ExpressionBinder binder(context, scope, bindings, planSubquery);
+    ExpressionBinder binder(context, scope, bindings, outer);
     if (select.where && plain.size() == conjuncts.size()) {
         // Nothing was taken out: the condition keeps its written shape.
         from.where.push_back(binder.bind(*select.where, whereRules));
@@ -188,7 +222,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
             from.where.push_back(binder.bind(*conjunct, whereRules));
     }
 
-    if (outer.empty()) {
+    if (outerConditions.empty()) {
         from.joins.push_back(BoundJoin{&from.sources[0], Join::Type::Cross, {}});
         for (std::size_t i = 0; i < select.joins.size(); ++i) {
             const Join& join = select.joins[i];
@@ -196,7 +230,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
             if (join.on) {
                 // ON sees the tables joined so far.
                 std::vector<const Source*> joinedSoFar(scope.begin(), scope.begin() + i + 2);
-                bound.on.push_back(ExpressionBinder(context, joinedSoFar, bindings, planSubquery)
+                bound.on.push_back(ExpressionBinder(context, joinedSoFar, bindings, outer)
                                        .bind(*join.on, whereRules));
             }
             from.joins.push_back(std::move(bound));
@@ -207,8 +241,9 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
     // Oracle's (+): each marked table becomes a LEFT JOIN after the tables it joins to.
     std::vector<const Source*> waiting;
     for (const Source* source : scope) {
-        const bool isOuter = std::any_of(
-            outer.begin(), outer.end(), [&](const OuterCondition& c) { return c.outer == source; });
+        const bool isOuter =
+            std::any_of(outerConditions.begin(), outerConditions.end(),
+                        [&](const OuterCondition& c) { return c.outer == source; });
         if (isOuter)
             waiting.push_back(source);
         else
@@ -222,7 +257,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
     onRules.outerJoinMarksAllowed = true;
     while (!waiting.empty()) {
         auto ready = std::find_if(waiting.begin(), waiting.end(), [&](const Source* source) {
-            for (const auto& condition : outer)
+            for (const auto& condition : outerConditions)
                 if (condition.outer == source)
                     for (const Source* other : condition.others)
                         if (!isPlaced(other))
@@ -232,7 +267,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
         if (ready == waiting.end())
             throw EngineError(ErrorKind::OuterJoinBothWays);
         BoundJoin bound{*ready, Join::Type::Left, {}};
-        for (const auto& condition : outer)
+        for (const auto& condition : outerConditions)
             if (condition.outer == *ready)
                 bound.on.push_back(binder.bind(*condition.condition, onRules));
         from.joins.push_back(std::move(bound));

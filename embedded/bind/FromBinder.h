@@ -12,8 +12,9 @@
 namespace dbupdate::embedded {
 
 // Throws ORA-00942, the (+) errors (ORA-01468, ORA-01719, ORA-01416, ORA-25156) and the errors
-// of the conditions. Literals go to `bindings`.
+// of the conditions. Literals go to `bindings`. Every source gets an SQLite name of its own,
+// distinct from those of the blocks in `outer` that its subqueries may correlate with.
 BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<Binding>& bindings,
-                   const SubqueryPlanner& planSubquery);
+                   const OuterScopes& outer);
 
 } // namespace dbupdate::embedded

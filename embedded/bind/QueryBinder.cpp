@@ -41,7 +41,8 @@ bool sameExpression(const BoundExpr& leftExpr, const BoundExpr& rightExpr,
         left.star != right.star || left.distinct != right.distinct || left.ofDate != right.ofDate ||
         left.simple != right.simple || left.hasElse != right.hasElse ||
         left.numeric != right.numeric || left.signature != right.signature ||
-        left.subquerySql != right.subquerySql || left.args.size() != right.args.size())
+        left.query != right.query || left.qualifier != right.qualifier ||
+        left.args.size() != right.args.size())
         return false;
     for (std::size_t i = 0; i < left.args.size(); ++i)
         if (!sameExpression(left.args[i], right.args[i], bindings))
@@ -90,18 +91,57 @@ void expandStar(const Identifier& qualifier, const std::vector<const Source*>& s
                           qualifier.position);
 }
 
+// True when `expr` computes one value per group: it is a group expression, an aggregate or a
+// constant, or it is made only of such parts.
+bool groupValued(const BoundExpr& expr, const std::vector<BoundExpr>& groups,
+                 const std::vector<Binding>& bindings) {
+    if (!expr.columnOutsideAggregate)
+        return true;
+    if (std::any_of(groups.begin(), groups.end(),
+                    [&](const BoundExpr& group) { return sameExpression(group, expr, bindings); }))
+        return true;
+    if (expr.form == BoundExpr::Form::Column || expr.form == BoundExpr::Form::Rownum ||
+        expr.args.empty())
+        return false;
+    return std::all_of(expr.args.begin(), expr.args.end(),
+                       [&](const BoundExpr& arg) { return groupValued(arg, groups, bindings); });
+}
+
+bool compatibleKinds(ValueKind first, ValueKind second) {
+    return first == second || first == ValueKind::Unknown || second == ValueKind::Unknown;
+}
+
+// ORDER BY of a compound query: the position or the name of a column of its first block.
+std::size_t compoundOrderPosition(const Expr& expr, const Select& select,
+                                  const std::vector<BoundSelectItem>& items) {
+    if (auto position = orderPosition(expr, select, items.size()))
+        return *position;
+    if (expr.kind == Expr::Kind::Column) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (expr.names.size() == 1 && items[i].heading == expr.names[0].name)
+                return i + 1;
+        std::string name;
+        for (const auto& part : expr.names)
+            name += (name.empty() ? "\"" : ".\"") + part.name + "\"";
+        throw EngineError(ErrorKind::InvalidIdentifier, {name}, expr.begin);
+    }
+    throw EngineError(ErrorKind::NotSelectedExpression, {}, expr.begin);
+}
+
 } // namespace
 
 BoundQuery bindQuery(ExecutionContext& context, const Select& select,
                      std::vector<Binding>& bindings, bool sequencesAllowed,
-                     const SubqueryPlanner& planSubquery) {
+                     const OuterScopes& outer) {
     BoundQuery query;
     query.distinct = select.distinct;
-    query.from = bindFrom(context, select, bindings, planSubquery);
+    query.from = bindFrom(context, select, bindings, outer);
     const std::vector<const Source*> scope = query.from.scope();
-    ExpressionBinder binder(context, scope, bindings, planSubquery);
+    ExpressionBinder binder(context, scope, bindings, outer);
     ExpressionRules itemRules;
-    itemRules.sequencesAllowed = sequencesAllowed;
+    // Oracle draws no sequence value in a query that removes, groups, sorts or combines rows.
+    itemRules.sequencesAllowed = sequencesAllowed && !select.distinct && select.groupBy.empty() &&
+                                 select.orderBy.empty() && select.setOperations.empty();
     itemRules.aggregatesAllowed = true;
     itemRules.longAllowed = true;
     itemRules.rownumAllowed = true;
@@ -139,11 +179,51 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
     }
     if (query.items.size() > maxColumns)
         throw EngineError(ErrorKind::TooManyColumns);
+    if (select.having) {
+        ExpressionRules havingRules;
+        havingRules.aggregatesAllowed = true;
+        query.having = binder.bind(*select.having, havingRules);
+        anyAggregate |= query.having->aggregate;
+        if (!groupValued(*query.having, query.groupBy, bindings))
+            throw EngineError(query.groupBy.empty() ? ErrorKind::NotSingleGroup
+                                                    : ErrorKind::NotGroupByExpression);
+    }
+    if ((anyAggregate || !query.groupBy.empty()) && anyLoose)
+        throw EngineError(query.groupBy.empty() ? ErrorKind::NotSingleGroup
+                                                : ErrorKind::NotGroupByExpression);
+    query.aggregated = anyAggregate || !query.groupBy.empty();
 
-    // ROWNUM counts rows before DISTINCT, grouping and sorting; a LIMIT would count after.
-    if (query.from.rowLimit &&
-        (select.distinct || anyAggregate || !query.groupBy.empty() || !select.orderBy.empty()))
+    // ROWNUM counts rows before DISTINCT, grouping and sorting: the rows of one table are
+    // limited first, those of a join only where nothing comes after.
+    if (query.from.rowLimit && query.from.joins.size() > 1 &&
+        (select.distinct || query.aggregated || !select.orderBy.empty() ||
+         !select.setOperations.empty()))
         throw EngineError(ErrorKind::Unimplemented);
+
+    for (const auto& operation : select.setOperations) {
+        auto block = std::make_shared<BoundQuery>(
+            bindQuery(context, *operation.query, bindings, false, outer));
+        if (block->items.size() != query.items.size())
+            throw EngineError(ErrorKind::SetColumnCount, {}, operation.position);
+        for (std::size_t i = 0; i < block->items.size(); ++i) {
+            BoundExpr& first = query.items[i].expr;
+            const ValueKind kind = block->items[i].expr.kind;
+            if (!compatibleKinds(first.kind, kind))
+                throw EngineError(ErrorKind::SetColumnType, {}, operation.position);
+            if (first.kind == ValueKind::Unknown)
+                first.kind = kind;
+        }
+        query.setOperations.push_back(BoundSetOperation{operation.type, std::move(block)});
+    }
+    if (!select.setOperations.empty()) {
+        for (const auto& order : select.orderBy) {
+            BoundOrderKey key;
+            key.descending = order.descending;
+            key.position = compoundOrderPosition(*order.expr, select, query.items);
+            query.orderBy.push_back(std::move(key));
+        }
+        return query;
+    }
 
     ExpressionRules orderRules = itemRules;
     orderRules.sequencesAllowed = false;
@@ -163,6 +243,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
     if ((anyAggregate || !query.groupBy.empty()) && anyLoose)
         throw EngineError(query.groupBy.empty() ? ErrorKind::NotSingleGroup
                                                 : ErrorKind::NotGroupByExpression);
+    query.aggregated = anyAggregate || !query.groupBy.empty();
     return query;
 }
 

@@ -12,9 +12,9 @@
 namespace dbupdate::embedded {
 
 // Literals go to `bindings`; sequences are allowed only where `sequencesAllowed` (a top-level
-// query), and never in its ORDER BY.
+// query), and never in its ORDER BY. A subquery's columns may name the tables of `outer`.
 BoundQuery bindQuery(ExecutionContext& context, const Select& select,
                      std::vector<Binding>& bindings, bool sequencesAllowed,
-                     const SubqueryPlanner& planSubquery);
+                     const OuterScopes& outer = {});
 
 } // namespace dbupdate::embedded

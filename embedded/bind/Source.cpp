@@ -34,7 +34,7 @@ ResolvedColumn resolveColumn(const std::vector<const Source*>& scope,
 }
 
 void qualifySource(Source& source, const std::string& sqlName) {
-    source.from += " AS " + sqlName;
+    source.sqlName = sqlName;
     for (auto& column : source.columns)
         column.sql = sqlName + "." + column.sql;
 }

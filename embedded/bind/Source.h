@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ExecutionContext.h"
+#include "ValueKind.h"
 #include "embedded/parse/SyntaxTree.h"
 
 #include <memory>
@@ -14,12 +15,17 @@ namespace dbupdate::embedded {
 struct SourceColumn {
     std::string name;               // Oracle name
     std::string sql;                // SQLite column reference
-    std::optional<ColumnType> type; // nullopt for dictionary view columns
+    std::optional<ColumnType> type; // nullopt for dictionary view columns and expressions
     bool numeric = false;
+    std::optional<ValueKind> kind = std::nullopt; // an inline view's expression column
 };
 
+struct BoundQuery;
+
 struct Source {
-    std::string from;                       // SQLite text after FROM
+    std::string from;                       // SQLite text after FROM; empty for an inline view
+    std::shared_ptr<const BoundQuery> view; // an inline view's query
+    std::string sqlName;                    // the SQLite name given by qualifySource
     std::string name;                       // the Oracle table name, for qualified references
     std::optional<std::string> alias;       // when given, the only valid qualifier
     std::shared_ptr<const TableInfo> table; // nullptr for dictionary views and DUAL

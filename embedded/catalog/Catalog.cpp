@@ -1,6 +1,7 @@
 // The Oracle catalogue kept in the engine's own SQLite tables, with a cache of table layouts.
 #include "Catalog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dbupdate::embedded {
@@ -118,15 +119,31 @@ std::int64_t Catalog::nextCounter(const std::string& name) {
     return update.columnInt(0);
 }
 
-std::string Catalog::nextSystemName() {
-    char name[32];
-    std::snprintf(name, sizeof name, "SYS_C%06lld",
-                  static_cast<long long>(nextCounter("system_name")));
-    return name;
+std::string Catalog::nextSystemName(const std::string& owner,
+                                    const std::vector<std::string>& pending) {
+    // A name written by a user, or one a failed statement handed out before its counter was
+    // rolled back, is skipped: a generated name never collides.
+    auto& used =
+        db_.prepare("SELECT 1 FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2 "
+                    "UNION ALL SELECT 1 FROM ora_indexes WHERE owner = ?1 AND index_name = ?2");
+    for (;;) {
+        char name[32];
+        std::snprintf(name, sizeof name, "SYS_C%06lld",
+                      static_cast<long long>(nextCounter("system_name")));
+        if (std::find(pending.begin(), pending.end(), name) != pending.end())
+            continue;
+        StatementReset reset(used);
+        used.bind(1, owner).bind(2, std::string_view{name});
+        if (!used.step())
+            return name;
+    }
 }
 
 std::string Catalog::uniquePhysicalName(const std::string& candidate) {
-    auto& row = db_.prepare("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+    // SQLite looks tables and indexes up in its own name hash, case-insensitively as it
+    // compares them; a scan of sqlite_schema would cost a pass over every object.
+    auto& row = db_.prepare("SELECT 1 FROM pragma_table_info(?1) UNION ALL "
+                            "SELECT 1 FROM pragma_index_info(?1)");
     for (int attempt = 1;; ++attempt) {
         const std::string name =
             attempt == 1 ? candidate : candidate + "#" + std::to_string(attempt);

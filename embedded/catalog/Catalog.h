@@ -54,7 +54,9 @@ public:
                                                    const std::string& sequence);
 
     // Names and numbers.
-    std::string nextSystemName();
+    // SYS_Cnnnnnn, free in `owner` and not among the names `pending` in the same statement.
+    std::string nextSystemName(const std::string& owner,
+                               const std::vector<std::string>& pending = {});
     std::string uniquePhysicalName(const std::string& candidate);
     // The SQLite column for a new column `name` next to `existing`.
     static std::string physicalColumnName(const std::vector<ColumnInfo>& existing,

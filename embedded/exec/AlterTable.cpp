@@ -91,9 +91,18 @@ void addColumns(ExecutionContext& context, const TableInfo& table, const AlterTa
     }
     std::vector<std::pair<const ConstraintDefinition*, std::string>> constraints;
     std::vector<std::string> names;
+    // A generated name never takes one the text gives a later constraint.
+    std::vector<std::string> reserved;
+    for (const auto& definition : alter.columns)
+        for (const auto& constraint : definition.constraints)
+            if (constraint.name)
+                reserved.push_back(constraint.name->name);
     for (const auto& definition : alter.columns)
         for (const auto& constraint : definition.constraints) {
-            names.push_back(constraintName(context, table.owner, constraint.name, names));
+            names.push_back(constraint.name
+                                ? constraintName(context, table.owner, constraint.name, names)
+                                : context.catalog.nextSystemName(table.owner, reserved));
+            reserved.push_back(names.back());
             constraints.emplace_back(&constraint, names.back());
         }
     for (const auto& [definition, name] : constraints)

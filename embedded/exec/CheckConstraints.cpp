@@ -26,6 +26,7 @@ void collectColumns(const Expr& expr, std::vector<std::string>& columns) {
     case Expr::Kind::Sequence:
         throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
     case Expr::Kind::Subquery:
+    case Expr::Kind::Exists:
         throw EngineError(ErrorKind::SubqueryNotAllowed, {}, expr.begin);
     case Expr::Kind::Column:
         if (std::find(columns.begin(), columns.end(), expr.names.back().name) == columns.end())

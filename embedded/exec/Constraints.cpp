@@ -252,7 +252,7 @@ std::string constraintName(ExecutionContext& context, const std::string& owner,
                            const std::optional<Identifier>& written,
                            const std::vector<std::string>& pending) {
     if (!written)
-        return context.catalog.nextSystemName();
+        return context.catalog.nextSystemName(owner, pending);
     if (context.catalog.findConstraint(owner, written->name) ||
         std::find(pending.begin(), pending.end(), written->name) != pending.end())
         throw EngineError(ErrorKind::ConstraintNameInUse, {}, written->position);

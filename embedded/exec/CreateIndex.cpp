@@ -12,7 +12,8 @@ namespace {
 
 bool referencesColumn(const Expr& expr) {
     if (expr.kind == Expr::Kind::Column || expr.kind == Expr::Kind::Subquery ||
-        expr.kind == Expr::Kind::Sequence || expr.kind == Expr::Kind::Pseudo)
+        expr.kind == Expr::Kind::Exists || expr.subquery || expr.kind == Expr::Kind::Sequence ||
+        expr.kind == Expr::Kind::Pseudo)
         return true;
     for (const auto& arg : expr.args)
         if (referencesColumn(*arg))

@@ -86,7 +86,7 @@ void createAsSelect(ExecutionContext& context, TableInfo& table, const CreateTab
     for (const auto& name : notNull) {
         ConstraintInfo check;
         check.owner = table.owner;
-        check.name = context.catalog.nextSystemName();
+        check.name = context.catalog.nextSystemName(table.owner);
         check.type = 'C';
         check.table = table.name;
         check.columns = {name};
@@ -137,10 +137,22 @@ void runCreateTable(ExecutionContext& context, const CreateTable& create) {
     // System names follow the order of the text; keys go in before the references to them.
     std::vector<NamedConstraint> constraints;
     std::vector<std::string> names;
+    // A generated name never takes one the text gives a later constraint.
+    std::vector<std::string> reserved;
+    for (const auto& column : create.columns)
+        for (const auto& definition : column.constraints)
+            if (definition.name)
+                reserved.push_back(definition.name->name);
+    for (const auto& definition : create.constraints)
+        if (definition.name)
+            reserved.push_back(definition.name->name);
     auto name = [&](const ConstraintDefinition& definition) {
         NamedConstraint named{&definition,
-                              constraintName(context, table.owner, definition.name, names),
+                              definition.name
+                                  ? constraintName(context, table.owner, definition.name, names)
+                                  : context.catalog.nextSystemName(table.owner, reserved),
                               !definition.name};
+        reserved.push_back(named.name);
         names.push_back(named.name);
         constraints.push_back(named);
     };

@@ -5,7 +5,7 @@
 
 namespace dbupdate::embedded {
 
-void runDelete(ExecutionContext& context, const Delete& remove) {
+std::int64_t runDelete(ExecutionContext& context, const Delete& remove) {
     auto table = resolveTable(context, remove.table.table);
     std::optional<std::string> alias;
     if (remove.table.alias)
@@ -21,6 +21,7 @@ void runDelete(ExecutionContext& context, const Delete& remove) {
     StatementReset reset(statement);
     bindAll(statement, bindings);
     statement.run();
+    return context.db.changes();
 }
 
 } // namespace dbupdate::embedded

@@ -3,6 +3,7 @@
 
 #include "embedded/bind/ExecutionContext.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,15 +26,17 @@ PreparedSelect prepareSelect(ExecutionContext& context, const Select& select);
 // Steps to the next row and reads it as text; false at the end. Throws SqliteError.
 bool readRow(SqliteStatement& statement, std::vector<std::optional<std::string>>& row);
 QueryResult runSelect(ExecutionContext& context, const Select& select);
-void runInsert(ExecutionContext& context, const Insert& insert);
-void runUpdate(ExecutionContext& context, const Update& update);
-void runDelete(ExecutionContext& context, const Delete& remove);
+// Each returns how many rows it inserted, updated or deleted (not counting what triggers did).
+std::int64_t runInsert(ExecutionContext& context, const Insert& insert);
+std::int64_t runUpdate(ExecutionContext& context, const Update& update);
+std::int64_t runDelete(ExecutionContext& context, const Delete& remove);
 void runCreateTable(ExecutionContext& context, const CreateTable& create);
 void runAlterTable(ExecutionContext& context, const AlterTable& alter);
 void runDrop(ExecutionContext& context, const DropObject& drop);
 void runCreateIndex(ExecutionContext& context, const CreateIndex& create);
 void runCreateSequence(ExecutionContext& context, const CreateSequence& create);
 void runTruncate(ExecutionContext& context, const Truncate& truncate);
+void runBlock(ExecutionContext& context, const Block& block);
 // False when the trigger was stored INVALID (its body refers to something missing).
 bool runCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
 

@@ -1,6 +1,7 @@
 // Writes the SQLite text of a bound expression.
 #include "ExpressionText.h"
 
+#include "QueryText.h"
 #include "common/AsciiCase.h"
 #include "embedded/storage/BlankPadded.h"
 #include "embedded/storage/SqlFunctions.h"
@@ -148,7 +149,7 @@ std::string formText(const BoundExpr& expr) {
     case Form::Literal:
         return parameterName(expr.binding);
     case Form::Column:
-        return expr.column->sql;
+        return expr.qualifier.empty() ? expr.column->sql : expr.qualifier + "." + expr.column->sql;
     case Form::User:
         return "ora_user()";
     case Form::Rownum:
@@ -203,7 +204,12 @@ std::string formText(const BoundExpr& expr) {
     case Form::Subquery:
         // A scalar subquery yields its one row's value, NULL for none, and fails for more.
         return "(SELECT CASE WHEN count(*) > 1 THEN " + raiseErrorSql(ErrorKind::SubqueryRows) +
-               " ELSE min(c1) END FROM (" + expr.subquerySql + " LIMIT 2))";
+               " ELSE min(c1) END FROM (SELECT * FROM (" + queryText(*expr.query, true) +
+               ") LIMIT 2))";
+    case Form::Exists:
+        return "(EXISTS (" + queryText(*expr.query, true) + "))";
+    case Form::InSubquery:
+        return "(" + expressionText(expr.args[0]) + " IN (" + queryText(*expr.query, true) + "))";
     }
     return "NULL";
 }

@@ -2,7 +2,6 @@
 #include "ExpressionTranslator.h"
 
 #include "ExpressionText.h"
-#include "SelectPlan.h"
 
 namespace dbupdate::embedded {
 
@@ -18,12 +17,12 @@ std::vector<const Source*> scopeOf(const Source* source) {
 
 ExpressionTranslator::ExpressionTranslator(ExecutionContext& context, const Source* source,
                                            std::vector<Binding>& bindings)
-    : binder_(context, scopeOf(source), bindings, subqueryPlanner(context, bindings)) {}
+    : binder_(context, scopeOf(source), bindings) {}
 
 ExpressionTranslator::ExpressionTranslator(ExecutionContext& context,
                                            std::vector<const Source*> scope,
                                            std::vector<Binding>& bindings)
-    : binder_(context, std::move(scope), bindings, subqueryPlanner(context, bindings)) {}
+    : binder_(context, std::move(scope), bindings) {}
 
 Translated ExpressionTranslator::translate(const Expr& expr, const ExpressionRules& rules) {
     const BoundExpr bound = binder_.bind(expr, rules);

@@ -2,6 +2,7 @@
 #include "FromClause.h"
 
 #include "ExpressionText.h"
+#include "QueryText.h"
 
 namespace dbupdate::embedded {
 
@@ -31,6 +32,13 @@ std::string conjunctionText(const std::vector<BoundExpr>& conjuncts) {
     return text;
 }
 
+std::string sourceText(const Source& source) {
+    std::string text = source.view ? "(" + queryText(*source.view, true) + ")" : source.from;
+    if (!source.sqlName.empty())
+        text += " AS " + source.sqlName;
+    return text;
+}
+
 } // namespace
 
 FromText fromText(const BoundFrom& from) {
@@ -39,14 +47,14 @@ FromText fromText(const BoundFrom& from) {
     for (std::size_t i = 0; i < from.joins.size(); ++i) {
         const BoundJoin& join = from.joins[i];
         if (i == 0) {
-            text.sql = join.source->from;
+            text.sql = sourceText(*join.source);
             if (!join.on.empty()) {
                 const std::string filter = conjunctionText(join.on);
                 text.where = text.where.empty() ? filter : "(" + filter + ") AND " + text.where;
             }
             continue;
         }
-        text.sql += joinWord(join.type) + join.source->from;
+        text.sql += joinWord(join.type) + sourceText(*join.source);
         if (!join.on.empty())
             text.sql += " ON " + conjunctionText(join.on);
     }

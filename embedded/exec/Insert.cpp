@@ -33,7 +33,7 @@ std::string resultColumn(std::size_t i) {
 
 } // namespace
 
-void runInsert(ExecutionContext& context, const Insert& insert) {
+std::int64_t runInsert(ExecutionContext& context, const Insert& insert) {
     auto table = targetTable(context, insert.table.table);
     std::vector<const ColumnInfo*> targets;
     if (insert.columns.empty()) {
@@ -94,14 +94,17 @@ void runInsert(ExecutionContext& context, const Insert& insert) {
         sql += "SELECT " + values + " FROM (" + plan->sql + ")";
     else
         sql += "VALUES (" + values + ")";
+    std::int64_t inserted = 0;
     runNamingViolatedKey(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);
         bindAll(statement, bindings);
         statement.run();
+        inserted = context.db.changes();
     });
-    if (!table->segmentCreated && context.db.changes() > 0)
+    if (!table->segmentCreated && inserted > 0)
         context.catalog.markSegmentCreated(table->owner, table->name);
+    return inserted;
 }
 
 } // namespace dbupdate::embedded

@@ -47,7 +47,7 @@ void checkNames(ExecutionContext& context, const TableInfo& table, const Expr& e
         if (!table.column(expr.names[1].name))
             throw CompileFailure(badBind(expr.names[0].name, expr.names[1].name));
     }
-    if (expr.kind == Expr::Kind::Subquery)
+    if (expr.kind == Expr::Kind::Subquery || expr.kind == Expr::Kind::Exists || expr.subquery)
         throw CompileFailure("PLS-00405: subquery not allowed in this context");
     if (expr.kind == Expr::Kind::Sequence) {
         const std::string owner = expr.names.size() == 2 ? expr.names[0].name : table.owner;

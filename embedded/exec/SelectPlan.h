@@ -20,7 +20,4 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
                       std::vector<Binding>& bindings, bool sequencesAllowed,
                       bool aliasColumns = false);
 
-// Plans the scalar subqueries of an expression bound against `bindings`.
-SubqueryPlanner subqueryPlanner(ExecutionContext& context, std::vector<Binding>& bindings);
-
 } // namespace dbupdate::embedded

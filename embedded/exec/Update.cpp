@@ -12,7 +12,7 @@
 
 namespace dbupdate::embedded {
 
-void runUpdate(ExecutionContext& context, const Update& update) {
+std::int64_t runUpdate(ExecutionContext& context, const Update& update) {
     auto table = resolveTable(context, update.table.table);
     std::optional<std::string> alias;
     if (update.table.alias)
@@ -71,12 +71,15 @@ void runUpdate(ExecutionContext& context, const Update& update) {
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
     if (update.where)
         sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
+    std::int64_t changedRows = 0;
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);
         StatementReset reset(statement);
         bindAll(statement, bindings);
         statement.run();
+        changedRows = context.db.changes();
     });
+    return changedRows;
 }
 
 } // namespace dbupdate::embedded

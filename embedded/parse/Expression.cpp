@@ -33,6 +33,7 @@ bool isComparison(const Expr& expr) {
     static constexpr std::string_view comparisons[] = {"=", "<>", "<", ">", "<=", ">=", "LIKE"};
     switch (expr.kind) {
     case Expr::Kind::IsNull:
+    case Expr::Kind::Exists:
         return true;
     case Expr::Kind::Binary:
         return std::find(std::begin(comparisons), std::end(comparisons), expr.op) !=
@@ -169,8 +170,12 @@ private:
             expr->functionName = "IN";
             expr->args.push_back(std::move(left));
             tokens_.expectSymbol("(");
-            if (tokens_.isKeyword("SELECT"))
-                throw EngineError(ErrorKind::Unimplemented, {}, tokens_.position());
+            if (tokens_.isKeyword("SELECT")) {
+                expr->subquery = parseSelect(tokens_);
+                tokens_.expectSymbol(")");
+                expr->end = tokens_.lastEnd();
+                return negate(std::move(expr), negated);
+            }
             do {
                 expr->args.push_back(additive());
             } while (tokens_.acceptSymbol(","));
@@ -308,6 +313,14 @@ private:
             }
             if (token.text == "CASE")
                 return caseExpression();
+            if (token.text == "EXISTS" && tokens_.isSymbol("(", 1)) {
+                tokens_.next();
+                tokens_.next();
+                auto expr = make(Expr::Kind::Exists, begin);
+                expr->subquery = parseSelect(tokens_);
+                tokens_.expectSymbol(")");
+                return expr;
+            }
             if (token.text == "TRIM" && tokens_.isSymbol("(", 1))
                 return trim();
             const bool outerJoinMark = tokens_.isSymbol("+", 2) && tokens_.isSymbol(")", 3);

@@ -41,6 +41,8 @@ Statement parseInsert(TokenStream& tokens);
 Statement parseUpdate(TokenStream& tokens);
 Statement parseDelete(TokenStream& tokens);
 Statement parseTruncate(TokenStream& tokens);
+// Block.cpp: from DECLARE or BEGIN.
+Statement parseBlock(TokenStream& tokens);
 // Transaction.cpp
 Statement parseCommit(TokenStream& tokens);
 Statement parseRollback(TokenStream& tokens);

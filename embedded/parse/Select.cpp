@@ -1,4 +1,5 @@
-// Parses a query: SELECT list FROM tables and joins [WHERE] [GROUP BY] [ORDER BY].
+// Parses a query: SELECT list FROM tables and joins [WHERE] [GROUP BY [HAVING]], blocks combined
+// by UNION [ALL], INTERSECT and MINUS, a query in parentheses, [ORDER BY].
 #include "Parsers.h"
 #include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
@@ -52,12 +53,17 @@ SelectItem parseSelectItem(TokenStream& tokens) {
     return item;
 }
 
-// A table of the FROM list and its alias; a join word is never an alias.
+// A table or inline view of the FROM list and its alias; a join word is never an alias.
 TableReference parseFromTable(TokenStream& tokens) {
     TableReference reference;
-    if (tokens.isSymbol("("))
-        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
-    reference.table = tokens.objectName(NameRole::Table);
+    if (tokens.acceptSymbol("(")) {
+        if (!tokens.isKeyword("SELECT") && !tokens.isSymbol("("))
+            throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+        reference.inlineView = parseSelect(tokens);
+        tokens.expectSymbol(")");
+    } else {
+        reference.table = tokens.objectName(NameRole::Table);
+    }
     if (tokens.isName() && !isJoinWord(tokens) && !tokens.isKeyword("USING"))
         reference.alias = tokens.name(NameRole::Table);
     return reference;
@@ -124,7 +130,9 @@ TableReference parseTableReference(TokenStream& tokens) {
     return reference;
 }
 
-std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
+namespace {
+
+std::unique_ptr<Select> parseQueryBlock(TokenStream& tokens) {
     auto select = std::make_unique<Select>();
     tokens.expectKeyword("SELECT");
     if (tokens.acceptKeyword("DISTINCT") || tokens.acceptKeyword("UNIQUE"))
@@ -147,9 +155,58 @@ std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
             select->groupBy.push_back(parseExpression(tokens));
         } while (tokens.acceptSymbol(","));
     }
-    if (tokens.isKeyword("HAVING") || tokens.isKeyword("UNION") || tokens.isKeyword("MINUS") ||
-        tokens.isKeyword("INTERSECT") || tokens.isKeyword("CONNECT") || tokens.isKeyword("FOR"))
+    if (tokens.acceptKeyword("HAVING"))
+        select->having = parseCondition(tokens);
+    if (tokens.isKeyword("CONNECT") || tokens.isKeyword("START") || tokens.isKeyword("FOR"))
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    return select;
+}
+
+// SELECT * FROM (query): a query whose own operators are done before any that follow it.
+std::unique_ptr<Select> asInlineView(std::unique_ptr<Select> query, std::size_t position) {
+    auto wrapper = std::make_unique<Select>();
+    SelectItem star;
+    star.star = Identifier{"", false, position};
+    wrapper->items.push_back(std::move(star));
+    wrapper->from.inlineView = std::move(query);
+    return wrapper;
+}
+
+// A query block, or a query in parentheses; one that is itself combined or sorted stands as an
+// inline view, so that the operators after it apply to its result.
+std::unique_ptr<Select> parseOperand(TokenStream& tokens) {
+    if (!tokens.acceptSymbol("("))
+        return parseQueryBlock(tokens);
+    const std::size_t begin = tokens.position();
+    auto inner = parseSelect(tokens);
+    tokens.expectSymbol(")");
+    if (inner->setOperations.empty() && inner->orderBy.empty())
+        return inner;
+    return asInlineView(std::move(inner), begin);
+}
+
+std::optional<SetOperation::Type> parseSetOperator(TokenStream& tokens) {
+    if (tokens.acceptKeyword("UNION"))
+        return tokens.acceptKeyword("ALL") ? SetOperation::Type::UnionAll
+                                           : SetOperation::Type::Union;
+    if (tokens.acceptKeyword("INTERSECT"))
+        return SetOperation::Type::Intersect;
+    if (tokens.acceptKeyword("MINUS"))
+        return SetOperation::Type::Minus;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
+    auto select = parseOperand(tokens);
+    while (true) {
+        const std::size_t position = tokens.position();
+        const auto type = parseSetOperator(tokens);
+        if (!type)
+            break;
+        select->setOperations.push_back(SetOperation{*type, parseOperand(tokens), position});
+    }
     if (tokens.acceptKeyword("ORDER")) {
         if (!tokens.acceptKeyword("BY"))
             tokens.fail(ErrorKind::MissingByKeyword);

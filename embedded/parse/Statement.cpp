@@ -36,7 +36,7 @@ Statement parseCreate(TokenStream& tokens) {
 }
 
 Statement parseTokens(TokenStream& tokens) {
-    if (tokens.isKeyword("SELECT")) {
+    if (tokens.isKeyword("SELECT") || tokens.isSymbol("(")) {
         auto select = parseSelect(tokens);
         tokens.expectEnd();
         return std::move(*select);
@@ -66,8 +66,10 @@ Statement parseTokens(TokenStream& tokens) {
         return parseSavepoint(tokens);
     if (tokens.acceptKeyword("TRUNCATE"))
         return parseTruncate(tokens);
+    if (tokens.isKeyword("DECLARE") || tokens.isKeyword("BEGIN"))
+        return parseBlock(tokens);
     for (auto supportedElsewhere :
-         {"WITH", "MERGE", "GRANT", "REVOKE", "COMMENT", "LOCK", "RENAME", "DECLARE", "BEGIN"})
+         {"WITH", "MERGE", "GRANT", "REVOKE", "COMMENT", "LOCK", "RENAME"})
         if (tokens.isKeyword(supportedElsewhere))
             tokens.fail(ErrorKind::Unimplemented);
     tokens.fail(ErrorKind::InvalidStatement);

@@ -39,11 +39,14 @@ struct Expr {
         Column,
         Pseudo,   // pseudocolumn: USER, SYSDATE, ROWNUM
         Sequence, // names: [schema,] sequence; sequenceValue: NEXTVAL or CURRVAL
-        Function, // functionName: upper case; args; star for COUNT(*)
+        // functionName: upper case; args; star for COUNT(*). IN (SELECT …) has its subject as
+        // the one argument and the query as subquery.
+        Function,
         Unary,    // op: "-", "+" or "NOT"; args[0]
         Binary,   // op: "=", "AND", "+", "||", ...; args[0], args[1]
         IsNull,   // args[0]; negated for IS NOT NULL
         Subquery, // subquery
+        Exists,   // EXISTS (subquery)
         Case,     // args: [operand (simple CASE),] WHEN, THEN, … [, ELSE]; simple, hasElse
     };
 
@@ -81,6 +84,7 @@ struct SelectItem {
 struct TableReference {
     ObjectName table;
     std::optional<Identifier> alias;
+    std::shared_ptr<Select> inlineView; // FROM (SELECT …): then `table` is empty
 };
 
 struct OrderItem {
@@ -96,6 +100,14 @@ struct Join {
     std::size_t position = 0;
 };
 
+// UNION [ALL], INTERSECT or MINUS and the query block after it.
+struct SetOperation {
+    enum class Type { Union, UnionAll, Intersect, Minus };
+    Type type = Type::Union;
+    std::unique_ptr<Select> query;
+    std::size_t position = 0;
+};
+
 struct Select {
     bool distinct = false;
     std::vector<SelectItem> items;
@@ -103,6 +115,9 @@ struct Select {
     std::vector<Join> joins; // the FROM list after its first table, in written order
     ExprPtr where;
     std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+    // The blocks combined with this one, left to right; `orderBy` then sorts the whole.
+    std::vector<SetOperation> setOperations;
     std::vector<OrderItem> orderBy;
 };
 
@@ -277,8 +292,43 @@ struct SetTimeZone {
     std::string zone;
 };
 
-using Statement =
-    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
-                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone>;
+// ALTER SESSION SET DDL_LOCK_TIMEOUT = seconds
+struct SetDdlLockTimeout {
+    std::int64_t seconds = 0;
+};
+
+// A variable of an anonymous block: name type [:= value];
+struct BlockVariable {
+    Identifier name;
+    ColumnType type;
+    bool integer = false; // BINARY_INTEGER, PLS_INTEGER
+    ExprPtr initial;
+};
+
+// An argument of a procedure call, by position or as name => value.
+struct CallArgument {
+    std::optional<Identifier> name;
+    ExprPtr value;
+};
+
+struct BlockStatement {
+    enum class Kind { Null, Call, Assign };
+    Kind kind = Kind::Null;
+    std::vector<Identifier> target; // Call: [package.]procedure; Assign: the variable
+    std::vector<CallArgument> arguments;
+    ExprPtr value; // Assign
+    int line = 1;  // where the statement starts, for the compiler's messages
+    int column = 1;
+};
+
+// [DECLARE variable; …] BEGIN statement; … END; — an anonymous PL/SQL block.
+struct Block {
+    std::vector<BlockVariable> variables;
+    std::vector<BlockStatement> statements;
+};
+
+using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
+                               CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
+                               Rollback, Savepoint, SetTimeZone, SetDdlLockTimeout, Block>;
 
 } // namespace dbupdate::embedded

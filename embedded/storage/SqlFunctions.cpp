@@ -1,5 +1,6 @@
 // The SQL functions every engine connection registers with SQLite (ora_put, ora_nextval, ...).
 #include "SqlFunctions.h"
+#include "SessionContext.h"
 
 #include "BlankPadded.h"
 #include "ErrorSlot.h"
@@ -284,6 +285,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
     }
     NumberFunctions::registerAll(db);
     registerScalarFunctions(db, state);
+    registerSessionContext(db, state);
     BlankPadded::registerCollation(db);
 }
 

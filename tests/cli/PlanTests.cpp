@@ -7,9 +7,11 @@
 #include "tests/settings/support/SettingsFile.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/UnmadeChangeConnection.h"
 #include "upgrade/Query.h"
 #include "upgrade/SchemaCopy.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace dbupdate::cli {
@@ -32,7 +35,10 @@ struct Output {
     std::string err;
 };
 
-Output runConsole(const testing::TestDatabase& database, const QStringList& options) {
+// Connections to the database and to a plan's copy answer success to `unmade` without
+// running it.
+Output runConsole(const testing::TestDatabase& database, const QStringList& options,
+                  const std::set<std::string>& unmade = {}) {
     testing::SettingsFile settings;
     settings.write({{Setting::DataSource, QString::fromStdString(database.path().string())},
                     {Setting::User, QString::fromStdString(database.user())},
@@ -41,13 +47,20 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
     std::ostringstream err;
     const ConsoleUpgrade program({
         .store = settings.store(),
-        .opener = provider::openConnection,
+        .opener = [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+            return std::make_unique<testing::UnmadeChangeConnection>(
+                provider::openConnection(connectionString), unmade);
+        },
         .run = schema::UpgradeRun::full(),
         .environmentPassword = [] { return std::optional(QString::fromStdString(password)); },
         .terminalPassword = [] { return std::nullopt; },
         .out = out,
         .err = err,
-        .openPrivateDatabase = provider::openPrivateDatabase,
+        .openPrivateDatabase =
+            [&](const std::string& user) -> std::unique_ptr<upgrade::Connection> {
+            return std::make_unique<testing::UnmadeChangeConnection>(
+                provider::openPrivateDatabase(user), unmade);
+        },
     });
     const int status = program.run(QStringList{QStringLiteral("dbupdate-cli")} + options);
     return {status, out.str(), err.str()};
@@ -114,7 +127,26 @@ struct State {
     const char* name;
     std::function<void(testing::TestDatabase&)> build;
     int status; // what the run exits with, to show the table covers every outcome
+    bool lockHeldByAnother = false; // during the plan and the run
 };
+
+// An attention table of the older layout (no ATTENTION_ID), with rows.
+void addOldAttention(testing::TestDatabase& database) {
+    database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, NOTE "
+                      "NVARCHAR2(40))",
+                      "INSERT INTO UNIT_ATTENTION VALUES(1, N'first')",
+                      "INSERT INTO UNIT_ATTENTION VALUES(2, NULL)"});
+}
+
+// The backup names a run would choose from now on, for the next `seconds` seconds.
+std::vector<std::string> backupNamesFromNow(int seconds) {
+    std::vector<std::string> names;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < seconds; ++i)
+        names.push_back("UNIT_ATTENTION$" +
+                        now.addSecs(i).toString("yyyyMMddHHmmss").toStdString());
+    return names;
+}
 
 const std::vector<State> states = {
     {"an empty schema: the first probe stops the run", [](auto&) {}, 2},
@@ -175,10 +207,69 @@ const std::vector<State> states = {
                            "'1')"});
      },
      1},
+    {"an attention trigger that does not compile",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE UNIT_ATTENTION(ATTENTION_ID NUMBER(38) NOT NULL,"
+                           "UNIT_ID NUMBER(38) NOT NULL,DATE_TIME DATE NOT NULL,MESSAGE "
+                           "NVARCHAR2(100) NOT NULL)",
+                           "CREATE SEQUENCE SEQ_UNIT_ATTENTION"});
+         // Stored, and refused with ORA-24344 as the server answers it.
+         EXPECT_THROW(database.execute({"CREATE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
+                                        "UNIT_ATTENTION FOR EACH ROW BEGIN SELECT "
+                                        "SEQ_UNIT_ATTENTION.NEXTVAL INTO :NEW.NO_SUCH_ID FROM "
+                                        "DUAL; END;"}),
+                      std::exception);
+     },
+     0},
     {"up to date",
      [](testing::TestDatabase& database) {
          loadDemo(database);
          runSteps(database, schema::runFullUpgrade);
+     },
+     0},
+    {"keys with system-generated names in an unrelated table",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE EXTRA1(ID NUMBER(38) PRIMARY KEY, CODE NVARCHAR2(5) "
+                           "UNIQUE, PARENT NUMBER(38) REFERENCES EXTRA1(ID))"});
+     },
+     0},
+    {"a written SYS_C name ahead of the generated ones",
+     [](testing::TestDatabase& database) {
+         database.execute({"CREATE TABLE T1(A NUMBER(38) CONSTRAINT SYS_C000002 PRIMARY KEY)"});
+         loadDemo(database);
+     },
+     0},
+    {"a foreign key from TYPE_UNIT into UNIT, whose rows the copy leaves out",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"ALTER TABLE TYPE_UNIT ADD (REF_UNIT NUMBER(38) DEFAULT 1 CONSTRAINT "
+                           "FK_TU_UNIT REFERENCES UNIT(UNIT_ID))"});
+     },
+     0},
+    {"column names that differ only in letter case",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"ALTER TABLE TYPE_TASK ADD (\"name\" NVARCHAR2(20))",
+                           "UPDATE TYPE_TASK SET \"name\" = 'other'"});
+     },
+     0},
+    {"another upgrade holds the run lock", loadDemo, 2, true},
+    {"an old attention table that another table's key refers to",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         addOldAttention(database);
+         database.execute({"CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                           "UNIT_ATTENTION(UNIT_ID))"});
+     },
+     1},
+    {"every backup name of the coming seconds taken by another table",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         addOldAttention(database);
+         for (const std::string& name : backupNamesFromNow(30))
+             database.execute({"CREATE TABLE " + name + "(OTHER NUMBER(38))"});
      },
      0},
 };
@@ -191,25 +282,36 @@ TEST(Plan, PrintsWhatTheRunThenDoesAndChangesNothing) {
         QTemporaryDir folder;
         const QString trace = folder.filePath(QStringLiteral("trace.txt"));
 
+        std::unique_ptr<upgrade::Connection> otherUpgrade;
+        if (state.lockHeldByAnother) {
+            otherUpgrade = database.connect();
+            ASSERT_TRUE(otherUpgrade->lockForUpgrade(std::chrono::seconds(0)).held);
+        }
+
         const std::vector<std::string> before = everything(database);
         const Output plan = runConsole(database, {"--plan", "--trace", trace});
         EXPECT_EQ(everything(database), before);
 
         int sentToDatabase = 0;
         bool ranOnCopy = false;
-        for (const std::string& line : lines(trace)) {
+        // A run the lock refuses writes no trace: an earlier run's would have stayed as it was.
+        EXPECT_EQ(QFile::exists(trace), !state.lockHeldByAnother);
+        const std::vector<std::string> traced =
+            state.lockHeldByAnother ? std::vector<std::string>{} : lines(trace);
+        for (const std::string& line : traced) {
             EXPECT_EQ(line.find(password), std::string::npos);
             if (line.rfind("database\t", 0) == 0) {
-                ++sentToDatabase;
                 const std::string text = line.substr(line.find('\t', 9) + 1);
-                EXPECT_EQ(text.rfind("SELECT ", 0), 0u) << line;
+                sentToDatabase += text.rfind("SELECT ", 0) == 0;
+                EXPECT_TRUE(text.rfind("SELECT ", 0) == 0 || text.rfind("run lock\t", 0) == 0)
+                    << line;
             } else {
                 EXPECT_EQ(line.rfind("copy\t", 0), 0u) << line;
                 ranOnCopy = true;
             }
         }
         EXPECT_LE(sentToDatabase, upgrade::SchemaCopy::maxQueries);
-        EXPECT_TRUE(ranOnCopy);
+        EXPECT_EQ(ranOnCopy, !state.lockHeldByAnother);
 
         const Output run = runConsole(database, {});
         EXPECT_EQ(plan.status, run.status);
@@ -217,6 +319,38 @@ TEST(Plan, PrintsWhatTheRunThenDoesAndChangesNothing) {
         EXPECT_EQ(plan.out, run.out);
         EXPECT_EQ(plan.err, run.err);
     }
+}
+
+std::vector<std::string> backupTables(testing::TestDatabase& database) {
+    return database.rows("SELECT table_name FROM user_tables WHERE table_name LIKE "
+                         "'UNIT_ATTENTION$%' ORDER BY table_name");
+}
+
+TEST(Plan, AnOldAttentionTableKeepsOneBackupOfItsRows) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database);
+    addOldAttention(database);
+    // A run killed after its backup left this one, under a name of the same second.
+    const std::string earlier = backupNamesFromNow(1).front();
+    database.execute({"CREATE TABLE " + earlier + " AS SELECT * FROM UNIT_ATTENTION",
+                      "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                      "UNIT_ATTENTION(UNIT_ID))"});
+    for (int run = 0; run < 3; ++run) {
+        const Output output = runConsole(database, {});
+        EXPECT_EQ(output.status, 1) << output.out;
+        EXPECT_NE(output.out.find("ORA-02449"), std::string::npos) << output.out;
+    }
+    EXPECT_EQ(backupTables(database), std::vector<std::string>{earlier});
+
+    // Rows changed since that backup get a backup of their own, and the drop goes through.
+    database.execute({"DROP TABLE ATTENTION_NOTE", "UPDATE UNIT_ATTENTION SET NOTE = N'changed'"});
+    const Output output = runConsole(database, {});
+    EXPECT_EQ(output.status, 0) << output.out;
+    const std::vector<std::string> backups = backupTables(database);
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(database.rows("SELECT unit_id, note FROM \"" + backups.back() + "\" ORDER BY 1"),
+              (std::vector<std::string>{"1\tchanged", "2\tchanged"}));
+    EXPECT_EQ(database.rows("SELECT COUNT(*) FROM unit_attention"), std::vector<std::string>{"0"});
 }
 
 std::vector<QJsonObject> jsonLines(const std::string& out) {
@@ -269,6 +403,32 @@ TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
     const std::vector<QJsonObject> stop = jsonLines(stopped.out);
     ASSERT_EQ(stop.size(), 1u);
     EXPECT_TRUE(stop.front().value("stopped").toString().startsWith(QStringLiteral("ORA-00942")));
+}
+
+TEST(Plan, ShowsAsTheRunDoesAChangeAnsweredWithSuccessThatDidNotTakeEffect) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database);
+    const std::set<std::string> unmade = {"ALTER TABLE UNIT ADD TYPE_REPORT NVARCHAR2(20)"};
+    const Output plan = runConsole(database, {"--plan"}, unmade);
+    const Output run = runConsole(database, {}, unmade);
+    EXPECT_EQ(plan.out, run.out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Добавление поля \"type_report\" в таблицу \"Unit\"\tошибка: " +
+                           std::string(upgrade::changeWithoutEffect) + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Ошибок: 1."), std::string::npos) << run.out;
+}
+
+TEST(Plan, NamesTheInvalidObjectsAtTheEndOfTheRunAsThePlanDoes) {
+    testing::TestDatabase database("APP", password);
+    states.at(states.size() - 2).build(database);
+    const Output plan = runConsole(database, {"--plan"});
+    const Output run = runConsole(database, {});
+    EXPECT_EQ(plan.err, run.err);
+    EXPECT_NE(run.err.find("недействительными объекты схемы: TRIGGER TRIGGER_UNIT_ATTENTION\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(Plan, WrongFormatOrTraceFileStopsBeforeSignIn) {

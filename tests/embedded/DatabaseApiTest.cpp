@@ -606,5 +606,33 @@ TEST(ErrorTable, OneWellFormedEntryPerKind) {
         EXPECT_EQ(actual, expected);
 }
 
+// What a console's feedback counts: the rows the statement itself changed, not the catalogue's
+// note of a table's first row nor a unique key's second attempt; nothing for a failed statement
+// or one of another kind.
+TEST(RowsChanged, CountsTheStatementsOwnRowsOnly) {
+    auto session = Database::openPrivate("APP");
+    session->execute("CREATE TABLE SOURCE (A NUMBER)");
+    session->execute("INSERT INTO SOURCE VALUES (1)");
+    EXPECT_EQ(session->rowsChanged(), 1);
+    session->execute("INSERT INTO SOURCE SELECT A + 1 FROM SOURCE");
+    session->execute("INSERT INTO SOURCE SELECT A + 2 FROM SOURCE");
+    session->execute("CREATE TABLE T (A NUMBER PRIMARY KEY, B NUMBER)");
+    EXPECT_EQ(session->rowsChanged(), 0);
+    session->execute("INSERT INTO T SELECT A, 0 FROM SOURCE WHERE A <= 3");
+    EXPECT_EQ(session->rowsChanged(), 3);
+    session->execute("UPDATE T SET A = A + 1");
+    EXPECT_EQ(session->rowsChanged(), 3);
+    session->execute("UPDATE T SET B = 1 WHERE A > 10");
+    EXPECT_EQ(session->rowsChanged(), 0);
+    session->execute("DELETE FROM T WHERE A <= 3");
+    EXPECT_EQ(session->rowsChanged(), 2);
+    session->execute("INSERT INTO T VALUES (5, 0)");
+    EXPECT_THROW(session->execute("INSERT INTO T VALUES (4, 0)"), OracleError);
+    EXPECT_EQ(session->rowsChanged(), 0);
+    session->execute("INSERT INTO T VALUES (6, 0)");
+    session->execute("COMMIT");
+    EXPECT_EQ(session->rowsChanged(), 0);
+}
+
 } // namespace
 } // namespace dbupdate::embedded

@@ -2,6 +2,7 @@
 #include "platform/Environment.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/UnmadeChangeConnection.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
 #include "upgrade/StepError.h"
@@ -265,6 +266,93 @@ INSTANTIATE_TEST_SUITE_P(
                    {"FLOAT\t48\t3\tY"}},
                   {"SELECT power FROM unit_power WHERE unit_id = 1", {"250"}},
                   {"SELECT COUNT(*) FROM user_tab_columns WHERE column_name = 'POWER_'", {"0"}}}}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : std::string(info.param.intent))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+// Each change the server answers with success but does not make: the step's probe, run
+// again, still misses it, so the line fails and counts as failed.
+struct UnmadeCase {
+    const char* intent;
+    Statements setup;
+    Step step;
+    std::string unmade; // the statement answered with success and never run
+    std::string caption;
+};
+
+void PrintTo(const UnmadeCase& c, std::ostream* out) {
+    *out << c.intent;
+}
+
+class UnmadeChanges : public UpgradeTest, public ::testing::WithParamInterface<UnmadeCase> {};
+
+TEST_P(UnmadeChanges, FailTheLineThatClaimsThem) {
+    const UnmadeCase& c = GetParam();
+    db.execute(c.setup);
+    testing::UnmadeChangeConnection connection(db.connect(), {c.unmade});
+    Query query(connection);
+    Upgrade upgrade(query, sink);
+    upgrade.run(c.step);
+    EXPECT_EQ(sink.lines, Lines{c.caption + "\tошибка: " + std::string(changeWithoutEffect)});
+    EXPECT_EQ(upgrade.good(), 0);
+    EXPECT_EQ(upgrade.bad(), 1);
+}
+
+const std::string pultSql = "CREATE TABLE PULT(UNIT_ID NUMBER(38))";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStepKind, UnmadeChanges,
+    ::testing::Values(
+        UnmadeCase{
+            "table", {}, TableProbe{"PULT", pultSql, "Pult"}, pultSql, "Создание таблицы \"Pult\""},
+        UnmadeCase{"column", unitAndAccount,
+                   ColumnProbe{"SELECT type_report FROM unit",
+                               "ALTER TABLE UNIT ADD TYPE_REPORT NVARCHAR2(20)", "add type_report"},
+                   "ALTER TABLE UNIT ADD TYPE_REPORT NVARCHAR2(20)", "add type_report"},
+        UnmadeCase{"column length",
+                   {"CREATE TABLE TENANT(FIO NVARCHAR2(50))"},
+                   fioLength,
+                   widened,
+                   "Увеличение поля fio  таблицы \"Tenant\""},
+        UnmadeCase{"key", with(unitAndAccount, {collapseTable("")}), collapseKey(),
+                   collapseKey().addConstraintSql, collapseKey().caption},
+        UnmadeCase{"type correction, its last statement",
+                   {"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38))"},
+                   unitPowerCorrection(),
+                   "ALTER TABLE UNIT_POWER DROP (POWER_)",
+                   unitPowerCorrection().caption},
+        UnmadeCase{"device type mask", with(typeTables, {"INSERT INTO TYPE_UNIT VALUES(8,'x',1)"}),
+                   CheckPossibility{8, 1064961, "Навир 520.11"},
+                   "UPDATE type_unit SET possibility = 1064961,name = 'Навир 520.11' WHERE "
+                   "type_id = 8",
+                   "Исправление типа Навир 520.11"},
+        UnmadeCase{"new device type", typeTables, CreateType{71, 1285, "Навир 370.06 + Навир 925"},
+                   "INSERT INTO type_unit(type_id,name,possibility) VALUES(71,'Навир 370.06 + "
+                   "Навир 925',1285)",
+                   "Новый тип Навир 370.06 + Навир 925"},
+        UnmadeCase{"task type name",
+                   with(typeTables, {"INSERT INTO TYPE_TASK VALUES(10,'old',0)",
+                                     "INSERT INTO TYPE_TASK VALUES(11,'Следующий стоп-кадр',3)",
+                                     "INSERT INTO TYPE_TASK VALUES(20,'Сброс флагов статуса',1)"}),
+                   taskSync,
+                   "UPDATE type_task SET name = 'Контроль лимита мощности' WHERE type_id = 10",
+                   "Изменение задания \"Контроль лимита мощности\""},
+        UnmadeCase{"conditional rename",
+                   with(typeTables, {"INSERT INTO TYPE_UNIT VALUES(15,'Навир 520.12',1)"}),
+                   type15Rename, type15Rename.changeSql, type15Rename.caption},
+        UnmadeCase{"identity version",
+                   {identityRecord().createSql, identityRecord().oneRowIndexSql,
+                    "INSERT INTO DATABASE_INFO VALUES(1,0,'7.9',SYSDATE)"},
+                   identityRecord(),
+                   identityRecord().updateVersionSql,
+                   identityRecord().updateVersionCaption},
+        UnmadeCase{
+            "attention trigger",
+            with(unitAndAccount, {attentionTable().createSql, attentionTable().createSequenceSql}),
+            attentionTable(), attentionTrigger, attentionTable().createTriggerCaption}),
     [](const auto& info) {
         std::string name;
         for (char c : std::string(info.param.intent))

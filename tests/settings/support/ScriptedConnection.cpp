@@ -3,11 +3,14 @@
 
 #include "upgrade/DatabaseError.h"
 
+#include <algorithm>
+
 namespace dbupdate::testing {
 
 namespace {
 
 constexpr std::string_view failure = "FAIL ";
+constexpr std::string_view absentUntil = "ABSENT UNTIL ";
 
 void failWhenScripted(const std::string& sql) {
     if (sql.starts_with(failure))
@@ -32,6 +35,9 @@ void ScriptedConnection::execute(const std::string& sql) {
 
 std::unique_ptr<upgrade::Cursor> ScriptedConnection::open(const std::string& sql) {
     failWhenScripted(sql);
+    if (sql.starts_with(absentUntil) && std::find(executed.begin(), executed.end(),
+                                                  sql.substr(absentUntil.size())) == executed.end())
+        throw upgrade::DatabaseError("ORA-00904: invalid identifier");
     return std::make_unique<NoRows>();
 }
 

@@ -1,5 +1,6 @@
 // A connection that runs nothing: texts that start with "FAIL " throw the rest as the server's
-// message, every other statement succeeds and every query has no rows.
+// message, a query "ABSENT UNTIL change" fails until `change` has been executed (a probe that
+// finds what its change made), every other statement succeeds and every query has no rows.
 #pragma once
 
 #include "upgrade/Connection.h"

@@ -14,7 +14,8 @@ schema::UpgradeRun ScriptedRun::upgradeRun() const {
             // A failing column probe makes the runner list the change.
             switch (step.outcome) {
             case StepOutcome::Succeeds:
-                upgrade.run(upgrade::ColumnProbe{"FAIL probe", "ALTER", step.caption});
+                upgrade.run(upgrade::ColumnProbe{"ABSENT UNTIL ALTER " + step.caption,
+                                                 "ALTER " + step.caption, step.caption});
                 break;
             case StepOutcome::Fails:
                 upgrade.run(upgrade::ColumnProbe{
