@@ -36,6 +36,12 @@ public:
             Qt::QueuedConnection);
     }
 
+    void progress(const upgrade::StepProgress& progress) override {
+        QMetaObject::invokeMethod(
+            &context_, [&target = target_, progress] { target.progress(progress); },
+            Qt::QueuedConnection);
+    }
+
 private:
     QObject& context_;
     upgrade::StepSink& target_;

@@ -2,7 +2,6 @@
 // raw SQLite, and the rate of table probes.
 #include "embedded/Database.h"
 #include "platform/ProcessId.h"
-#include "schema/TypeCorrections.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -25,7 +24,16 @@ constexpr int units = 100;
 constexpr int accounts = 10;
 constexpr int probesPerIteration = 200;
 
-// The six steps of schema's profilePowerTypeCorrection(), in SQLite's own dialect.
+// A whole-column conversion through a temporary column, as the engine runs it and in SQLite's
+// own dialect: the engine's cost over SQLite for the same work.
+constexpr const char* engineConversion[] = {
+    "ALTER TABLE PROFILE_POWER ADD(POWER_ FLOAT(48))",
+    "UPDATE PROFILE_POWER SET power_ = power",
+    "ALTER TABLE PROFILE_POWER DROP (POWER)",
+    "ALTER TABLE PROFILE_POWER ADD (POWER FLOAT(48))",
+    "UPDATE PROFILE_POWER SET power = power_",
+    "ALTER TABLE PROFILE_POWER DROP (POWER_)",
+};
 constexpr const char* rawConversion[] = {
     "ALTER TABLE PROFILE_POWER ADD COLUMN POWER_ REAL",
     "UPDATE PROFILE_POWER SET POWER_ = POWER",
@@ -186,7 +194,7 @@ void BM_ColumnConversion(benchmark::State& state) {
         });
         data.rebuildEngineTable();
         timing.engine = timed([&] {
-            for (const std::string& sql : dbupdate::schema::profilePowerTypeCorrection())
+            for (const char* sql : engineConversion)
                 data.session->execute(sql);
         });
         state.SetIterationTime(timing.engine);

@@ -7,6 +7,7 @@
 namespace dbupdate::cli {
 
 void ConsoleStepList::setOutcome(std::string_view outcome) {
+    progress_.clear();
     out_ << upgrade::visibleText(caption_) << '\t' << upgrade::visibleText(outcome) << std::endl;
 }
 
@@ -15,7 +16,12 @@ void ConsoleStepList::summary(const schema::RunCounts& counts) {
         out_ << upgrade::runSummary(counts.good, counts.bad) << std::endl;
 }
 
+void ConsoleStepList::progress(const upgrade::StepProgress& progress) {
+    progress_.show(upgrade::visibleText(caption_), progress);
+}
+
 void ConsoleStepList::notice(std::string_view text) {
+    progress_.clear();
     err_ << "dbupdate-cli: " << upgrade::visibleText(text) << std::endl;
 }
 

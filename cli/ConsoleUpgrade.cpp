@@ -245,7 +245,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         }
     }
 
-    ConsoleStepList text(parts_.out, parts_.err);
+    ConsoleStepList text(parts_.out, parts_.err, parts_.errIsTerminal);
     JsonStepList json(parts_.out);
     ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
                                                              : static_cast<ConsoleReport&>(text);

@@ -36,6 +36,7 @@ struct ConsoleParts {
     std::ostream& out;
     std::ostream& err;
     PrivateDatabaseOpener openPrivateDatabase = {}; // needed for --plan
+    bool errIsTerminal = false;                     // progress is then one line kept up to date
 };
 
 class ConsoleUpgrade {

@@ -36,6 +36,20 @@ void JsonStepList::stop(std::string_view error) {
     print({{"stopped", fromUtf8(error)}});
 }
 
+void JsonStepList::progress(const upgrade::StepProgress& progress) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool firstOrLast = progress.rowsDone == 0 || progress.rowsDone >= progress.rowsTotal;
+    if (!firstOrLast && lastProgress_ && now - *lastProgress_ < std::chrono::seconds(1))
+        return;
+    lastProgress_ = now;
+    print({{"progress", fromUtf8(caption_)},
+           {"rowsDone", qint64(progress.rowsDone)},
+           {"rowsTotal", qint64(progress.rowsTotal)},
+           {"percent", progress.percent()},
+           {"secondsLeft", progress.timeLeft ? QJsonValue(qint64(progress.timeLeft->count()))
+                                             : QJsonValue(QJsonValue::Null)}});
+}
+
 void JsonStepList::notice(std::string_view text) {
     print({{"notice", fromUtf8(text)}});
 }

@@ -3,6 +3,7 @@
 #include "TerminalPassword.h"
 #include "platform/BrokenPipe.h"
 #include "platform/ProcessSecrecy.h"
+#include "platform/Terminal.h"
 #include "provider/ConnectionFactory.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
         .out = std::cout,
         .err = std::cerr,
         .openPrivateDatabase = dbupdate::provider::openPrivateDatabase,
+        .errIsTerminal = dbupdate::platform::standardErrorIsTerminal(),
     });
     return program.run(QCoreApplication::arguments());
 }

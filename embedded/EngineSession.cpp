@@ -81,11 +81,39 @@ bool isBusy(int code) {
 }
 
 // An in-memory database has no file beside which to lock, and no other session to keep away.
-std::filesystem::path upgradeLockFileOf(SqliteDatabase& db) {
+std::filesystem::path databaseFileOf(SqliteDatabase& db) {
     const char* file = sqlite3_db_filename(db.handle(), "main");
     if (!file || !*file)
         return {};
-    return std::string(file) + "-lock";
+    return std::string(file);
+}
+
+std::filesystem::path upgradeLockFileOf(SqliteDatabase& db) {
+    const std::filesystem::path file = databaseFileOf(db);
+    return file.empty() ? file : std::filesystem::path(file.string() + "-lock");
+}
+
+// Only a statement that names a V$ view needs the other sessions' rows.
+bool namesSessionView(std::string_view sql) {
+    for (std::size_t at = sql.find('$'); at != std::string_view::npos; at = sql.find('$', at + 1))
+        if (at > 0 && (sql[at - 1] == 'V' || sql[at - 1] == 'v'))
+            return true;
+    return false;
+}
+
+// The table a DML statement writes, as the session registry names it.
+std::optional<SessionRegistry::TableKey> writtenTable(const Statement& statement,
+                                                      const std::string& user) {
+    const ObjectName* name = nullptr;
+    if (const auto* insert = std::get_if<Insert>(&statement))
+        name = &insert->table.table;
+    else if (const auto* update = std::get_if<Update>(&statement))
+        name = &update->table.table;
+    else if (const auto* remove = std::get_if<Delete>(&statement))
+        name = &remove->table.table;
+    if (!name)
+        return std::nullopt;
+    return SessionRegistry::TableKey{name->schema ? name->schema->name : user, name->name.name};
 }
 
 } // namespace
@@ -105,8 +133,36 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
     SqlFunctions::registerAll(db_->handle(), state_);
     try {
         db_->exec(DictionaryViews::creationSql());
+        registry_ =
+            std::make_unique<SessionRegistry>(databaseFileOf(*db_), state_.user, currentDateText());
     } catch (const SqliteError& error) {
         throw translate(error);
+    }
+    state_.sessionId = registry_->sessionId();
+}
+
+void EngineSession::readSessionViews(std::string_view sql) {
+    if (!namesSessionView(sql))
+        return;
+    try {
+        registry_->copyInto(*db_);
+    } catch (const SqliteError& error) {
+        throw translate(error);
+    }
+}
+
+void EngineSession::noteWrittenTable(const Statement& statement) {
+    auto table = writtenTable(statement, state_.user);
+    if (!table || !transaction_.isOpen() || !lockedTables_.insert(*table).second)
+        return;
+    publishLockedTables();
+}
+
+void EngineSession::publishLockedTables() noexcept {
+    try {
+        registry_->publishLockedTables(lockedTables_);
+    } catch (const SqliteError&) {
+        // What other sessions see of this one's locks; the next change writes it again.
     }
 }
 
@@ -156,6 +212,7 @@ std::optional<platform::FileLock> EngineSession::lockForWrite(std::chrono::milli
 void EngineSession::execute(std::string_view sql) {
     oracleErrorsOnly([&] {
         closeOpenCursor();
+        readSessionViews(sql);
         run(parseStatement(sql));
     });
 }
@@ -163,6 +220,7 @@ void EngineSession::execute(std::string_view sql) {
 std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
     return oracleErrorsOnly([&]() -> std::unique_ptr<ResultCursor> {
         closeOpenCursor();
+        readSessionViews(sql);
         Statement statement = parseStatement(sql);
         if (!std::holds_alternative<Select>(statement))
             throw EngineError(ErrorKind::NotAQuery);
@@ -243,11 +301,25 @@ QueryResult EngineSession::run(const Statement& statement) {
     struct ReleaseAfterCommit {
         EngineSession& session;
         ~ReleaseAfterCommit() {
-            if (!session.transaction_.isOpen())
-                session.writeLock_.reset();
+            if (session.transaction_.isOpen())
+                return;
+            session.writeLock_.reset();
+            if (!session.lockedTables_.empty()) {
+                session.lockedTables_.clear();
+                session.publishLockedTables();
+            }
         }
     } release{*this};
-    return runStatement(statement);
+    QueryResult result = runStatement(statement);
+    noteWrittenTable(statement);
+    if (std::holds_alternative<Block>(statement)) {
+        try {
+            registry_->publish(state_.application);
+        } catch (const SqliteError& error) {
+            throw translate(error);
+        }
+    }
+    return result;
 }
 
 QueryResult EngineSession::runStatement(const Statement& statement) {

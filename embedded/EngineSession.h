@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Database.h"
+#include "SessionRegistry.h"
 #include "SessionTransaction.h"
 #include "StreamingCursor.h"
 #include "embedded/catalog/Catalog.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace dbupdate::embedded {
@@ -61,6 +63,11 @@ private:
     // How long a statement waits for another session's write: DDL_LOCK_TIMEOUT for a definition
     // when it is set, else the busy timeout.
     std::chrono::milliseconds lockWait(bool definition) const;
+    // Before a statement that names a V$ view: the registry's rows copied for it to read.
+    void readSessionViews(std::string_view sql);
+    // After a write the open transaction keeps: its table shown as locked by this session.
+    void noteWrittenTable(const Statement& statement);
+    void publishLockedTables() noexcept;
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
@@ -74,6 +81,8 @@ private:
     std::optional<platform::FileLock> upgradeLock_;
     std::optional<platform::FileLock> writeLock_; // while this session's writes are uncommitted
     std::optional<std::chrono::seconds> ddlLockTimeout_;
+    std::unique_ptr<SessionRegistry> registry_;
+    std::set<SessionRegistry::TableKey> lockedTables_; // written by the open transaction
 };
 
 } // namespace dbupdate::embedded

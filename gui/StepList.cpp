@@ -74,23 +74,32 @@ QString StepList::copiedText() const {
     return text;
 }
 
-void StepList::appendStep(std::string_view caption) {
+int StepList::appendRow(std::string_view caption) {
     const int row = rowCount();
     insertRow(row);
     setItem(row, 0, readOnlyItem(caption));
     scrollToBottom();
+    return row;
+}
+
+void StepList::appendStep(std::string_view caption) {
+    stepRow_ = appendRow(caption);
 }
 
 void StepList::setOutcome(std::string_view outcome) {
     // An error rarely fits the 50-pixel column; the tooltip shows all of it.
     QTableWidgetItem* item = readOnlyItem(outcome);
     item->setToolTip(item->text());
-    setItem(rowCount() - 1, 1, item);
+    setItem(stepRow_, 1, item);
+}
+
+void StepList::progress(const upgrade::StepProgress& progress) {
+    setItem(stepRow_, 1, readOnlyItem(std::to_string(progress.percent()) + " %"));
 }
 
 void StepList::notice(std::string_view text) {
-    appendStep(text);
-    item(rowCount() - 1, 0)->setToolTip(item(rowCount() - 1, 0)->text());
+    const int row = appendRow(text);
+    item(row, 0)->setToolTip(item(row, 0)->text());
 }
 
 } // namespace dbupdate::gui

@@ -18,8 +18,10 @@ public:
 
     void appendStep(std::string_view caption) override;
     void setOutcome(std::string_view outcome) override;
-    // A line of its own, without an outcome.
+    // A line of its own, without an outcome; the step line above still gets its outcome.
     void notice(std::string_view text) override;
+    // "37 %" in the running step's outcome cell.
+    void progress(const upgrade::StepProgress& progress) override;
 
     // The lines Ctrl+C copies, each ending with a line break.
     QString copiedText() const;
@@ -29,6 +31,9 @@ protected:
 
 private:
     void copyLines();
+    int appendRow(std::string_view caption);
+
+    int stepRow_ = -1; // the line appended last by appendStep
 };
 
 } // namespace dbupdate::gui

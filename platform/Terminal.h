@@ -1,4 +1,5 @@
-// The terminal of standard input: whether there is one, echo off, and reading a line from it.
+// The terminal of standard input: whether there is one, echo off, and reading a line from it;
+// and whether standard error is a terminal.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 namespace dbupdate::platform {
 
 bool standardInputIsTerminal();
+bool standardErrorIsTerminal();
 
 // Switches echo off on the terminal of standard input (on Windows, its console) for its
 // lifetime. Echo comes back also when SIGINT, SIGTERM, SIGHUP or SIGQUIT (on Windows, Ctrl+C,

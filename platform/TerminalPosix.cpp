@@ -33,6 +33,10 @@ bool standardInputIsTerminal() {
     return isatty(STDIN_FILENO) == 1;
 }
 
+bool standardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
 TerminalEchoOff::TerminalEchoOff() {
     if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
         return;

@@ -33,6 +33,11 @@ bool standardInputIsTerminal() {
     return ::GetConsoleMode(standardInput(), &mode) != 0;
 }
 
+bool standardErrorIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 TerminalEchoOff::TerminalEchoOff() {
     consoleInput = standardInput();
     if (!::GetConsoleMode(consoleInput, &savedMode))

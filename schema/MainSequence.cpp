@@ -5,7 +5,6 @@
 #include "DatabaseIdentity.h"
 #include "StepBuilders.h"
 #include "TableDefinitions.h"
-#include "TypeCorrections.h"
 #include "UpgradePlan.h"
 
 namespace dbupdate::schema {
@@ -41,13 +40,11 @@ const std::vector<upgrade::Step>& mainSequence() {
                 {"NOTIFICATION", "Notification"},
                 {"NOTIFICATION_EVENT", "Notification_Event"}}),
         // 7
-        typeCorrection("PROFILE_POWER", "POWER", profilePowerTypeCorrection(),
-                       "Исправление типа в таблице \"Profile_Power\""),
+        typeCorrection("PROFILE_POWER", "Исправление типа в таблице \"Profile_Power\""),
         // 8
         tables({{"SCHEDULE_TCP", "Schedule_Tcp"}}),
         // 9
-        typeCorrection("UNIT_POWER", "POWER", unitPowerTypeCorrection(),
-                       "Исправление типа в таблице \"Unit_Power\""),
+        typeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\""),
         // 10
         tables({{"DEED_OF_COUNTER", "Deed_of_counter"}}),
         // 11

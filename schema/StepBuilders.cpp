@@ -3,6 +3,7 @@
 
 #include "Catalogue.h"
 #include "TableDefinitions.h"
+#include "TypeCorrections.h"
 
 namespace dbupdate::schema {
 
@@ -25,12 +26,8 @@ Steps column(std::string probeSql, std::string changeSql, std::string caption) {
     return {upgrade::ColumnProbe{std::move(probeSql), std::move(changeSql), std::move(caption)}};
 }
 
-Steps typeCorrection(std::string tableName, std::string columnName,
-                     std::vector<std::string> statements, std::string caption) {
-    std::string tempColumnName = columnName + "_";
-    return {upgrade::ColumnTypeCorrection{std::move(tableName), std::move(columnName),
-                                          std::move(tempColumnName), "FLOAT", std::move(statements),
-                                          std::move(caption)}};
+Steps typeCorrection(const std::string& tableName, std::string caption) {
+    return {powerTypeCorrection(tableName, std::move(caption))};
 }
 
 Steps columnLength(std::string probeSql, std::int32_t targetLength, std::string changeSql,

@@ -26,8 +26,8 @@ Steps tables(std::initializer_list<TableCaption> entries);
 Steps column(std::string probeSql, std::string changeSql, std::string caption);
 
 // `statements` are the six of a type correction, in order; the last one is listed.
-Steps typeCorrection(std::string tableName, std::string columnName,
-                     std::vector<std::string> statements, std::string caption);
+// The online correction of the table's POWER to FLOAT(48).
+Steps typeCorrection(const std::string& tableName, std::string caption);
 
 // The probe is the dictionary query for the column's CHAR_LENGTH.
 Steps columnLength(std::string probeSql, std::int32_t targetLength, std::string changeSql,

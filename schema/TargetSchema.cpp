@@ -221,14 +221,13 @@ private:
     void add(const upgrade::ColumnLength& step) { apply(parseAlter(step.changeSql)); }
     void add(const upgrade::KeyChange& step) { apply(parseAlter(step.addConstraintSql)); }
     void add(const upgrade::ColumnTypeCorrection& step) {
-        // The statement that adds the column back under its own name gives its final type.
-        for (const std::string& sql : step.statements)
-            if (upperAscii(sql).starts_with("ALTER TABLE " + step.tableName + " ADD")) {
-                Alteration alteration = parseAlter(sql);
-                if (alteration.columns.size() == 1 &&
-                    alteration.columns.front().name == step.columnName)
-                    apply(alteration);
-            }
+        // The temporary column ends under the column's name, last: its type is the final one.
+        Alteration alteration = parseAlter(step.addTempSql);
+        if (alteration.columns.size() == 1 &&
+            alteration.columns.front().name == step.tempColumnName) {
+            alteration.columns.front().name = step.columnName;
+            apply(alteration);
+        }
     }
     void add(const upgrade::CheckPossibility& step) {
         if (TargetDeviceType* type = deviceType(step.typeId))

@@ -1,13 +1,18 @@
-// The statements of the two type corrections: POWER from NUMBER to FLOAT(48) through POWER_.
+// The online type corrections of POWER, from NUMBER to FLOAT(48), as the upgrade sends them.
 #pragma once
 
+#include "upgrade/Step.h"
+
 #include <string>
-#include <vector>
 
 namespace dbupdate::schema {
 
-// In the order they run; each is probed on its own, so a correction stopped half-way goes on.
-const std::vector<std::string>& profilePowerTypeCorrection();
-const std::vector<std::string>& unitPowerTypeCorrection();
+// Rows copied per committed statement: small enough for the undo of one transaction and for
+// other sessions' writes to get in between, large enough to keep a chunk's overhead low.
+inline constexpr std::int64_t typeCorrectionChunkRows = 10000;
+
+// The correction of `tableName`.POWER, listed with `caption`.
+upgrade::ColumnTypeCorrection powerTypeCorrection(const std::string& tableName,
+                                                  std::string caption);
 
 } // namespace dbupdate::schema

@@ -18,6 +18,9 @@ RunCounts UpgradeRun::run(upgrade::Query& query, upgrade::StepSink& sink,
     upgrade::LockWaitConnection waiting(query.connection(), sink, {.budget = lockWait});
     upgrade::Query waitingQuery(waiting);
     upgrade::Upgrade upgrade(waitingQuery, sink);
+    upgrade::SessionInfo session(waiting);
+    session.startRun();
+    upgrade.reportTo(session);
     if (stopRequested)
         upgrade.stopBetweenStepsWhen(*stopRequested);
     body_(upgrade);

@@ -63,7 +63,7 @@ std::string argumentAfter(const std::string& line, std::size_t wordEnd) {
 std::string elapsed(std::chrono::steady_clock::duration duration) {
     const auto centiseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(duration).count() / 10;
-    char text[32];
+    char text[80]; // room for any long long hours, which the compiler cannot rule out
     std::snprintf(text, sizeof text, "Elapsed: %02lld:%02lld:%02lld.%02lld\n",
                   static_cast<long long>(centiseconds / 360000),
                   static_cast<long long>(centiseconds / 6000 % 60),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "StatementObject.h"
 #include "StepSink.h"
 
 #include <chrono>
@@ -28,9 +29,6 @@ struct LockWaitTimes {
     // Between two tries, for servers that refuse at once instead of waiting.
     std::chrono::milliseconds pause{250};
 };
-
-// The object a statement waits for: the table it writes, or the object it creates or drops.
-std::string lockedObjectOf(const std::string& sql);
 
 // Retries each statement refused with ORA-00054 until `times.budget` has passed, saying once
 // through `sink` that it waits; then throws LockWaitExceeded naming the object and, where the

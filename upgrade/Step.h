@@ -25,15 +25,35 @@ struct ColumnProbe {
     std::string caption;
 };
 
-// Moves a column to another type through a temporary column, keeping its values.
+// Moves a column to another type online, while other sessions write: a temporary column kept
+// in step by a trigger, filled in committed chunks, then put in the old column's place. Every
+// state between its statements is told apart by the probes, so a stopped run goes on.
 struct ColumnTypeCorrection {
     std::string tableName;  // upper case
     std::string columnName; // upper case
     std::string tempColumnName;
     std::string wantedDataType; // DATA_TYPE that needs no correction, e.g. "FLOAT"
-    // The six statements, in order: add temp, copy to temp, drop column, add column,
-    // copy back, drop temp (the last one is listed).
-    std::vector<std::string> statements;
+    std::string syncTriggerName;
+    std::string addTempSql;
+    std::string createSyncTriggerSql; // sent with parameter checking off
+    // Rows whose value is not yet in the temporary column: counted, then copied chunk by chunk
+    // until the probe finds none.
+    std::string rowsLeftSql;
+    std::string copyChunkSql;
+    std::string anyLeftSql;
+    // The switch: the old column goes while the trigger still names it (writes then fail
+    // loudly instead of going to a column about to vanish), the temporary column takes its
+    // name, and the trigger goes, listed.
+    std::string retireColumnSql;
+    std::string renameTempSql;
+    std::string dropSyncTriggerSql;
+    // A run of an older version may have left the new column beside the temporary one: the
+    // values still missing are copied back, then the temporary column goes.
+    std::string rowsBackLeftSql;
+    std::string copyBackChunkSql;
+    std::string anyBackLeftSql;
+    std::string retireTempSql;
+    std::int64_t chunkRows;
     std::string caption;
 };
 

@@ -1,9 +1,24 @@
 // Where the step runner reports each listed step: the window's list, or the console.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace dbupdate::upgrade {
+
+// How far a step that touches rows has come.
+struct StepProgress {
+    std::int64_t rowsDone = 0;
+    std::int64_t rowsTotal = 0;
+    std::optional<std::chrono::seconds> timeLeft; // none until a first chunk was timed
+
+    // Whole per cent, 0 to 100; 100 when there is nothing to do.
+    int percent() const {
+        return rowsTotal <= 0 ? 100 : static_cast<int>(rowsDone * 100 / rowsTotal);
+    }
+};
 
 class StepSink {
 public:
@@ -17,6 +32,9 @@ public:
 
     // A remark about the run that is not a step: neither listed as one nor counted.
     virtual void notice(std::string_view text) = 0;
+
+    // The line appended last is a long step still running, this far.
+    virtual void progress(const StepProgress&) {}
 };
 
 } // namespace dbupdate::upgrade

@@ -4,12 +4,14 @@
 #include "AttentionBackup.h"
 #include "DatabaseError.h"
 #include "LocalTime.h"
+#include "StatementObject.h"
 #include "StepError.h"
 #include "StepName.h"
 #include "common/AsciiCase.h"
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -55,7 +57,13 @@ void Upgrade::run(const Step& step) {
 }
 
 void Upgrade::restructure(const std::string& caption, const std::function<bool()>& tookEffect) {
+    if (session_)
+        session_->action(actionOf(query_.text()));
     sink_.appendStep(caption);
+    finishListed(tookEffect);
+}
+
+void Upgrade::finishListed(const std::function<bool()>& tookEffect) {
     try {
         query_.execute();
         if (!tookEffect())
@@ -118,29 +126,110 @@ std::string Upgrade::dataType(const std::string& tableName, const std::string& c
     return type;
 }
 
+bool Upgrade::anyRow(const std::string& sql) {
+    query_.setText(sql);
+    query_.open();
+    const bool found = !query_.endOfData();
+    query_.close();
+    return found;
+}
+
+void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
+                           const std::string& chunkSql, const std::string& anyLeftSql) {
+    query_.setText(rowsLeftSql);
+    query_.open();
+    StepProgress progress;
+    progress.rowsTotal = std::stoll(query_.fieldAsText(0));
+    query_.close();
+    const std::string operation = "CONVERT " + step.tableName + "." + step.columnName;
+    if (session_) {
+        session_->action(operation);
+        session_->startLongStep();
+    }
+    sink_.appendStep(step.caption);
+    const auto started = std::chrono::steady_clock::now();
+    const auto report = [&] {
+        if (progress.rowsTotal == 0)
+            return;
+        sink_.progress(progress);
+        if (session_)
+            session_->longStepProgress(operation, step.tableName, progress.rowsDone,
+                                       progress.rowsTotal);
+    };
+    report();
+    // The count bounds the chunks that surely find rows; past it the probe decides, so rows
+    // the count missed are caught up before the switch.
+    while (progress.rowsDone < progress.rowsTotal || anyRow(anyLeftSql)) {
+        query_.setText(chunkSql);
+        query_.execute();
+        progress.rowsDone = std::min(progress.rowsTotal, progress.rowsDone + step.chunkRows);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        if (progress.rowsDone > 0)
+            progress.timeLeft = std::chrono::duration_cast<std::chrono::seconds>(
+                elapsed * (progress.rowsTotal - progress.rowsDone) / progress.rowsDone);
+        report();
+    }
+}
+
 void Upgrade::runStep(const ColumnTypeCorrection& step) {
     const std::string dataType = this->dataType(step.tableName, step.columnName);
-    const bool columnExists = !dataType.empty();
-    // A correction that stopped half-way left its values in the temporary column:
-    // go on from the statement after the last one that took effect.
     const bool tempExists = !this->dataType(step.tableName, step.tempColumnName).empty();
-
-    std::size_t first = 0;
-    if (!tempExists && dataType == step.wantedDataType)
+    bool triggerExists = objectCount("user_triggers", "trigger_name", step.syncTriggerName) != 0;
+    const bool wanted = dataType == step.wantedDataType;
+    if (wanted && !tempExists && !triggerExists)
         return;
-    if (tempExists)
-        first = !columnExists ? 3 : dataType == step.wantedDataType ? 4 : 1;
 
-    const std::size_t last = step.statements.size() - 1;
-    for (std::size_t i = first; i < last; ++i) {
-        query_.setText(step.statements[i]);
+    // What is left of the switch once the values are where they belong; the last is listed.
+    std::vector<std::string> remaining;
+    bool appended = false;
+    if (wanted) {
+        if (tempExists) {
+            copyInChunks(step, step.rowsBackLeftSql, step.copyBackChunkSql, step.anyBackLeftSql);
+            appended = true;
+            remaining.push_back(step.retireTempSql);
+        }
+    } else if (!dataType.empty() || !tempExists) {
+        // Also when the column is missing: the first statement then fails and ends the run.
+        if (!tempExists) {
+            query_.setText(step.addTempSql);
+            query_.execute();
+        }
+        if (!triggerExists) {
+            query_.setParameterCheck(false);
+            query_.setText(step.createSyncTriggerSql);
+            try {
+                query_.execute();
+            } catch (const DatabaseError&) {
+                query_.setParameterCheck(true);
+                throw;
+            }
+            query_.setParameterCheck(true);
+            triggerExists = true;
+        }
+        copyInChunks(step, step.rowsLeftSql, step.copyChunkSql, step.anyLeftSql);
+        appended = true;
+        remaining.push_back(step.retireColumnSql);
+        remaining.push_back(step.renameTempSql);
+    } else {
+        remaining.push_back(step.renameTempSql);
+    }
+    if (triggerExists)
+        remaining.push_back(step.dropSyncTriggerSql);
+
+    for (std::size_t i = 0; i + 1 < remaining.size(); ++i) {
+        query_.setText(remaining[i]);
         query_.execute();
     }
-    query_.setText(step.statements[last]);
-    restructure(step.caption, [&] {
+    query_.setText(remaining.back());
+    const auto corrected = [&] {
         return this->dataType(step.tableName, step.columnName) == step.wantedDataType &&
-               this->dataType(step.tableName, step.tempColumnName).empty();
-    });
+               this->dataType(step.tableName, step.tempColumnName).empty() &&
+               objectCount("user_triggers", "trigger_name", step.syncTriggerName) == 0;
+    };
+    if (appended)
+        finishListed(corrected);
+    else
+        restructure(step.caption, corrected);
 }
 
 void Upgrade::runStep(const ColumnLength& step) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Query.h"
+#include "SessionInfo.h"
 #include "Step.h"
 #include "StepSink.h"
 
@@ -32,6 +33,9 @@ public:
     // Before each step, a request set from another thread ends the run with RunStopped.
     void stopBetweenStepsWhen(const std::atomic<bool>& requested) { stopRequested_ = &requested; }
 
+    // Each change and long step is then named to the server as the session's action.
+    void reportTo(SessionInfo& session) { session_ = &session; }
+
     // Lists `caption`, executes the query's current text and records "Ok" or the error.
     // Only DatabaseError is caught; every call lists exactly one line. A server can answer
     // success to a change it did not make, so after success `tookEffect` (the step's own
@@ -54,6 +58,13 @@ private:
     // Copies an older attention table aside; false (with the drop listed as failed) when the
     // copy is refused, and then the old table must stay.
     bool backUpOldAttention(const AttentionTable& step);
+    // Runs `chunkSql` until `anyLeftSql` finds no row, showing the step's line with its
+    // progress against the count of `rowsLeftSql`.
+    void copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
+                      const std::string& chunkSql, const std::string& anyLeftSql);
+    bool anyRow(const std::string& sql);
+    // Executes the query's current text for the line appended last and records its outcome.
+    void finishListed(const std::function<bool()>& tookEffect);
 
     void runStep(const TableProbe& step);
     void runStep(const ColumnProbe& step);
@@ -71,6 +82,7 @@ private:
     Query& query_;
     StepSink& sink_;
     const std::atomic<bool>* stopRequested_ = nullptr;
+    SessionInfo* session_ = nullptr;
     std::int32_t good_ = 0;
     std::int32_t bad_ = 0;
 };

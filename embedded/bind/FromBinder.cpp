@@ -13,8 +13,6 @@
 
 namespace dbupdate::embedded {
 
-namespace {
-
 void splitConjuncts(const Expr& expr, std::vector<const Expr*>& conjuncts) {
     if (expr.kind == Expr::Kind::Binary && expr.op == "AND") {
         splitConjuncts(*expr.args[0], conjuncts);
@@ -23,6 +21,8 @@ void splitConjuncts(const Expr& expr, std::vector<const Expr*>& conjuncts) {
     }
     conjuncts.push_back(&expr);
 }
+
+namespace {
 
 // Calls `visit` for every column reference outside subqueries.
 void forEachColumn(const Expr& expr, const std::function<void(const Expr&)>& visit) {
@@ -47,6 +47,8 @@ void checkOuterMarkPlacement(const Expr& expr) {
     for (const auto& arg : expr.args)
         checkOuterMarkPlacement(*arg);
 }
+
+} // namespace
 
 bool isRownum(const Expr& expr) {
     return expr.kind == Expr::Kind::Pseudo && expr.pseudocolumn == "ROWNUM";
@@ -91,6 +93,8 @@ std::optional<std::optional<long long>> rownumLimit(const Expr& expr) {
         return value <= 1 ? std::optional<long long>{} : rows(0);
     return std::nullopt;
 }
+
+namespace {
 
 // True when the condition holds ROWNUM or a (+) mark anywhere outside subqueries.
 bool needsAnalysis(const Expr& expr) {

@@ -7,9 +7,19 @@
 #include "ExecutionContext.h"
 #include "ExpressionBinder.h"
 
+#include <optional>
 #include <vector>
 
 namespace dbupdate::embedded {
+
+// The conditions AND-ed together in `expr`, in their written order.
+void splitConjuncts(const Expr& expr, std::vector<const Expr*>& conjuncts);
+
+bool isRownum(const Expr& expr);
+
+// A ROWNUM comparison with a number as the rows it lets through (nullopt inside: no limit);
+// nullopt for any other condition.
+std::optional<std::optional<long long>> rownumLimit(const Expr& expr);
 
 // Throws ORA-00942, the (+) errors (ORA-01468, ORA-01719, ORA-01416, ORA-25156) and the errors
 // of the conditions. Literals go to `bindings`. Every source gets an SQLite name of its own,

@@ -1,4 +1,5 @@
-// The Oracle dictionary views (USER_*, ALL_*, DUAL) as SQLite views over the catalogue.
+// The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…) as SQLite views over the
+// catalogue and the session registry's copy.
 #include "DictionaryViews.h"
 
 #include "embedded/storage/SqliteDatabase.h"
@@ -330,6 +331,77 @@ struct Registry {
     std::string sql;
 };
 
+// The dynamic performance views: over temp tables the session fills from the session registry
+// just before a statement that names them.
+struct SessionView {
+    const char* name;
+    std::vector<Column> columns;
+    const char* from;
+};
+
+constexpr const char* sessionTables =
+    "CREATE TEMP TABLE ora_v_sessions(sid, serial, username, osuser, machine, program, module, "
+    "action, client_info, logon_time, process);\n"
+    "CREATE TEMP TABLE ora_v_longops(sid, serial, opname, target, target_desc, sofar, "
+    "totalwork, "
+    "units, start_time, last_update_time, username);\n"
+    "CREATE TEMP TABLE ora_v_locked(sid, owner, table_name, username, osuser, process);\n";
+
+constexpr const char* elapsedSeconds =
+    "CAST(ROUND((julianday(g.last_update_time) - julianday(g.start_time)) * 86400) AS INTEGER)";
+
+std::vector<SessionView> sessionViews() {
+    static const std::string timeRemaining =
+        std::string("CASE WHEN g.sofar > 0 AND g.totalwork >= g.sofar THEN CAST(ROUND(") +
+        elapsedSeconds + " * (g.totalwork - g.sofar) / g.sofar) AS INTEGER) END";
+    return {
+        {"V$SESSION",
+         {{"SID", "s.sid", true},
+          {"SERIAL#", "s.serial", true},
+          {"USERNAME", "s.username"},
+          {"STATUS", "CASE WHEN s.sid = CAST(ora_sys_context('USERENV', 'SID') AS INTEGER) THEN "
+                     "'ACTIVE' ELSE 'INACTIVE' END"},
+          {"SCHEMANAME", "s.username"},
+          {"OSUSER", "s.osuser"},
+          {"PROCESS", "s.process"},
+          {"MACHINE", "s.machine"},
+          {"PROGRAM", "s.program"},
+          {"TYPE", "'USER'"},
+          {"MODULE", "s.module"},
+          {"ACTION", "s.action"},
+          {"CLIENT_INFO", "s.client_info"},
+          {"LOGON_TIME", "s.logon_time"}},
+         "temp.ora_v_sessions s"},
+        {"V$SESSION_LONGOPS",
+         {{"SID", "g.sid", true},
+          {"SERIAL#", "g.serial", true},
+          {"OPNAME", "g.opname"},
+          {"TARGET", "(SELECT t.owner || '.' || t.table_name FROM ora_tables t WHERE t.object_id "
+                     "= g.target)"},
+          {"TARGET_DESC", "g.target_desc"},
+          {"SOFAR", "g.sofar", true},
+          {"TOTALWORK", "g.totalwork", true},
+          {"UNITS", "g.units"},
+          {"START_TIME", "g.start_time"},
+          {"LAST_UPDATE_TIME", "g.last_update_time"},
+          {"TIME_REMAINING", timeRemaining.c_str(), true},
+          {"ELAPSED_SECONDS", elapsedSeconds, true},
+          {"MESSAGE", "g.opname || ': ' || g.target_desc || ': ' || g.sofar || ' out of ' || "
+                      "g.totalwork || ' ' || g.units || ' done'"},
+          {"USERNAME", "g.username"}},
+         "temp.ora_v_longops g"},
+        {"V$LOCKED_OBJECT",
+         {{"SESSION_ID", "k.sid", true},
+          {"OBJECT_ID", "t.object_id", true},
+          {"ORACLE_USERNAME", "k.username"},
+          {"OS_USER_NAME", "k.osuser"},
+          {"PROCESS", "k.process"},
+          {"LOCKED_MODE", "3", true}},
+         "temp.ora_v_locked k JOIN ora_tables t ON t.owner = k.owner AND t.table_name = "
+         "k.table_name"},
+    };
+}
+
 std::string selectList(const std::vector<Column>& columns) {
     std::string list;
     for (const auto& column : columns) {
@@ -339,6 +411,7 @@ std::string selectList(const std::vector<Column>& columns) {
         list += " AS ";
         list += quoteSqlName(column.name);
     }
+
     return list;
 }
 
@@ -377,6 +450,12 @@ const Registry& registry() {
         }
         result.sql += "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;\n";
         add(result, "DUAL", {{"DUMMY", "'X'"}});
+        result.sql += sessionTables;
+        for (const auto& view : sessionViews()) {
+            result.sql += "CREATE TEMP VIEW " + quoteSqlName(view.name) + " AS SELECT " +
+                          selectList(view.columns) + " FROM " + view.from + ";\n";
+            add(result, view.name, view.columns);
+        }
         return result;
     }();
     return instance;

@@ -51,7 +51,7 @@ void checkNames(const Expr& expr, const Variables& variables, const BlockStateme
         if (!known)
             compileError(at, "PLS-00201: identifier '" + dotted(expr.names) + "' must be declared");
     }
-    if (expr.kind == Expr::Kind::Subquery)
+    if (expr.kind == Expr::Kind::Subquery || expr.kind == Expr::Kind::Exists || expr.subquery)
         compileError(at, "PLS-00405: subquery not allowed in this context");
     if (expr.kind == Expr::Kind::Sequence || expr.kind == Expr::Kind::Pseudo)
         if (expr.kind == Expr::Kind::Sequence || expr.pseudocolumn == "ROWNUM")

@@ -111,6 +111,8 @@ bool firesOnUpdateOf(const TableInfo& table, const TriggerTiming& timing,
     return std::any_of(
         timing.updateColumns.begin(), timing.updateColumns.end(), [&](const Identifier& name) {
             const ColumnInfo* column = table.column(name.name);
+            if (!column)
+                return false;
             const auto index = static_cast<std::size_t>(column - table.columns.data());
             return index < updated.size() && updated[index];
         });

@@ -1,11 +1,13 @@
 // Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type,
-// with the row triggers that fire.
+// with the row triggers that fire; ROWNUM comparisons among the AND-ed conditions limit the
+// rows updated, as in a query.
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "RowTriggers.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
 #include "embedded/bind/ColumnList.h"
+#include "embedded/bind/FromBinder.h"
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
@@ -69,8 +71,30 @@ std::int64_t runUpdate(ExecutionContext& context, const Update& update) {
         appendItem(assignments, quoteSqlName(column.physical) + " = " + sql);
     }
     std::string sql = "UPDATE " + quoteSqlName(table->physical) + " SET " + assignments;
-    if (update.where)
-        sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
+    if (update.where) {
+        std::vector<const Expr*> conjuncts;
+        splitConjuncts(*update.where, conjuncts);
+        std::optional<long long> rowLimit;
+        std::string condition;
+        bool limited = false;
+        for (const Expr* conjunct : conjuncts) {
+            if (auto limit = rownumLimit(*conjunct)) {
+                limited = true;
+                if (*limit)
+                    rowLimit = std::min(rowLimit.value_or(**limit), **limit);
+                continue;
+            }
+            condition += (condition.empty() ? "(" : " AND (") +
+                         translator.translate(*conjunct, ExpressionRules{}).sql + ")";
+        }
+        if (!limited) {
+            sql += " WHERE " + translator.translate(*update.where, ExpressionRules{}).sql;
+        } else if (rowLimit || !condition.empty()) {
+            sql += " WHERE rowid IN (SELECT rowid FROM " + quoteSqlName(table->physical) +
+                   (condition.empty() ? std::string() : " WHERE " + condition) +
+                   (rowLimit ? " LIMIT " + std::to_string(*rowLimit) : std::string()) + ")";
+        }
+    }
     std::int64_t changedRows = 0;
     runWithStatementKeys(context, *table, [&] {
         auto& statement = context.db.prepare(sql);

@@ -1,4 +1,4 @@
-// Parses ALTER TABLE name ADD / DROP / MODIFY / RENAME COLUMN / RENAME TO.
+// Parses ALTER TABLE name ADD / DROP / SET UNUSED / MODIFY / RENAME COLUMN / RENAME TO.
 #include "Parsers.h"
 #include "embedded/error/EngineError.h"
 
@@ -102,6 +102,17 @@ Statement parseAlterTable(TokenStream& tokens) {
         parseAdd(tokens, alter);
     } else if (tokens.acceptKeyword("DROP")) {
         parseDrop(tokens, alter);
+    } else if (tokens.isKeyword("SET") && tokens.isKeyword("UNUSED", 1)) {
+        // The file keeps no hidden columns: an unused column is dropped.
+        tokens.next();
+        tokens.next();
+        alter.action = Action::DropColumns;
+        if (tokens.acceptKeyword("COLUMN"))
+            alter.names.push_back(tokens.name(NameRole::Column));
+        else if (tokens.isSymbol("("))
+            alter.names = parseNameList(tokens, NameRole::Column);
+        else
+            tokens.fail(ErrorKind::InvalidAlterOption);
     } else if (tokens.acceptKeyword("MODIFY")) {
         parseModify(tokens, alter);
     } else if (tokens.isKeyword("RENAME") && tokens.isKeyword("COLUMN", 1)) {

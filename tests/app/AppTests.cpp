@@ -497,15 +497,11 @@ TEST(Dbupdate, CloseDuringTheRunStopsAfterTheStepBeingDoneAndKeepsItsLines) {
     testing::TestDatabase database;
     database.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(10,2))",
                       "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,12.5)"});
-    const upgrade::ColumnTypeCorrection correction{"UNIT_POWER",
-                                                   "POWER",
-                                                   "POWER_",
-                                                   "FLOAT",
-                                                   schema::unitPowerTypeCorrection(),
-                                                   "Исправление типа в таблице \"Unit_Power\""};
+    const upgrade::ColumnTypeCorrection correction =
+        schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
     const std::vector<upgrade::Step> steps = {tableProbe("FIRST"), correction, tableProbe("LAST")};
-    // Held inside the correction, between its second and third statement.
-    testing::Gate gate("ALTER TABLE UNIT_POWER DROP (POWER)");
+    // Held inside the correction, right before its switch.
+    testing::Gate gate(correction.retireColumnSql);
     SettingsFile file;
     bool closed = false;
     bool stayedOpenAfterClose = false;

@@ -35,8 +35,19 @@ struct Output {
     std::string err;
 };
 
+// The lines of `text` without the progress of long steps: a plan's copy holds no rows to copy,
+// so only the run shows it, between the same step lines.
+std::string withoutProgress(const std::string& text) {
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("{\"percent\":") != 0 && line.find(" % (") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
 // Connections to the database and to a plan's copy answer success to `unmade` without
-// running it.
+// running it. Progress is left out of both streams.
 Output runConsole(const testing::TestDatabase& database, const QStringList& options,
                   const std::set<std::string>& unmade = {}) {
     testing::SettingsFile settings;
@@ -63,7 +74,7 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
         },
     });
     const int status = program.run(QStringList{QStringLiteral("dbupdate-cli")} + options);
-    return {status, out.str(), err.str()};
+    return {status, withoutProgress(out.str()), withoutProgress(err.str())};
 }
 
 std::vector<std::string> rowsOf(upgrade::Connection& connection, const std::string& sql) {

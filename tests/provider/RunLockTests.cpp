@@ -137,12 +137,8 @@ TEST(EmbeddedRunLock, WriteOfAnotherSessionDuringATypeConversionWaitsAndIsKept) 
     testing::TestDatabase db;
     db.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38))",
                 "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,10)"});
-    const upgrade::ColumnTypeCorrection correction{"UNIT_POWER",
-                                                   "POWER",
-                                                   "POWER_",
-                                                   "FLOAT",
-                                                   schema::unitPowerTypeCorrection(),
-                                                   "Исправление типа в таблице \"Unit_Power\""};
+    const upgrade::ColumnTypeCorrection correction =
+        schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
 
     auto other = embedded::Database::logon(db.path(), db.user(), db.password());
     other->setAutocommit(true); // as another program's connection commits each statement
@@ -150,8 +146,8 @@ TEST(EmbeddedRunLock, WriteOfAnotherSessionDuringATypeConversionWaitsAndIsKept) 
     std::string writeError;
     std::thread writer;
     auto upgrading = db.connect();
-    // Between the new column and the copy back: a write that got in here was lost before.
-    PausingConnection paused(*upgrading, "UPDATE UNIT_POWER SET power = power_", [&] {
+    // Between the sync trigger and the first chunk of the copy.
+    PausingConnection paused(*upgrading, correction.copyChunkSql, [&] {
         writer = std::thread([&] {
             try {
                 other->execute("UPDATE unit_power SET power = 42 WHERE unit_id = 1");

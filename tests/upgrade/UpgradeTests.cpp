@@ -1,5 +1,6 @@
 // The step runner, probe forms and reference-data operations against real embedded databases.
 #include "platform/Environment.h"
+#include "schema/TypeCorrections.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UnmadeChangeConnection.h"
@@ -39,22 +40,8 @@ Statements with(Statements first, const Statements& more) {
     return first;
 }
 
-std::vector<std::string> powerCorrection(const std::string& table) {
-    return {"ALTER TABLE " + table + " ADD(POWER_ FLOAT(48))",
-            "UPDATE " + table + " SET power_ = power",
-            "ALTER TABLE " + table + " DROP (POWER)",
-            "ALTER TABLE " + table + " ADD (POWER FLOAT(48))",
-            "UPDATE " + table + " SET power = power_",
-            "ALTER TABLE " + table + " DROP (POWER_)"};
-}
-
 ColumnTypeCorrection unitPowerCorrection() {
-    return {"UNIT_POWER",
-            "POWER",
-            "POWER_",
-            "FLOAT",
-            powerCorrection("UNIT_POWER"),
-            "Исправление типа в таблице \"Unit_Power\""};
+    return schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
 }
 
 KeyChange collapseKey() {
@@ -322,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnmadeCase{"type correction, its last statement",
                    {"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38))"},
                    unitPowerCorrection(),
-                   "ALTER TABLE UNIT_POWER DROP (POWER_)",
+                   unitPowerCorrection().dropSyncTriggerSql,
                    unitPowerCorrection().caption},
         UnmadeCase{"device type mask", with(typeTables, {"INSERT INTO TYPE_UNIT VALUES(8,'x',1)"}),
                    CheckPossibility{8, 1064961, "Навир 520.11"},
@@ -387,20 +374,45 @@ TEST_P(ResumedCorrection, EndsAsFloatHoldingTheOriginalValues) {
               Lines{"2"});
     EXPECT_EQ(db.rows("SELECT power FROM unit_power WHERE unit_id = 1"), Lines{"250"});
     EXPECT_EQ(db.rows("SELECT power FROM unit_power WHERE unit_id = 2"), Lines{"-17"});
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM user_triggers WHERE table_name = 'UNIT_POWER'"),
+              Lines{"0"});
     EXPECT_EQ(run({unitPowerCorrection()}), Lines{});
 }
 
-const auto correction = powerCorrection("UNIT_POWER");
+const ColumnTypeCorrection correction = unitPowerCorrection();
+const std::string copyAll = "UPDATE UNIT_POWER SET POWER_ = POWER";
+const std::string copyFirst = copyAll + " WHERE UNIT_ID = 1";
 INSTANTIATE_TEST_SUITE_P(
     EveryStopPoint, ResumedCorrection,
     ::testing::Values(
-        InterruptedCorrection{"after_adding_the_temporary_column", {correction[0]}},
-        InterruptedCorrection{"after_copying_to_it", {correction[0], correction[1]}},
-        InterruptedCorrection{"after_dropping_the_column",
-                              {correction[0], correction[1], correction[2]}},
-        InterruptedCorrection{"after_adding_the_float_column",
-                              {correction[0], correction[1], correction[2], correction[3]}},
-        InterruptedCorrection{"after_copying_back", {correction.begin(), correction.end() - 1}}),
+        InterruptedCorrection{"after_adding_the_temporary_column", {correction.addTempSql}},
+        InterruptedCorrection{"after_creating_the_sync_trigger",
+                              {correction.addTempSql, correction.createSyncTriggerSql}},
+        InterruptedCorrection{"after_a_first_chunk",
+                              {correction.addTempSql, correction.createSyncTriggerSql, copyFirst}},
+        InterruptedCorrection{"after_the_last_chunk",
+                              {correction.addTempSql, correction.createSyncTriggerSql, copyAll}},
+        InterruptedCorrection{"after_retiring_the_column",
+                              {correction.addTempSql, correction.createSyncTriggerSql, copyAll,
+                               correction.retireColumnSql}},
+        InterruptedCorrection{"after_renaming_the_temporary_column",
+                              {correction.addTempSql, correction.createSyncTriggerSql, copyAll,
+                               correction.retireColumnSql, correction.renameTempSql}},
+        // The six statements of an older version, each state it could leave.
+        InterruptedCorrection{"older_after_copying_to_the_temporary_column",
+                              {correction.addTempSql, copyAll}},
+        InterruptedCorrection{
+            "older_after_dropping_the_column",
+            {correction.addTempSql, copyAll, "ALTER TABLE UNIT_POWER DROP (POWER)"}},
+        InterruptedCorrection{"older_after_adding_the_float_column",
+                              {correction.addTempSql, copyAll,
+                               "ALTER TABLE UNIT_POWER DROP (POWER)",
+                               "ALTER TABLE UNIT_POWER ADD (POWER FLOAT(48))"}},
+        InterruptedCorrection{"older_after_copying_back",
+                              {correction.addTempSql, copyAll,
+                               "ALTER TABLE UNIT_POWER DROP (POWER)",
+                               "ALTER TABLE UNIT_POWER ADD (POWER FLOAT(48))",
+                               "UPDATE UNIT_POWER SET power = power_"}}),
     [](const auto& info) { return std::string(info.param.intent); });
 
 struct EndingCase {
