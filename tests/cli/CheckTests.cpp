@@ -300,5 +300,16 @@ TEST(Check, ASchemaThatCannotBeReadExitsWithTwo) {
     EXPECT_NE(check.err.find("ORA-01031"), std::string::npos) << check.err;
 }
 
+TEST(Check, WaitsForTheRunLockAsARunDoesAndStopsWithTwo) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database);
+    auto running = database.connect();
+    ASSERT_TRUE(running->lockForUpgrade(std::chrono::seconds(0)).held);
+    const Output check = runConsole(database, {"--check"});
+    EXPECT_EQ(check.status, 2);
+    EXPECT_TRUE(check.out.empty());
+    EXPECT_NE(check.err.find("другая программа обновления"), std::string::npos) << check.err;
+}
+
 } // namespace
 } // namespace dbupdate::cli

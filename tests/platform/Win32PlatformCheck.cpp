@@ -4,6 +4,7 @@
 #include "platform/LocalClock.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/ProcessId.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/ProcessSecrecy.h"
 #include "platform/Terminal.h"
 
@@ -107,6 +108,12 @@ void checkWithoutConsole() {
     check(!echoOff.active(), "echo cannot be switched off without a console");
 }
 
+void checkProcessIdentity() {
+    check(!osUserName().empty(), "the account the process runs as has a name");
+    check(!machineName().empty(), "the computer has a name");
+    check(programName() == "win32_platform_check.exe", "the program is named without its folder");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,5 +123,6 @@ int main(int argc, char** argv) {
     checkEnvironment();
     checkFileLocks();
     checkWithoutConsole();
+    checkProcessIdentity();
     return failures == 0 ? 0 : 1;
 }
