@@ -1,6 +1,7 @@
 // The console's step list.
 #include "ConsoleStepList.h"
 
+#include "schema/ProgramVersion.h"
 #include "upgrade/RunSummary.h"
 #include "upgrade/VisibleText.h"
 
@@ -14,6 +15,8 @@ void ConsoleStepList::setOutcome(std::string_view outcome) {
 void ConsoleStepList::summary(const schema::RunCounts& counts) {
     if (counts.listedAny())
         out_ << upgrade::runSummary(counts.good, counts.bad) << std::endl;
+    else
+        out_ << upToDateLine() << std::endl;
 }
 
 void ConsoleStepList::progress(const upgrade::StepProgress& progress) {
@@ -23,6 +26,10 @@ void ConsoleStepList::progress(const upgrade::StepProgress& progress) {
 void ConsoleStepList::notice(std::string_view text) {
     progress_.clear();
     err_ << "dbupdate-cli: " << upgrade::visibleText(text) << std::endl;
+}
+
+std::string ConsoleStepList::upToDateLine() {
+    return "База данных уже в версии " + std::string(schema::targetVersion) + ": менять нечего.";
 }
 
 } // namespace dbupdate::cli

@@ -22,12 +22,14 @@ public:
     void appendStep(std::string_view caption) override { caption_ = caption; }
     // Flushed line by line, so a script reading the output sees each step as it ends.
     void setOutcome(std::string_view outcome) override;
-    // The summary line when a step was listed.
+    // The summary line when a step was listed, else the line saying the database is up to date.
     void summary(const schema::RunCounts& counts) override;
     // The error is on standard error only.
     void stop(std::string_view) override {}
     void notice(std::string_view text) override;
     void progress(const upgrade::StepProgress& progress) override;
+
+    static std::string upToDateLine();
 
 private:
     std::ostream& out_;

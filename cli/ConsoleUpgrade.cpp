@@ -3,8 +3,13 @@
 
 #include "ConsoleCheck.h"
 #include "ConsoleStepList.h"
+#include "HistoryListing.h"
 #include "JsonStepList.h"
+#include "RecordedReport.h"
+#include "SignInFailure.h"
+#include "schema/ProgramVersion.h"
 #include "settings/ConnectionParameters.h"
+#include "settings/RunHistory.h"
 #include "settings/SecretWipe.h"
 #include "settings/SignInReasons.h"
 #include "settings/TracingOpener.h"
@@ -12,6 +17,7 @@
 #include "upgrade/Query.h"
 #include "upgrade/RunLock.h"
 #include "upgrade/SchemaCopy.h"
+#include "upgrade/StepError.h"
 #include "upgrade/TracingConnection.h"
 
 #include <QCommandLineParser>
@@ -37,7 +43,12 @@ asked for on the terminal without echo. With none of these the program fails
 at once.
 
 Each listed step is printed as soon as its outcome is known: the caption, a
-tab, and "Ok" or the error. When a step was listed, the summary follows.
+tab, and "Ok" or the error. When a step was listed, the summary follows; when
+none was, one line says that the database is already at the current version.
+
+Ctrl-C (or SIGTERM) lets the step being done finish and stops the run before
+the next one, with exit status 2; the next run completes it. A second Ctrl-C
+ends the program at once.
 
 --plan changes nothing: it reads the schema with SELECT statements, copies it
 into a private in-memory database, runs the upgrade there and prints what a
@@ -53,8 +64,13 @@ The file is written once the run holds its lock. A new file is readable by its
 owner only; an earlier trace is replaced; any other file is refused unless
 --trace-append is given, and a symbolic link, the database and its own files
 always are. A trace that cannot be written stops the run.
---format json prints one JSON object per line: each step, then the summary or
-the error that stopped the run.
+--format json prints one JSON object per line: each step (a failed one with
+its ORA- code in "code"), then the summary or the error that stopped the run.
+--version prints the program's version and the schema version it brings.
+--history [N] prints the last N runs (10 by default) of every front-end from
+the run history beside the settings: start, program, user@database, exit
+status, the summary or what stopped it, and each failed line; with --format
+json the stored JSON lines.
 --lock-wait SECONDS (or the setting "lock_wait"; 60 when neither is given) is how
 long one statement waits, in short tries, for locks other sessions hold; then the
 run stops with status 2, naming the table and, where readable, the session
@@ -63,8 +79,8 @@ holding it. The next run goes on from there.
 Exit status:
   0  no listed step failed (also when nothing had to change)
   1  at least one listed step failed
-  2  an error stopped the run (printed to standard error), or the command line
-     is wrong
+  2  an error, Ctrl-C or SIGTERM stopped the run (printed to standard error),
+     or the command line is wrong
   3  sign-in failed, or no password was available)";
 
 void apply(const settings::SettingValues& stored, Setting setting, QString& target) {
@@ -87,6 +103,19 @@ std::optional<std::chrono::seconds> lockWaitSeconds(const QString& text) {
 } // namespace
 
 int ConsoleUpgrade::run(const QStringList& arguments) const {
+    settings::RunRecord record;
+    const int status = runRecorded(arguments, record);
+    if (!record.program.isEmpty()) {
+        record.status = status;
+        const settings::RunHistory history = settings::RunHistory::besideSettings(parts_.store);
+        if (const std::optional<QString> failure = history.append(record))
+            parts_.err << "dbupdate-cli: the run history was not written: "
+                       << failure->toStdString() << std::endl;
+    }
+    return status;
+}
+
+int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecord& record) const {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(description));
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -107,6 +136,8 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     const QCommandLineOption formatOption(QStringLiteral("format"),
                                           QStringLiteral("Output format: text or json."),
                                           QStringLiteral("format"), QStringLiteral("text"));
+    const QCommandLineOption versionOption(
+        QStringLiteral("version"), QStringLiteral("Print the version and the schema version."));
     const QCommandLineOption lockWaitOption(
         QStringLiteral("lock-wait"),
         QStringLiteral("Seconds a statement waits for other sessions' locks."),
@@ -115,8 +146,12 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         QStringLiteral("check"), QStringLiteral("Print how the schema differs; change nothing."));
     const QCommandLineOption allOption(
         QStringLiteral("all"), QStringLiteral("With --check: list unknown objects as well."));
+    const QCommandLineOption historyOption(
+        QStringLiteral("history"),
+        QStringLiteral("Print the last runs (10, or the number given after it)."));
     parser.addOptions({dbOption, userOption, providerOption, planOption, checkOption, allOption,
-                       traceOption, traceAppendOption, formatOption, lockWaitOption});
+                       traceOption, traceAppendOption, formatOption, lockWaitOption, versionOption,
+                       historyOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -125,6 +160,24 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     }
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         parts_.out << parser.helpText().toStdString() << std::flush;
+        return NoStepFailed;
+    }
+    if (parser.isSet(versionOption)) {
+        parts_.out << schema::versionLine("dbupdate-cli") << std::endl;
+        return NoStepFailed;
+    }
+    if (parser.isSet(historyOption) && parser.positionalArguments().size() <= 1) {
+        bool number = true;
+        const int count = parser.positionalArguments().isEmpty()
+                              ? 10
+                              : parser.positionalArguments().first().toInt(&number);
+        if (!number || count < 1) {
+            parts_.err << "dbupdate-cli: --history takes a number of runs from 1 (see --help)"
+                       << std::endl;
+            return RunStopped;
+        }
+        printHistory(settings::RunHistory::besideSettings(parts_.store), count,
+                     parser.value(formatOption) == QStringLiteral("json"), parts_.out);
         return NoStepFailed;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -175,6 +228,12 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
         return RunStopped;
     }
 
+    record.program = parser.isSet(checkOption)  ? QStringLiteral("dbupdate-cli --check")
+                     : parser.isSet(planOption) ? QStringLiteral("dbupdate-cli --plan")
+                                                : QStringLiteral("dbupdate-cli");
+    record.user = parameters.user;
+    record.database = parameters.dataSource;
+
     std::unique_ptr<settings::TraceFile> trace;
     settings::ConnectionOpener opener = parts_.opener;
     if (parser.isSet(traceOption)) {
@@ -187,6 +246,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
             trace->protect(parameters.dataSource.toStdString());
             trace->check();
         } catch (const settings::TraceFileError& error) {
+            record.stopped = error.what();
             parts_.err << "dbupdate-cli: " << error.what() << std::endl;
             return RunStopped;
         }
@@ -208,6 +268,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     if (!password)
         password = parts_.terminalPassword();
     if (!password) {
+        record.stopped = "no password";
         parts_.err << "dbupdate-cli: no password: set DBUPDATE_PASSWORD, remember one in "
                       "dbupdate, or run on a terminal"
                    << std::endl;
@@ -220,11 +281,9 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
     try {
         connection = parameters.connect(opener);
     } catch (const upgrade::DatabaseError& error) {
-        parts_.err << "dbupdate-cli: sign-in failed: "
-                   << settings::connectFailureReason(error)
-                          .replace(QLatin1Char('\n'), QLatin1Char(' '))
-                          .toStdString()
-                   << std::endl;
+        record.stopped =
+            "sign-in failed: " + signInFailureText(error, parameters.dataSource, parameters.user);
+        parts_.err << "dbupdate-cli: " << *record.stopped << std::endl;
         return SignInFailed;
     }
     settings::wipeSecret(parameters.password);
@@ -240,6 +299,7 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
                                              .err = parts_.err});
         } catch (const std::exception& error) {
             // A trace that cannot be written, a full disk: not the schema's differences.
+            record.stopped = error.what();
             parts_.err << "dbupdate-cli: " << error.what() << std::endl;
             return RunStopped;
         }
@@ -247,8 +307,9 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
 
     ConsoleStepList text(parts_.out, parts_.err, parts_.errIsTerminal);
     JsonStepList json(parts_.out);
-    ConsoleReport& report = format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
-                                                             : static_cast<ConsoleReport&>(text);
+    RecordedReport report(format == QStringLiteral("json") ? static_cast<ConsoleReport&>(json)
+                                                           : static_cast<ConsoleReport&>(text),
+                          record);
     std::unique_ptr<upgrade::Connection> copy;
     if (parser.isSet(planOption)) {
         // The plan holds the database's run lock as the run would: while another upgrade
@@ -268,16 +329,23 @@ int ConsoleUpgrade::run(const QStringList& arguments) const {
                     std::make_unique<upgrade::TracingConnection>(std::move(copy), *trace, "copy");
             schema.rebuildIn(*copy);
         } catch (const upgrade::DatabaseError& error) {
-            parts_.err << "dbupdate-cli: the plan could not copy the schema: " << error.what()
-                       << std::endl;
+            record.stopped = std::string("the plan could not copy the schema: ") + error.what();
+            parts_.err << "dbupdate-cli: " << *record.stopped << std::endl;
             return RunStopped;
         }
     }
 
     upgrade::Query query(copy ? *copy : *connection);
+    const std::atomic<bool>* stopRequested =
+        parts_.stopOnInterrupt ? parts_.stopOnInterrupt() : nullptr;
     schema::RunCounts counts;
     try {
-        counts = parts_.run.run(query, report, nullptr, *lockWait);
+        counts = parts_.run.run(query, report, stopRequested, *lockWait);
+    } catch (const upgrade::RunStopped&) {
+        const char* const stopped = "stopped before the next step; a new run completes the upgrade";
+        report.stop(stopped);
+        parts_.err << "dbupdate-cli: " << stopped << std::endl;
+        return RunStopped;
     } catch (const std::exception& error) {
         report.stop(error.what());
         parts_.err << "dbupdate-cli: " << error.what() << std::endl;

@@ -3,10 +3,12 @@
 
 #include "schema/UpgradeRun.h"
 #include "settings/ConnectionOpener.h"
+#include "settings/RunHistory.h"
 #include "settings/SettingsStore.h"
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,16 +39,22 @@ struct ConsoleParts {
     std::ostream& err;
     PrivateDatabaseOpener openPrivateDatabase = {}; // needed for --plan
     bool errIsTerminal = false;                     // progress is then one line kept up to date
+    // Called once signed in, just before the run: from then on Ctrl-C and SIGTERM turn the
+    // flag it returns true, and the run stops before its next step. None: never stopped.
+    std::function<const std::atomic<bool>*()> stopOnInterrupt = {};
 };
 
 class ConsoleUpgrade {
 public:
     explicit ConsoleUpgrade(ConsoleParts parts) : parts_(std::move(parts)) {}
 
-    // `arguments` include the program name first. Returns the exit status.
+    // `arguments` include the program name first. Returns the exit status. A run that got as
+    // far as reading the settings is appended to the run history beside them.
     int run(const QStringList& arguments) const;
 
 private:
+    int runRecorded(const QStringList& arguments, settings::RunRecord& record) const;
+
     ConsoleParts parts_;
 };
 

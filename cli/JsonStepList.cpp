@@ -4,6 +4,7 @@
 #include "upgrade/RunSummary.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace dbupdate::cli {
 
@@ -13,6 +14,13 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// The first ORA- code of a failed step's outcome; null when the error carries none.
+QJsonValue errorCode(const QString& outcome) {
+    static const QRegularExpression code(QStringLiteral("ORA-[0-9]{5}"));
+    const QRegularExpressionMatch match = code.match(outcome);
+    return match.hasMatch() ? QJsonValue(match.captured()) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace
 
 void JsonStepList::print(const QJsonObject& object) {
@@ -20,9 +28,12 @@ void JsonStepList::print(const QJsonObject& object) {
 }
 
 void JsonStepList::setOutcome(std::string_view outcome) {
-    print({{"caption", fromUtf8(caption_)},
-           {"outcome", fromUtf8(outcome)},
-           {"failed", outcome != "Ok"}});
+    const bool failed = outcome != "Ok";
+    QJsonObject line{
+        {"caption", fromUtf8(caption_)}, {"outcome", fromUtf8(outcome)}, {"failed", failed}};
+    if (failed)
+        line.insert(QStringLiteral("code"), errorCode(fromUtf8(outcome)));
+    print(line);
 }
 
 void JsonStepList::summary(const schema::RunCounts& counts) {

@@ -12,7 +12,8 @@
 
 namespace dbupdate::cli {
 
-// {"caption": ..., "outcome": ..., "failed": bool} for each step;
+// {"caption": ..., "outcome": ..., "failed": bool} for each step, with "code": "ORA-nnnnn" (or
+// null when the error has none) when it failed;
 // {"summary": text or null when nothing was listed, "good": n, "bad": n} at the end;
 // {"stopped": error} when an error stopped the run;
 // {"progress": caption, "rowsDone": n, "rowsTotal": n, "percent": n, "secondsLeft": n or null}

@@ -3,6 +3,7 @@
 #include "TerminalPassword.h"
 #include "platform/BrokenPipe.h"
 #include "platform/ProcessSecrecy.h"
+#include "platform/StopRequest.h"
 #include "platform/Terminal.h"
 #include "provider/ConnectionFactory.h"
 
@@ -31,6 +32,14 @@ int main(int argc, char* argv[]) {
         .err = std::cerr,
         .openPrivateDatabase = dbupdate::provider::openPrivateDatabase,
         .errIsTerminal = dbupdate::platform::standardErrorIsTerminal(),
+        .stopOnInterrupt =
+            [] {
+                static std::atomic<bool> stopRequested = false;
+                dbupdate::platform::stopOnInterrupt(
+                    stopRequested, "dbupdate-cli: stopping after the step being done (Ctrl-C "
+                                   "again ends at once)\n");
+                return &stopRequested;
+            },
     });
     return program.run(QCoreApplication::arguments());
 }

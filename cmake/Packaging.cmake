@@ -4,7 +4,8 @@ include(GNUInstallDirs)
 install(TARGETS dbupdate dbupdate-cli dbupdate-sql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The guides keep their docs/ folder so that the README's references to them stay right.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md"
+    PATTERN "*.schema.json")
 
 if(WIN32)
     # Windows has no package manager to bring Qt along: windeployqt puts its DLLs and plugins

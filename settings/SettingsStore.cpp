@@ -1,6 +1,8 @@
 // Reads and writes the per-user connection settings.
 #include "SettingsStore.h"
 
+#include "OwnerOnlyFolder.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -12,25 +14,9 @@ namespace dbupdate::settings {
 namespace {
 
 constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions ownerOnlyFolder = ownerOnlyFile | QFile::ExeOwner;
 constexpr QFile::Permissions groupOrOthers = QFile::ReadGroup | QFile::WriteGroup |
                                              QFile::ExeGroup | QFile::ReadOther |
                                              QFile::WriteOther | QFile::ExeOther;
-
-bool createMissingFoldersOwnerOnly(const QString& folder) {
-    QStringList missing;
-    for (QString path = folder; !QFileInfo::exists(path);) {
-        missing.prepend(path);
-        QString parent = QFileInfo(path).path();
-        if (parent == path)
-            break;
-        path = parent;
-    }
-    for (const QString& path : missing)
-        if (!QDir().mkdir(path, ownerOnlyFolder))
-            return false;
-    return true;
-}
 
 // Why a remembered password in `filePath` is refused or its folder should be tightened; empty
 // when neither file nor folder grants anything to others.

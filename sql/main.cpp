@@ -11,6 +11,7 @@
 #include "platform/ProcessSecrecy.h"
 #include "platform/Terminal.h"
 #include "provider/ConnectionString.h"
+#include "schema/ProgramVersion.h"
 #include "settings/SecretWipe.h"
 
 #include <QCommandLineParser>
@@ -205,14 +206,20 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption continueOption("continue",
                                             "Go on after a failed statement; the exit status "
                                             "still tells that one failed.");
-    parser.addOptions(
-        {createOption, dbOption, createUserOption, userOption, fileOption, continueOption});
+    const QCommandLineOption versionOption(
+        "version", "Print the version and the schema version the upgrade brings.");
+    parser.addOptions({createOption, dbOption, createUserOption, userOption, fileOption,
+                       continueOption, versionOption});
 
     try {
         if (!parser.parse(application.arguments()))
             throw UsageError(parser.errorText().toStdString());
         if (parser.isSet(helpOption))
             parser.showHelp(exitSuccess);
+        if (parser.isSet(versionOption)) {
+            std::cout << dbupdate::schema::versionLine("dbupdate-sql") << std::endl;
+            return exitSuccess;
+        }
         if (!parser.positionalArguments().isEmpty())
             throw UsageError("unexpected argument " +
                              parser.positionalArguments().constFirst().toStdString());

@@ -1,16 +1,25 @@
 // dbupdate-cli: password sources, options, output and exit statuses.
+#include "cli/ConsoleStepList.h"
 #include "cli/ConsoleUpgrade.h"
+#include "schema/ProgramVersion.h"
 #include "tests/settings/support/QtPrinting.h"
 #include "tests/settings/support/ScriptedOpener.h"
 #include "tests/settings/support/ScriptedRun.h"
 #include "tests/settings/support/SettingsFile.h"
 #include "tests/support/TestDatabase.h"
+#include "upgrade/ConnectError.h"
+#include "upgrade/Upgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace dbupdate::cli {
 namespace {
@@ -83,7 +92,13 @@ TEST(ConsoleUpgrade, OutputAndExitStatus) {
     };
     const std::string failed = std::string("ошибка: ") + testing::scriptedFailure;
     const std::vector<Case> cases = {
-        {"nothing listed", {}, 0, "", ""},
+        {"nothing listed", {}, 0, ConsoleStepList::upToDateLine() + "\n", ""},
+        {"--version",
+         {.options = {"--version"}},
+         0,
+         schema::versionLine("dbupdate-cli") + "\n",
+         "",
+         0},
         {"only successes",
          {.steps = {{StepOutcome::Succeeds, "Первый"}, {StepOutcome::Succeeds, "Второй"}}},
          0,
@@ -216,6 +231,107 @@ TEST(ConsoleUpgrade, OptionsOverrideTheSettingsWhichAreNeverWritten) {
     EXPECT_EQ(settings.readAll(), before);
 }
 
+TEST(ConsoleUpgrade, SignInFailureNamesItsKindAndWhereItTried) {
+    using upgrade::ConnectFailure;
+    struct Case {
+        ConnectFailure failure;
+        std::string kind;
+        std::string place;
+    };
+    const std::vector<Case> cases = {
+        {ConnectFailure::FileMissing, "the database file is missing", "/srv/meters.db"},
+        {ConnectFailure::NotADatabase, "the file is not a database", "/srv/meters.db"},
+        {ConnectFailure::NoOracleRoute, "no Oracle ODBC driver", "\"/srv/meters.db\""},
+        {ConnectFailure::CredentialsRefused, "refused the user name \"scott\"",
+         "\"/srv/meters.db\""},
+        {ConnectFailure::Other, "did not open", "\"/srv/meters.db\""},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.kind);
+        SettingsFile file;
+        file.write(askFirst);
+        std::ostringstream out;
+        std::ostringstream err;
+        const ScriptedRun run({{StepOutcome::Succeeds, "Первый"}});
+        const ConsoleUpgrade program({
+            .store = file.store(),
+            .opener = [&](const std::string&) -> std::unique_ptr<upgrade::Connection> {
+                throw upgrade::ConnectError(testCase.failure, "ORA-12345: the provider's words\n"
+                                                              "and a second line");
+            },
+            .run = run.upgradeRun(),
+            .environmentPassword = [] { return std::optional(QStringLiteral("hunter2")); },
+            .terminalPassword = [] { return std::nullopt; },
+            .out = out,
+            .err = err,
+        });
+        EXPECT_EQ(program.run({"dbupdate-cli", "--db", "/srv/meters.db"}), 3);
+        const std::string text = err.str();
+        EXPECT_EQ(text.find("dbupdate-cli: sign-in failed: "), 0u) << text;
+        EXPECT_NE(text.find(testCase.kind), std::string::npos) << text;
+        EXPECT_NE(text.find(testCase.place), std::string::npos) << text;
+        EXPECT_NE(text.find("ORA-12345: the provider's words and a second line\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("hunter2"), std::string::npos);
+        EXPECT_EQ(run.runs(), 0);
+    }
+}
+
+TEST(ConsoleUpgrade, JsonFailedStepsCarryTheirErrorCode) {
+    SettingsFile file;
+    const Result result = runConsole(
+        file, {.steps = {{StepOutcome::Succeeds, "Первый"}, {StepOutcome::Fails, "Второй"}},
+               .options = {"--format", "json"}});
+    EXPECT_EQ(result.status, 1);
+    std::istringstream lines(result.out);
+    std::vector<QJsonObject> objects;
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_FALSE(objects[0].contains("code")) << "a step that went well has no code";
+    EXPECT_EQ(objects[1].value("code").toString(), QStringLiteral("ORA-00955"));
+}
+
+TEST(ConsoleUpgrade, AStopRequestEndsTheStepBeingDoneAndStopsWithTwo) {
+    for (const char* format : {"text", "json"}) {
+        SCOPED_TRACE(format);
+        SettingsFile file;
+        file.write(askFirst);
+        std::atomic<bool> stopRequested = false;
+        const schema::UpgradeRun run([&](upgrade::Upgrade& upgrade) {
+            upgrade.run(
+                upgrade::ColumnProbe{"ABSENT UNTIL ALTER Первый", "ALTER Первый", "Первый"});
+            // As a signal that comes while the first step is being done.
+            stopRequested = true;
+            upgrade.run(
+                upgrade::ColumnProbe{"ABSENT UNTIL ALTER Не начат", "ALTER Не начат", "Не начат"});
+        });
+        ScriptedOpener accepting("good");
+        std::ostringstream out;
+        std::ostringstream err;
+        const ConsoleUpgrade program({
+            .store = file.store(),
+            .opener = accepting.opener(),
+            .run = run,
+            .environmentPassword = [] { return std::optional(QStringLiteral("good")); },
+            .terminalPassword = [] { return std::nullopt; },
+            .out = out,
+            .err = err,
+            .stopOnInterrupt = [&] { return &stopRequested; },
+        });
+        EXPECT_EQ(program.run({"dbupdate-cli", "--format", format}), 2);
+        const std::string stopped = "stopped before the next step; a new run completes the upgrade";
+        EXPECT_EQ(err.str(), "dbupdate-cli: " + stopped + "\n");
+        if (std::string(format) == "text")
+            EXPECT_EQ(out.str(), "Первый\tOk\n");
+        else
+            EXPECT_EQ(out.str(), "{\"caption\":\"Первый\",\"failed\":false,\"outcome\":\"Ok\"}\n"
+                                 "{\"stopped\":\"" +
+                                     stopped + "\"}\n");
+    }
+}
+
 TEST(ConsoleUpgrade, HelpTellsSourcesAndStatuses) {
     SettingsFile file;
     const Result result = runConsole(file, {.options = {"--help"}});
@@ -279,8 +395,61 @@ TEST_F(ConsoleProgram, UpgradesAnOldLayoutOnceThenFindsNothingToDo) {
 
     const Run second = run(QStringLiteral("s3cret;pw"));
     EXPECT_EQ(second.status, 0) << second.err.toStdString();
-    EXPECT_EQ(second.out, QString());
+    EXPECT_EQ(second.out, QString::fromStdString(ConsoleStepList::upToDateLine() + "\n"));
     EXPECT_EQ(settingsFileContent(), before);
+    const Run plan = run(QStringLiteral("s3cret;pw"), {"--plan"});
+    EXPECT_EQ(plan.out, second.out);
+}
+
+// The signal comes while the run waits for the run lock another session holds: once it has the
+// lock, the run stops before its first step and leaves a state the next run completes; a
+// second Ctrl-C ends the program at once.
+TEST_F(ConsoleProgram, StopSignalsStopTheRunWithTwoAndASecondCtrlCEndsAtOnce) {
+    database.executeScript(DBUPDATE_DEMO_SCRIPT);
+    struct Case {
+        std::vector<int> sent;
+        bool endsAtOnce;
+    };
+    for (const Case& testCase :
+         {Case{{SIGINT}, false}, Case{{SIGTERM}, false}, Case{{SIGINT, SIGINT}, true}}) {
+        SCOPED_TRACE(testCase.sent.size() == 2         ? "SIGINT twice"
+                     : testCase.sent.front() == SIGINT ? "SIGINT"
+                                                       : "SIGTERM");
+        auto holder = database.connect();
+        ASSERT_TRUE(holder->lockForUpgrade(std::chrono::seconds(0)).held);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.configFolder());
+        environment.insert(QStringLiteral("DBUPDATE_PASSWORD"), QStringLiteral("s3cret;pw"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(DBUPDATE_CLI_EXECUTABLE), QStringList{});
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForStarted());
+        // Signed in and waiting for the lock well before its 5 seconds are over.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (int signal : testCase.sent) {
+            ::kill(pid_t(process.processId()), signal);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        holder.reset();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (testCase.endsAtOnce) {
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 2) << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("a new run completes"))) << err.toStdString();
+        }
+        EXPECT_TRUE(err.contains(QStringLiteral("stopping after the step being done")))
+            << err.toStdString();
+        EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    }
+    const Run next = run(QStringLiteral("s3cret;pw"));
+    EXPECT_EQ(next.status, 0) << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains(QStringLiteral("Обновление завершено")));
+    const Run last = run(QStringLiteral("s3cret;pw"));
+    EXPECT_EQ(last.out, QString::fromStdString(ConsoleStepList::upToDateLine() + "\n"));
 }
 
 TEST_F(ConsoleProgram, FailedStepExitsWithOne) {
@@ -294,6 +463,58 @@ TEST_F(ConsoleProgram, FailedStepExitsWithOne) {
         << result.out.toStdString();
     // Later steps on that table fail too; the summary counts them all.
     EXPECT_TRUE(result.out.contains(QStringLiteral(". Ошибок: ")));
+}
+
+TEST_F(ConsoleProgram, EveryRunIsInTheHistoryWithoutThePasswordAndHistoryPrintsIt) {
+    database.executeScript(DBUPDATE_DEMO_SCRIPT);
+    database.execute({"CREATE SEQUENCE JOURNAL_CORRECT"});
+    EXPECT_EQ(run(QStringLiteral("s3cret;pw")).status, 1);
+    EXPECT_EQ(run(QStringLiteral("hunter2")).status, 3);
+
+    const QString path =
+        settings.configFolder() + QStringLiteral("/Kestrovia/Tillhaven-history.jsonl");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(content.contains("s3cret")) << content.toStdString();
+    EXPECT_FALSE(content.contains("hunter2")) << content.toStdString();
+    const QList<QByteArray> records = content.trimmed().split('\n');
+    ASSERT_EQ(records.size(), 2);
+    const QJsonObject upgraded = QJsonDocument::fromJson(records[0]).object();
+    EXPECT_EQ(upgraded.value("program").toString(), QStringLiteral("dbupdate-cli"));
+    EXPECT_EQ(upgraded.value("user").toString(), QStringLiteral("APP"));
+    EXPECT_EQ(upgraded.value("database").toString(),
+              QString::fromStdString(database.path().string()));
+    EXPECT_EQ(upgraded.value("status").toInt(), 1);
+    EXPECT_GT(upgraded.value("bad").toInt(), 0);
+    EXPECT_TRUE(upgraded.value("summary").toString().startsWith(QStringLiteral("Обновление")));
+    EXPECT_TRUE(QJsonDocument(upgraded.value("lines").toArray())
+                    .toJson()
+                    .contains("Создание таблицы \\\"Journal_Correct\\\""));
+    const QJsonObject refused = QJsonDocument::fromJson(records[1]).object();
+    EXPECT_EQ(refused.value("status").toInt(), 3);
+    EXPECT_TRUE(refused.value("stopped").toString().contains(QStringLiteral("ORA-01017")));
+
+    const Run listed = run(std::nullopt, {"--history"});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("dbupdate-cli  APP@")))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("status 1  Обновление завершено.")));
+    EXPECT_TRUE(lines[1].startsWith(
+        QStringLiteral("\tСоздание таблицы \"Journal_Correct\"\tошибка: ORA-00955")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("status 3  stopped: sign-in failed: ")));
+    const Run lastOne = run(std::nullopt, {"--history", "1", "--format", "json"});
+    EXPECT_EQ(lastOne.out.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(lastOne.out.toUtf8()).object().value("status").toInt(), 3);
+    EXPECT_EQ(run(std::nullopt, {"--history", "none"}).status, 2);
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), content) << "listing the history is not a run";
 }
 
 TEST_F(ConsoleProgram, RunStoppedByAnErrorExitsWithTwo) {
@@ -329,7 +550,7 @@ TEST_F(ConsoleProgram, SignInFailuresExitWithThreeAndNeverShowThePassword) {
     // The reason is named, as the window names it, before the provider's message.
     const Run elsewhere = run(QStringLiteral("s3cret;pw"), {"--db", settings.configFolder()});
     EXPECT_EQ(elsewhere.status, 3);
-    EXPECT_TRUE(elsewhere.err.contains(QStringLiteral("ведёт к папке")))
+    EXPECT_TRUE(elsewhere.err.contains(QStringLiteral("the database path is a folder")))
         << elsewhere.err.toStdString();
 }
 

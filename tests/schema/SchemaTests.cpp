@@ -1,6 +1,7 @@
 // The schema content as data: CREATE TABLE texts, the catalogue, and the shape of the plan.
 #include "schema/Catalogue.h"
 #include "schema/DatabaseIdentity.h"
+#include "schema/ProgramVersion.h"
 #include "schema/TableDefinitions.h"
 #include "schema/TargetVersion.h"
 #include "schema/UpgradePlan.h"
@@ -291,6 +292,11 @@ TEST(Catalogue, TaskTypesAreTwentyParallelRows) {
         EXPECT_EQ(sync.names[row.index], row.name) << row.index;
     }
     EXPECT_EQ(std::set<std::int32_t>(sync.typeIds.begin(), sync.typeIds.end()).size(), 20u);
+}
+
+TEST(ProgramVersion, NamesTheProgramAndTheSchemaVersion) {
+    EXPECT_EQ(versionLine("x"),
+              "x " DBUPDATE_PROJECT_VERSION " (schema version " + std::string(targetVersion) + ")");
 }
 
 } // namespace

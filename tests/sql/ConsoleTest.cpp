@@ -273,6 +273,10 @@ TEST(ConsoleUsage, RefusesWrongCallsBeforeTouchingAnything) {
     for (const char* topic :
          {"--create", "--create-user", "--user", "--continue", "DBUPDATE_PASSWORD", "\"/\"", "tab"})
         EXPECT_TRUE(help.out.contains(topic)) << topic;
+
+    const Outcome version = runConsole({"--version"}, std::nullopt, {}, Input::LeftOpen);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("dbupdate-sql 7.10 (schema version 7.10)\n"));
 }
 
 TEST(ConsoleUsage, SaysWhyAFileIsNoDatabaseItCanOpen) {
