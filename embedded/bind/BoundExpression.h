@@ -32,7 +32,7 @@ struct BoundExpr {
         IsNull,          // args[0]; negated for IS NOT NULL
         Sign,            // a run of signs before args[0]; negated when it is one negation
         Arithmetic,      // op: + - * /; args[0], args[1]
-        Comparison,      // op: = <> < > <= >= LIKE …; args[0], args[1]
+        Comparison,      // op: = <> < > <= >= LIKE …; args[0], args[1] [, LIKE's escape]
         Logical,         // op: AND or OR; args: the flattened operands
         Concat,          // args: the flattened operands of ||
         Between,         // args: subject, low, high
@@ -48,6 +48,10 @@ struct BoundExpr {
         Subquery,        // query: a query of one column, yielding its one row's value
         Exists,          // query
         InSubquery,      // args[0] IN query; args: the subject
+        DateArithmetic,  // op: + or -; args: a date, then a number or (for -) a date
+        Extreme,         // op: GREATEST or LEAST; args
+        Extract,         // op: YEAR, MONTH or DAY; args[0]
+        LastDay,         // args[0]
     };
 
     Form form = Form::Null;

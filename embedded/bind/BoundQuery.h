@@ -48,6 +48,7 @@ struct BoundOrderKey {
     std::optional<std::size_t> position; // ORDER BY 2 or an alias: the select item, from 1
     BoundExpr expr;                      // any other key
     bool descending = false;
+    std::optional<bool> nullsFirst; // as written; else NULLs sort as the largest value
 };
 
 struct BoundQuery;

@@ -14,8 +14,7 @@ namespace dbupdate::embedded {
 namespace {
 
 // Oracle functions the engine does not provide; other unknown names are invalid identifiers.
-constexpr std::array unsupportedFunctions{"MONTHS_BETWEEN", "LAST_DAY", "GREATEST", "LEAST",
-                                          "CAST"};
+constexpr std::array unsupportedFunctions{"MONTHS_BETWEEN", "NEXT_DAY", "TRANSLATE", "REMAINDER"};
 
 struct NumericFunction {
     std::string_view name;
@@ -337,6 +336,8 @@ BoundExpr ExpressionBinder::function(const Expr& expr, const ExpressionRules& ru
         }
         return result;
     }
+    if (auto special = specialFunction(expr, rules))
+        return std::move(*special);
     if (auto scalar = scalarFunction(expr, rules))
         return std::move(*scalar);
     if (std::find(unsupportedFunctions.begin(), unsupportedFunctions.end(), name) !=
@@ -385,7 +386,7 @@ BoundExpr ExpressionBinder::binary(const Expr& expr, const ExpressionRules& rule
     absorb(result, right);
     if (op == "+" || op == "-" || op == "*" || op == "/") {
         if (left.kind == ValueKind::Date || right.kind == ValueKind::Date)
-            throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+            return dateArithmetic(expr, std::move(result), std::move(left), std::move(right));
         coerce(left, ValueKind::Number);
         coerce(right, ValueKind::Number);
         result.form = BoundExpr::Form::Arithmetic;
@@ -404,7 +405,56 @@ BoundExpr ExpressionBinder::binary(const Expr& expr, const ExpressionRules& rule
     }
     result.args.push_back(std::move(left));
     result.args.push_back(std::move(right));
+    if (expr.args.size() == 3)
+        result.args.push_back(likeEscape(*expr.args[2], rules, result.args[1]));
     return result;
+}
+
+// date + number, number + date, date - number: a date; date - date: the days between them.
+BoundExpr ExpressionBinder::dateArithmetic(const Expr& expr, BoundExpr result, BoundExpr left,
+                                           BoundExpr right) {
+    const bool leftDate = left.kind == ValueKind::Date;
+    const bool rightDate = right.kind == ValueKind::Date;
+    if (expr.op == "+" && leftDate && rightDate)
+        throw EngineError(ErrorKind::DatePlusDate, {}, expr.begin);
+    if (expr.op == "*" || expr.op == "/" || (expr.op == "-" && !leftDate))
+        throw EngineError(ErrorKind::InconsistentTypes, {"NUMBER", "DATE"}, expr.begin);
+    result.form = BoundExpr::Form::DateArithmetic;
+    result.kind = leftDate && rightDate ? ValueKind::Number : ValueKind::Date;
+    if (!leftDate)
+        std::swap(left, right);
+    if (!(leftDate && rightDate))
+        coerce(right, ValueKind::Number);
+    result.args.push_back(std::move(left));
+    result.args.push_back(std::move(right));
+    return result;
+}
+
+// LIKE's ESCAPE: one character, and in a literal pattern followed only by %, _ or itself.
+BoundExpr ExpressionBinder::likeEscape(const Expr& escape, const ExpressionRules& rules,
+                                       const BoundExpr& pattern) {
+    BoundExpr bound = bind(escape, rules);
+    coerce(bound, ValueKind::Text);
+    if (bound.form != BoundExpr::Form::Literal)
+        return bound;
+    const auto* character = std::get_if<std::string>(&bindings_[bound.binding]);
+    if (!character || characterCount(*character) != 1)
+        throw EngineError(ErrorKind::EscapeLength, {}, escape.begin);
+    if (pattern.form != BoundExpr::Form::Literal)
+        return bound;
+    const auto* text = std::get_if<std::string>(&bindings_[pattern.binding]);
+    for (std::size_t i = 0; text && i < text->size(); ++i) {
+        if (text->compare(i, character->size(), *character) != 0)
+            continue;
+        const std::size_t next = i + character->size();
+        if (next < text->size() && text->compare(next, character->size(), *character) == 0)
+            i = next + character->size() - 1;
+        else if (next < text->size() && ((*text)[next] == '%' || (*text)[next] == '_'))
+            i = next;
+        else
+            throw EngineError(ErrorKind::EscapeFollowing, {}, escape.begin);
+    }
+    return bound;
 }
 
 BoundExpr ExpressionBinder::numericFunction(const Expr& expr, std::string_view function,

@@ -57,6 +57,12 @@ private:
     BoundExpr aggregate(const Expr& expr, const ExpressionRules& rules);
     BoundExpr binary(const Expr& expr, const ExpressionRules& rules);
     BoundExpr chain(const Expr& expr, const ExpressionRules& rules);
+    BoundExpr dateArithmetic(const Expr& expr, BoundExpr result, BoundExpr left, BoundExpr right);
+    BoundExpr likeEscape(const Expr& escape, const ExpressionRules& rules,
+                         const BoundExpr& pattern);
+    // FunctionBinder.cpp: NULLIF, GREATEST, LEAST, CONCAT, CAST, EXTRACT, LAST_DAY; nullopt
+    // for another name.
+    std::optional<BoundExpr> specialFunction(const Expr& expr, const ExpressionRules& rules);
     BoundExpr signedOperand(const Expr& expr, const ExpressionRules& rules);
     // A subquery of the form given (Subquery, Exists, InSubquery), bound with this binder's
     // tables as its nearest enclosing ones.

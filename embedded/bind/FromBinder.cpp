@@ -155,6 +155,96 @@ Source inlineViewSource(ExecutionContext& context, const TableReference& referen
     return source;
 }
 
+// The visible column `name` of the sources joined before `right`: a joined column first.
+// ORA-00918 when two tables have it, ORA-00904 when none does.
+const SourceColumn* leftColumn(const BoundFrom& from, const Source* merged, std::size_t right,
+                               const Identifier& name) {
+    if (merged)
+        if (const SourceColumn* joined = merged->find(name.name))
+            return joined;
+    const SourceColumn* found = nullptr;
+    for (std::size_t i = 0; i < right; ++i) {
+        const SourceColumn* column = from.sources[i].find(name.name);
+        if (!column || column->joinedBy != SourceColumn::JoinedBy::None)
+            continue;
+        if (found)
+            throw EngineError(ErrorKind::AmbiguousColumn, {}, name.position);
+        found = column;
+    }
+    if (!found)
+        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""}, name.position);
+    return found;
+}
+
+// JOIN … USING and NATURAL JOIN: each column they join becomes one column of a source of its
+// own (of the left table, of the right one for RIGHT JOIN, of either for FULL JOIN), the two
+// it joins are hidden from unqualified names, and their equality joins the tables.
+std::vector<std::vector<BoundExpr>> bindJoinedColumns(BoundFrom& from, const Select& select) {
+    std::vector<std::vector<BoundExpr>> conditions(select.joins.size());
+    Source* merged = nullptr;
+    for (std::size_t i = 0; i < select.joins.size(); ++i) {
+        const Join& join = select.joins[i];
+        if (!join.natural && join.usingColumns.empty())
+            continue;
+        if (!merged) {
+            std::size_t columns = 0;
+            for (const auto& source : from.sources)
+                columns += source.columns.size();
+            merged = &from.sources.emplace_back();
+            merged->joinedColumns = true;
+            // The conditions point at these columns: they must never move.
+            merged->columns.reserve(columns);
+        }
+        Source& right = from.sources[i + 1];
+        std::vector<Identifier> names = join.usingColumns;
+        if (join.natural)
+            for (const auto& column : right.columns) {
+                Identifier name{column.name, true, join.position};
+                try {
+                    leftColumn(from, merged, i + 1, name);
+                    names.push_back(name);
+                } catch (const EngineError&) {
+                    // Only the names both sides have one of are joined.
+                }
+            }
+        const auto joinedBy =
+            join.natural ? SourceColumn::JoinedBy::Natural : SourceColumn::JoinedBy::Using;
+        for (const auto& name : names) {
+            const SourceColumn* left = leftColumn(from, merged, i + 1, name);
+            SourceColumn* rightColumn = nullptr;
+            for (auto& column : right.columns)
+                if (column.name == name.name)
+                    rightColumn = &column;
+            if (!rightColumn)
+                throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""},
+                                  name.position);
+            BoundExpr equal;
+            equal.form = BoundExpr::Form::Comparison;
+            equal.op = "=";
+            equal.args.push_back(boundColumn(*left));
+            equal.args.push_back(boundColumn(*rightColumn));
+            conditions[i].push_back(std::move(equal));
+
+            SourceColumn joined = *left;
+            joined.sql = join.type == Join::Type::Right ? rightColumn->sql
+                         : join.type == Join::Type::Full
+                             ? "coalesce(" + left->sql + ", " + rightColumn->sql + ")"
+                             : left->sql;
+            joined.joinedBy = SourceColumn::JoinedBy::None;
+            for (auto& earlier : merged->columns)
+                if (&earlier == left)
+                    earlier.name.clear(); // joined again: the new column takes its name
+            for (std::size_t s = 0; s <= i; ++s)
+                for (auto& column : from.sources[s].columns)
+                    if (&column == left)
+                        column.joinedBy = joinedBy;
+            rightColumn->joinedBy = joinedBy;
+            merged->columns.push_back(std::move(joined));
+        }
+    }
+    return conditions;
+}
+
 Source fromSource(ExecutionContext& context, const TableReference& reference,
                   std::vector<Binding>& bindings) {
     if (reference.inlineView)
@@ -174,7 +264,8 @@ std::vector<const Source*> BoundFrom::scope() const {
 BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<Binding>& bindings,
                    const OuterScopes& outer) {
     BoundFrom from;
-    from.sources.reserve(select.joins.size() + 1);
+    // One more for the columns of JOIN … USING and NATURAL JOIN.
+    from.sources.reserve(select.joins.size() + 2);
     from.sources.push_back(fromSource(context, select.from, bindings));
     for (const auto& join : select.joins)
         from.sources.push_back(fromSource(context, join.table, bindings));
@@ -183,6 +274,8 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
         outer.empty() ? "ora_j" : "ora_j" + std::to_string(outer.size()) + "_";
     for (std::size_t i = 0; i < from.sources.size(); ++i)
         qualifySource(from.sources[i], prefix + std::to_string(i + 1));
+    const std::vector<std::vector<BoundExpr>> joinedColumns = bindJoinedColumns(from, select);
+    const Source* merged = from.sources.back().joinedColumns ? &from.sources.back() : nullptr;
     const std::vector<const Source*> scope = from.scope();
     ExpressionRules whereRules;
     if (!joined && (!select.where || !needsAnalysis(*select.where))) {
@@ -211,8 +304,10 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
         else
             plain.push_back(conjunct);
     }
-    const bool ansiJoins = std::any_of(select.joins.begin(), select.joins.end(),
-                                       [](const Join& join) { return join.on != nullptr; });
+    const bool ansiJoins =
+        std::any_of(select.joins.begin(), select.joins.end(), [](const Join& join) {
+            return join.on != nullptr || join.natural || !join.usingColumns.empty();
+        });
     if (!outerConditions.empty() && ansiJoins)
         throw EngineError(ErrorKind::OuterJoinWithAnsiJoin, {},
                           outerConditions.front().condition->begin);
@@ -230,10 +325,12 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
         from.joins.push_back(BoundJoin{&from.sources[0], Join::Type::Cross, {}});
         for (std::size_t i = 0; i < select.joins.size(); ++i) {
             const Join& join = select.joins[i];
-            BoundJoin bound{&from.sources[i + 1], join.type, {}};
+            BoundJoin bound{&from.sources[i + 1], join.type, joinedColumns[i]};
             if (join.on) {
                 // ON sees the tables joined so far.
                 std::vector<const Source*> joinedSoFar(scope.begin(), scope.begin() + i + 2);
+                if (merged)
+                    joinedSoFar.push_back(merged);
                 bound.on.push_back(ExpressionBinder(context, joinedSoFar, bindings, outer)
                                        .bind(*join.on, whereRules));
             }

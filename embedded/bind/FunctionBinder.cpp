@@ -1,8 +1,104 @@
-// Binds CASE, DECODE, NVL2, COALESCE and the string, conversion and date functions, checking
-// each call against its FunctionSignature.
+// Binds CASE, DECODE, NVL2, COALESCE, NULLIF, GREATEST, LEAST, CAST, EXTRACT and the string,
+// conversion and date functions, checking each call against its FunctionSignature.
 #include "ExpressionBinder.h"
+#include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
+
+namespace {
+
+void requireArguments(const Expr& expr, std::size_t fewest, std::size_t most) {
+    if (expr.star || expr.distinct || expr.args.size() < fewest || expr.args.size() > most)
+        throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
+}
+
+} // namespace
+
+std::optional<BoundExpr> ExpressionBinder::specialFunction(const Expr& expr,
+                                                           const ExpressionRules& rules) {
+    const std::string& name = expr.functionName;
+    BoundExpr result;
+    if (name == "NULLIF") {
+        // NULL when both are equal, else the first.
+        requireArguments(expr, 2, 2);
+        std::vector<BoundExpr> args = bindAll(expr, rules, result);
+        coerce(args[1], args[0].kind);
+        BoundExpr equal;
+        equal.form = BoundExpr::Form::Comparison;
+        equal.op = "=";
+        equal.args = args;
+        result.form = BoundExpr::Form::Case;
+        result.hasElse = true;
+        result.kind = args[0].kind;
+        result.args.push_back(std::move(equal));
+        result.args.push_back(BoundExpr{});
+        result.args.push_back(std::move(args[0]));
+        return result;
+    }
+    if (name == "GREATEST" || name == "LEAST") {
+        // The others are compared as the first argument's kind; any NULL makes NULL.
+        requireArguments(expr, 1, 255);
+        result.args = bindAll(expr, rules, result);
+        result.form = BoundExpr::Form::Extreme;
+        result.op = name;
+        result.kind = result.args[0].kind;
+        for (auto& arg : result.args)
+            coerce(arg, result.kind == ValueKind::Unknown ? ValueKind::Text : result.kind);
+        return result;
+    }
+    if (name == "CONCAT") {
+        requireArguments(expr, 2, 2);
+        result.args = bindAll(expr, rules, result);
+        result.form = BoundExpr::Form::Concat;
+        result.kind = ValueKind::Text;
+        return result;
+    }
+    if (name == "CAST") {
+        // A value already of the kind, a NULL, or a text read as a number: other conversions
+        // are beyond what the engine follows.
+        result.args = bindAll(expr, rules, result);
+        BoundExpr operand = std::move(result.args[0]);
+        const ColumnType& type = *expr.castType;
+        const ValueKind target = valueKindOf(type);
+        const bool unconstrained = !type.length && !type.precision && !type.scale;
+        if (operand.form == BoundExpr::Form::Null) {
+            operand.kind = target;
+            return operand;
+        }
+        if (unconstrained && (operand.kind == target ||
+                              (operand.kind == ValueKind::Text && target == ValueKind::Number))) {
+            coerce(operand, target);
+            return operand;
+        }
+        throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+    }
+    if (name == "EXTRACT") {
+        result.args = bindAll(expr, rules, result);
+        coerce(result.args[0], ValueKind::Date);
+        if (result.args[0].kind != ValueKind::Date && result.args[0].kind != ValueKind::Unknown)
+            throw EngineError(ErrorKind::InconsistentTypes,
+                              {"DATE", std::string{kindName(result.args[0].kind)}}, expr.begin);
+        // A DATE holds no time zone, and its time parts are not fields EXTRACT takes from it.
+        if (expr.literal != "YEAR" && expr.literal != "MONTH" && expr.literal != "DAY")
+            throw EngineError(ErrorKind::ExtractField, {}, expr.begin);
+        result.form = BoundExpr::Form::Extract;
+        result.op = expr.literal;
+        result.kind = ValueKind::Number;
+        return result;
+    }
+    if (name == "LAST_DAY") {
+        requireArguments(expr, 1, 1);
+        result.args = bindAll(expr, rules, result);
+        coerce(result.args[0], ValueKind::Date);
+        if (result.args[0].kind != ValueKind::Date && result.args[0].kind != ValueKind::Unknown)
+            throw EngineError(ErrorKind::InconsistentTypes,
+                              {"DATE", std::string{kindName(result.args[0].kind)}}, expr.begin);
+        result.form = BoundExpr::Form::LastDay;
+        result.kind = ValueKind::Date;
+        return result;
+    }
+    return std::nullopt;
+}
 
 std::vector<BoundExpr> ExpressionBinder::bindAll(const Expr& expr, const ExpressionRules& rules,
                                                  BoundExpr& result) {

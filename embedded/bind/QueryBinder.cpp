@@ -79,12 +79,25 @@ std::optional<std::size_t> orderPosition(const Expr& expr, const Select& select,
 void expandStar(const Identifier& qualifier, const std::vector<const Source*>& scope,
                 std::vector<BoundSelectItem>& items) {
     bool matched = false;
-    for (const Source* source : scope) {
+    // A bare `*` gives the columns joined by USING or NATURAL JOIN first, once each.
+    std::vector<const Source*> ordered;
+    for (const Source* source : scope)
+        if (source->joinedColumns && qualifier.name.empty())
+            ordered.push_back(source);
+    for (const Source* source : scope)
+        if (!source->joinedColumns)
+            ordered.push_back(source);
+    for (const Source* source : ordered) {
         if (!qualifier.name.empty() && !source->answersTo(qualifier.name))
             continue;
         matched = true;
-        for (const auto& column : source->columns)
-            items.push_back(BoundSelectItem{boundColumn(column), column.name, &column, source});
+        for (const auto& column : source->columns) {
+            const bool hidden = qualifier.name.empty()
+                                    ? column.joinedBy != SourceColumn::JoinedBy::None
+                                    : column.name.empty();
+            if (!hidden && !column.name.empty())
+                items.push_back(BoundSelectItem{boundColumn(column), column.name, &column, source});
+        }
     }
     if (!matched)
         throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + qualifier.name + "\""},
@@ -168,7 +181,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
         bound.expr = binder.bind(*item.expr, itemRules);
         anyAggregate |= bound.expr.aggregate;
         anyLoose |= bound.expr.columnOutsideAggregate && !isGroupedBy(bound.expr);
-        if (bound.expr.form == BoundExpr::Form::Column) {
+        if (bound.expr.form == BoundExpr::Form::Column && item.expr->kind == Expr::Kind::Column) {
             bound.column = bound.expr.column;
             bound.source = resolveColumn(scope, item.expr->names).source;
         }
@@ -219,6 +232,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
         for (const auto& order : select.orderBy) {
             BoundOrderKey key;
             key.descending = order.descending;
+            key.nullsFirst = order.nullsFirst;
             key.position = compoundOrderPosition(*order.expr, select, query.items);
             query.orderBy.push_back(std::move(key));
         }
@@ -230,6 +244,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
     for (const auto& order : select.orderBy) {
         BoundOrderKey key;
         key.descending = order.descending;
+        key.nullsFirst = order.nullsFirst;
         key.position = orderPosition(*order.expr, select, query.items.size());
         if (!key.position) {
             key.expr = binder.bind(*order.expr, orderRules);

@@ -25,6 +25,14 @@ ResolvedColumn resolveColumn(const std::vector<const Source*>& scope,
         if (names.size() == 2 && !source->answersTo(names[0].name))
             continue;
         if (const SourceColumn* found = source->find(column)) {
+            if (found->joinedBy != SourceColumn::JoinedBy::None) {
+                if (names.size() == 2)
+                    throw EngineError(found->joinedBy == SourceColumn::JoinedBy::Using
+                                          ? ErrorKind::UsingColumnQualified
+                                          : ErrorKind::NaturalColumnQualified,
+                                      {}, names[0].position);
+                continue;
+            }
             if (resolved.column)
                 throw EngineError(ErrorKind::AmbiguousColumn, {}, names.back().position);
             resolved = ResolvedColumn{found, source};

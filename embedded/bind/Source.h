@@ -18,6 +18,9 @@ struct SourceColumn {
     std::optional<ColumnType> type; // nullopt for dictionary view columns and expressions
     bool numeric = false;
     std::optional<ValueKind> kind = std::nullopt; // an inline view's expression column
+    // A column of USING or of a NATURAL join: named only unqualified, as the joined column.
+    enum class JoinedBy { None, Using, Natural };
+    JoinedBy joinedBy = JoinedBy::None;
 };
 
 struct BoundQuery;
@@ -30,6 +33,8 @@ struct Source {
     std::optional<std::string> alias;       // when given, the only valid qualifier
     std::shared_ptr<const TableInfo> table; // nullptr for dictionary views and DUAL
     std::vector<SourceColumn> columns;
+    // The columns that JOIN … USING and NATURAL JOIN join: one each, before the others in `*`.
+    bool joinedColumns = false;
 
     const SourceColumn* find(const std::string& columnName) const;
     // True when `qualifier` names this source.

@@ -28,9 +28,10 @@ void runCreateSequence(ExecutionContext& context, const CreateSequence& create) 
         create.startWith.value_or(ascending ? sequence.minValue : sequence.maxValue.value_or(-1));
     if (sequence.maxValue && sequence.minValue >= *sequence.maxValue)
         throw EngineError(ErrorKind::SequenceLimits);
-    if (sequence.nextValue < sequence.minValue ||
-        (sequence.maxValue && sequence.nextValue > *sequence.maxValue))
+    if (sequence.nextValue < sequence.minValue)
         throw EngineError(ErrorKind::SequenceStart);
+    if (sequence.maxValue && sequence.nextValue > *sequence.maxValue)
+        throw EngineError(ErrorKind::SequenceStartAboveMaximum);
     // A cycling sequence may not cache more numbers than one cycle holds (CEIL((MAXVALUE -
     // MINVALUE) / ABS(INCREMENT)), SQL Language Reference, CREATE SEQUENCE).
     if (create.cycle && create.cache > 1) {

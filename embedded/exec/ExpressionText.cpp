@@ -88,6 +88,9 @@ std::string comparisonText(const BoundExpr& expr) {
     if (isOrderingComparison(expr.op) && isNumberComparison(left, right))
         return "(ora_compare(" + expressionText(left) + ", " + expressionText(right) + ") " +
                expr.op + " 0)";
+    if (expr.op == "LIKE" && expr.args.size() == 3)
+        return "(" + expressionText(left) + " LIKE " + expressionText(right) + " ESCAPE " +
+               expressionText(expr.args[2]) + ")";
     if (expr.op != "LIKE" && isBlankPaddedComparison(left, right))
         return "(" + BlankPadded::collated(expressionText(left)) + " " + expr.op + " " +
                expressionText(right) + ")";
@@ -100,6 +103,41 @@ std::string arithmeticText(const BoundExpr& expr) {
                            : expr.op == "*" ? "ora_multiply("
                                             : "ora_divide(";
     return function + expressionText(expr.args[0]) + ", " + expressionText(expr.args[1]) + ")";
+}
+
+// Dates are stored as 'YYYY-MM-DD HH:MM:SS'; a number of days moves one by whole seconds, and
+// two differ by their seconds over the seconds of a day, exactly.
+std::string dateArithmeticText(const BoundExpr& expr) {
+    const std::string date = expressionText(expr.args[0]);
+    const std::string other = expressionText(expr.args[1]);
+    if (expr.kind == ValueKind::Number)
+        return "ora_divide(strftime('%s', " + date + ") - strftime('%s', " + other + "), 86400)";
+    const std::string days = expr.op == "-" ? "ora_negate(" + other + ")" : other;
+    return "datetime(" + date + ", " + days + " || ' days')";
+}
+
+std::string extremeText(const BoundExpr& expr) {
+    if (expr.args.size() == 1)
+        return expressionText(expr.args[0]);
+    const bool greatest = expr.op == "GREATEST";
+    // Numbers of different stored forms compare through the engine's own function.
+    const char* function = expr.kind == ValueKind::Number
+                               ? (greatest ? "ora_greatest(" : "ora_least(")
+                               : (greatest ? "max(" : "min(");
+    return function + listText(expr.args) + ")";
+}
+
+std::string extractText(const BoundExpr& expr) {
+    const char* format = expr.op == "YEAR" ? "'%Y'" : expr.op == "MONTH" ? "'%m'" : "'%d'";
+    return "CAST(strftime(" + std::string(format) + ", " + expressionText(expr.args[0]) +
+           ") AS INTEGER)";
+}
+
+// The last day of the date's month, at the date's time of day.
+std::string lastDayText(const BoundExpr& expr) {
+    const std::string date = expressionText(expr.args[0]);
+    return "(date(" + date + ", 'start of month', '+1 month', '-1 day') || ' ' || time(" + date +
+           "))";
 }
 
 std::string scalarText(const BoundExpr& expr) {
@@ -206,6 +244,14 @@ std::string formText(const BoundExpr& expr) {
         return "(SELECT CASE WHEN count(*) > 1 THEN " + raiseErrorSql(ErrorKind::SubqueryRows) +
                " ELSE min(c1) END FROM (SELECT * FROM (" + queryText(*expr.query, true) +
                ") LIMIT 2))";
+    case Form::DateArithmetic:
+        return dateArithmeticText(expr);
+    case Form::Extreme:
+        return extremeText(expr);
+    case Form::Extract:
+        return extractText(expr);
+    case Form::LastDay:
+        return lastDayText(expr);
     case Form::Exists:
         return "(EXISTS (" + queryText(*expr.query, true) + "))";
     case Form::InSubquery:

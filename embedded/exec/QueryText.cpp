@@ -15,11 +15,12 @@ std::string columnAlias(std::size_t index) {
 }
 
 // SQLite orders integers, doubles and texts by form first; the key orders numbers. Oracle
-// sorts NULL after every value ascending and before them descending.
-std::string sortKey(std::string key, ValueKind kind, bool descending) {
+// sorts NULL after every value ascending and before them descending, unless told otherwise.
+std::string sortKey(std::string key, ValueKind kind, const BoundOrderKey& order) {
     if (kind == ValueKind::Number)
         key = "ora_sortkey(" + key + ")";
-    return key + (descending ? " DESC NULLS FIRST" : " NULLS LAST");
+    const bool nullsFirst = order.nullsFirst.value_or(order.descending);
+    return key + (order.descending ? " DESC" : "") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
 }
 
 bool rowsChangeAfterLimit(const BoundQuery& query) {
@@ -68,10 +69,9 @@ std::string blockText(const BoundQuery& query, bool aliasColumns) {
                 appendItem(keys,
                            sortKey(kind == ValueKind::Number ? items[*order.position - 1]
                                                              : std::to_string(*order.position),
-                                   kind, order.descending));
+                                   kind, order));
             } else {
-                appendItem(keys,
-                           sortKey(expressionText(order.expr), order.expr.kind, order.descending));
+                appendItem(keys, sortKey(expressionText(order.expr), order.expr.kind, order));
             }
         }
         sql += " ORDER BY " + keys;
@@ -114,8 +114,7 @@ std::string queryText(const BoundQuery& query, bool aliasColumns) {
     std::string keys;
     for (const auto& order : query.orderBy) {
         const std::size_t index = *order.position - 1;
-        appendItem(keys,
-                   sortKey(columnAlias(index), query.items[index].expr.kind, order.descending));
+        appendItem(keys, sortKey(columnAlias(index), query.items[index].expr.kind, order));
     }
     return "SELECT * FROM (" + sql + ") ORDER BY " + keys;
 }

@@ -25,7 +25,7 @@ Statement parseCreateSequence(TokenStream& tokens) {
                 tokens.fail(ErrorKind::MissingByKeyword);
             create.incrementBy = signedInteger(tokens);
             if (create.incrementBy == 0)
-                tokens.fail(ErrorKind::InvalidOption);
+                tokens.fail(ErrorKind::SequenceIncrementZero);
         } else if (tokens.acceptKeyword("MINVALUE")) {
             create.minValue = signedInteger(tokens);
         } else if (tokens.acceptKeyword("MAXVALUE")) {

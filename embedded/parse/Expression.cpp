@@ -151,8 +151,14 @@ private:
                               tokens_.isKeyword("BETWEEN", 1));
         if (negated)
             tokens_.next();
-        if (tokens_.acceptKeyword("LIKE"))
-            return negate(binary("LIKE", std::move(left), additive()), negated);
+        if (tokens_.acceptKeyword("LIKE")) {
+            auto like = binary("LIKE", std::move(left), additive());
+            if (tokens_.acceptKeyword("ESCAPE")) {
+                like->args.push_back(additive());
+                like->end = like->args.back()->end;
+            }
+            return negate(std::move(like), negated);
+        }
         if (tokens_.acceptKeyword("BETWEEN")) {
             auto low = additive();
             tokens_.expectKeyword("AND");
@@ -313,6 +319,28 @@ private:
             }
             if (token.text == "CASE")
                 return caseExpression();
+            if (token.text == "CAST" && tokens_.isSymbol("(", 1)) {
+                tokens_.next();
+                tokens_.next();
+                auto expr = make(Expr::Kind::Function, begin);
+                expr->functionName = "CAST";
+                expr->args.push_back(additive());
+                tokens_.expectKeyword("AS");
+                expr->castType = parseColumnType(tokens_);
+                tokens_.expectSymbol(")");
+                return expr;
+            }
+            if (token.text == "EXTRACT" && tokens_.isSymbol("(", 1)) {
+                tokens_.next();
+                tokens_.next();
+                auto expr = make(Expr::Kind::Function, begin);
+                expr->functionName = "EXTRACT";
+                expr->literal = tokens_.name(NameRole::Column).name;
+                tokens_.expectKeyword("FROM");
+                expr->args.push_back(additive());
+                tokens_.expectSymbol(")");
+                return expr;
+            }
             if (token.text == "EXISTS" && tokens_.isSymbol("(", 1)) {
                 tokens_.next();
                 tokens_.next();

@@ -69,12 +69,12 @@ TableReference parseFromTable(TokenStream& tokens) {
     return reference;
 }
 
-// [INNER] JOIN, LEFT | RIGHT | FULL [OUTER] JOIN, CROSS JOIN; nullopt when none follows.
-std::optional<Join::Type> parseJoinType(TokenStream& tokens) {
-    if (tokens.isKeyword("NATURAL"))
-        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+// [NATURAL] [INNER] JOIN, [NATURAL] LEFT | RIGHT | FULL [OUTER] JOIN, CROSS JOIN; nullopt
+// when none follows.
+std::optional<Join::Type> parseJoinType(TokenStream& tokens, bool& natural) {
+    natural = tokens.acceptKeyword("NATURAL");
     std::optional<Join::Type> type;
-    if (tokens.acceptKeyword("CROSS"))
+    if (!natural && tokens.acceptKeyword("CROSS"))
         type = Join::Type::Cross;
     else if (tokens.acceptKeyword("INNER"))
         type = Join::Type::Inner;
@@ -86,7 +86,7 @@ std::optional<Join::Type> parseJoinType(TokenStream& tokens) {
         type = Join::Type::Full;
     if (type == Join::Type::Left || type == Join::Type::Right || type == Join::Type::Full)
         tokens.acceptKeyword("OUTER");
-    if (type || tokens.isKeyword("JOIN")) {
+    if (type || natural || tokens.isKeyword("JOIN")) {
         tokens.expectKeyword("JOIN");
         return type.value_or(Join::Type::Inner);
     }
@@ -99,15 +99,16 @@ void parseJoins(TokenStream& tokens, Select& select) {
         join.position = tokens.position();
         if (tokens.acceptSymbol(",")) {
             join.table = parseFromTable(tokens);
-        } else if (auto type = parseJoinType(tokens)) {
+        } else if (auto type = parseJoinType(tokens, join.natural)) {
             join.type = *type;
             join.table = parseFromTable(tokens);
-            if (join.type != Join::Type::Cross) {
-                if (tokens.isKeyword("USING"))
-                    throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
-                if (!tokens.acceptKeyword("ON"))
+            if (join.type != Join::Type::Cross && !join.natural) {
+                if (tokens.acceptKeyword("USING"))
+                    join.usingColumns = parseNameList(tokens, NameRole::Column);
+                else if (tokens.acceptKeyword("ON"))
+                    join.on = parseCondition(tokens);
+                else
                     tokens.fail(ErrorKind::MissingKeyword);
-                join.on = parseCondition(tokens);
             }
         } else {
             return;
@@ -217,6 +218,11 @@ std::unique_ptr<Select> parseSelect(TokenStream& tokens) {
                 item.descending = true;
             else
                 tokens.acceptKeyword("ASC");
+            if (tokens.acceptKeyword("NULLS")) {
+                item.nullsFirst = tokens.acceptKeyword("FIRST");
+                if (!*item.nullsFirst)
+                    tokens.expectKeyword("LAST");
+            }
             select->orderBy.push_back(std::move(item));
         } while (tokens.acceptSymbol(","));
     }

@@ -68,7 +68,8 @@ struct Expr {
     std::vector<Identifier> names;
     std::vector<std::unique_ptr<Expr>> args;
     std::unique_ptr<Select> subquery;
-    std::size_t begin = 0; // source span, for column headings and default texts
+    std::optional<ColumnType> castType; // CAST(args[0] AS castType)
+    std::size_t begin = 0;              // source span, for column headings and default texts
     std::size_t end = 0;
 };
 
@@ -90,6 +91,7 @@ struct TableReference {
 struct OrderItem {
     ExprPtr expr;
     bool descending = false;
+    std::optional<bool> nullsFirst; // NULLS FIRST or NULLS LAST as written
 };
 
 struct Join {
@@ -97,6 +99,8 @@ struct Join {
     Type type = Type::Cross;
     TableReference table;
     ExprPtr on;
+    std::vector<Identifier> usingColumns; // JOIN … USING (columns)
+    bool natural = false;                 // NATURAL JOIN: USING the columns both sides name
     std::size_t position = 0;
 };
 

@@ -193,6 +193,21 @@ void oraCompare(sqlite3_context* context, int, sqlite3_value** args) {
     guarded(context, [&] { resultInt(context, compareNumbers(args[0], args[1])); });
 }
 
+// ora_greatest(n, …), ora_least(n, …): the argument first in numeric order; NULL when any is.
+template <int Order> void oraExtreme(sqlite3_context* context, int count, sqlite3_value** args) {
+    if (anyNull(count, args)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    guarded(context, [&] {
+        int chosen = 0;
+        for (int i = 1; i < count; ++i)
+            if (compareNumbers(args[i], args[chosen]) * Order > 0)
+                chosen = i;
+        sqlite3_result_value(context, args[chosen]);
+    });
+}
+
 // ora_sortkey(n): a BLOB that sorts as n does; infinities first and last.
 void oraSortKey(sqlite3_context* context, int, sqlite3_value** args) {
     if (isNullValue(args[0])) {
@@ -399,15 +414,26 @@ void NumberFunctions::registerAll(sqlite3* db) {
         void (*call)(sqlite3_context*, int, sqlite3_value**);
     };
     static constexpr Function functions[] = {
-        {"ora_number", 1, oraNumber},     {"ora_add", 2, oraAdd},
-        {"ora_subtract", 2, oraSubtract}, {"ora_multiply", 2, oraMultiply},
-        {"ora_divide", 2, oraDivide},     {"ora_negate", 1, oraNegate},
-        {"ora_compare", 2, oraCompare},   {"ora_sortkey", 1, oraSortKey},
-        {"ora_abs", 1, oraAbs},           {"ora_sign", 1, oraSign},
-        {"ora_ceil", 1, oraCeil},         {"ora_floor", 1, oraFloor},
-        {"ora_round", 1, oraRound},       {"ora_round", 2, oraRound},
-        {"ora_trunc", 1, oraTrunc},       {"ora_trunc", 2, oraTrunc},
-        {"ora_mod", 2, oraMod},           {"ora_power", 2, oraPower},
+        {"ora_number", 1, oraNumber},
+        {"ora_add", 2, oraAdd},
+        {"ora_subtract", 2, oraSubtract},
+        {"ora_multiply", 2, oraMultiply},
+        {"ora_divide", 2, oraDivide},
+        {"ora_negate", 1, oraNegate},
+        {"ora_compare", 2, oraCompare},
+        {"ora_sortkey", 1, oraSortKey},
+        {"ora_abs", 1, oraAbs},
+        {"ora_sign", 1, oraSign},
+        {"ora_ceil", 1, oraCeil},
+        {"ora_floor", 1, oraFloor},
+        {"ora_round", 1, oraRound},
+        {"ora_round", 2, oraRound},
+        {"ora_trunc", 1, oraTrunc},
+        {"ora_trunc", 2, oraTrunc},
+        {"ora_mod", 2, oraMod},
+        {"ora_power", 2, oraPower},
+        {"ora_greatest", -1, oraExtreme<1>},
+        {"ora_least", -1, oraExtreme<-1>},
     };
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     for (const auto& function : functions)

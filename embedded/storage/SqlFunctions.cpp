@@ -1,10 +1,10 @@
 // The SQL functions every engine connection registers with SQLite (ora_put, ora_nextval, ...).
 #include "SqlFunctions.h"
-#include "SessionContext.h"
 
 #include "BlankPadded.h"
 #include "ErrorSlot.h"
 #include "NumberFunctions.h"
+#include "SessionContext.h"
 #include "SqliteDatabase.h"
 #include "ValueText.h"
 #include "embedded/error/ErrorTable.h"
