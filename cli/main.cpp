@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     const dbupdate::cli::ConsoleUpgrade program({
         .store = store,
         .opener = dbupdate::provider::openConnection,
-        .run = dbupdate::schema::UpgradeRun::full(),
+        .run = dbupdate::schema::UpgradeRun::full(dbupdate::provider::openPrivateDatabase),
         .environmentPassword = []() -> std::optional<QString> {
             if (!qEnvironmentVariableIsSet("DBUPDATE_PASSWORD"))
                 return std::nullopt;

@@ -24,6 +24,7 @@ public:
     // Traced as one line named "run lock": on a server it is a block of its own. Once the lock
     // is taken, the trace is told so.
     RunLock lockForUpgrade(std::chrono::seconds wait) override;
+    bool answersLocally() const override { return inner_->answersLocally(); }
 
 private:
     template <typename Action> decltype(auto) traced(const std::string& sql, Action&& action);
