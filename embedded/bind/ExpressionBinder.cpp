@@ -433,8 +433,9 @@ BoundExpr ExpressionBinder::likeEscape(const Expr& escape, const ExpressionRules
                                        const BoundExpr& pattern) {
     BoundExpr bound = bind(escape, rules);
     coerce(bound, ValueKind::Text);
+    // An escape computed row by row is beyond what the engine checks.
     if (bound.form != BoundExpr::Form::Literal)
-        return bound;
+        throw EngineError(ErrorKind::Unimplemented, {}, escape.begin);
     const auto* character = std::get_if<std::string>(&bindings_[bound.binding]);
     if (!character || characterCount(*character) != 1)
         throw EngineError(ErrorKind::EscapeLength, {}, escape.begin);
