@@ -14,7 +14,7 @@ namespace dbupdate::embedded {
 namespace {
 
 // Oracle functions the engine does not provide; other unknown names are invalid identifiers.
-constexpr std::array unsupportedFunctions{"MONTHS_BETWEEN", "NEXT_DAY", "TRANSLATE", "REMAINDER"};
+constexpr std::array unsupportedFunctions{"NEXT_DAY", "REMAINDER"};
 
 struct NumericFunction {
     std::string_view name;
