@@ -5,6 +5,7 @@
 #include "gui/TFormPassword.h"
 
 #include <QApplication>
+#include <QDebug>
 
 namespace dbupdate::app {
 
@@ -19,6 +20,11 @@ int DbupdateProgram::exec() const {
         QApplication::exec();
     }
     hiddenDialog.saveSettingsOnClosing();
+    settings::RunRecord record = form.runRecord();
+    record.status = form.exitStatus();
+    // Also what an "install" run that closed at once did; failing to keep it ends nothing.
+    if (const auto failure = settings::RunHistory::besideSettings(store_).append(record))
+        qWarning().noquote() << "dbupdate: the run history was not written:" << *failure;
     return form.exitStatus();
 }
 

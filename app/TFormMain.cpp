@@ -62,16 +62,22 @@ void TFormMain::Login() {
     settings::SignIn signIn(store_, prompt, messages, opener_);
     ADOConnection = signIn.login();
     user = signIn.user();
+    record_.program = hasInstallArgument(arguments_) ? QStringLiteral("dbupdate install")
+                                                     : QStringLiteral("dbupdate");
+    record_.user = user;
+    record_.database = signIn.dataSource();
     if (!ADOConnection) {
         terminated_ = true;
         exitStatus_ = SignInCancelled;
+        record_.stopped = "the sign-in was cancelled";
     }
 }
 
 void TFormMain::TimerStartTimer() {
     TimerStart->stop();
     run_ = std::make_unique<BackgroundRun>(std::move(ADOConnection), upgradeRun_);
-    run_->start(*this, *ListStep, [this](const RunOutcome& outcome) { RunFinished(outcome); });
+    recording_ = std::make_unique<settings::RecordingStepSink>(*ListStep, record_);
+    run_->start(*this, *recording_, [this](const RunOutcome& outcome) { RunFinished(outcome); });
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -82,6 +88,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     // The window stays, with its lines, until the step being done has ended.
     event->ignore();
     closeRequested_ = true;
+    // Told at once: the step being done may take a while yet.
+    setWindowTitle(caption + QStringLiteral(" — остановка после текущего шага"));
     setCursor(Qt::BusyCursor);
     run_->requestStop();
 }
@@ -90,6 +98,9 @@ void TFormMain::RunFinished(const RunOutcome& outcome) {
     using Ending = RunOutcome::Ending;
     if (outcome.ending != Ending::Completed) {
         exitStatus_ = RunStopped;
+        record_.stopped = outcome.ending == Ending::Stopped
+                              ? std::string("the window was closed during the run")
+                              : outcome.error;
         if (closeRequested_) {
             close();
             return;
@@ -104,12 +115,18 @@ void TFormMain::RunFinished(const RunOutcome& outcome) {
     good = outcome.counts.good;
     bad = outcome.counts.bad;
     exitStatus_ = bad > 0 ? SomeStepFailed : NoStepFailed;
+    record_.good = good;
+    record_.bad = bad;
+    record_.summary = good + bad > 0 ? upgrade::runSummary(good, bad) : std::string();
     if (good + bad < 1 || hasInstallArgument(arguments_) || closeRequested_) {
         close();
         return;
     }
-    QMessageBox::information(this, caption, QString::fromStdString(upgrade::runSummary(good, bad)),
-                             QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, caption,
+                    QString::fromStdString(upgrade::runSummary(good, bad)), QMessageBox::Ok, this);
+    // Every failed step with its whole error, readable and copyable without hovering.
+    box.setDetailedText(ListStep->failedLinesText());
+    box.exec();
 }
 
 } // namespace dbupdate::app

@@ -7,6 +7,7 @@
 #include "gui/StepList.h"
 #include "schema/UpgradeRun.h"
 #include "settings/ConnectionOpener.h"
+#include "settings/RunHistory.h"
 #include "settings/SettingsStore.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ public:
     // What the program returns once the window has closed.
     ExitStatus exitStatus() const { return exitStatus_; }
 
+    // What the run did so far, for the run history; its status is the program's to set.
+    const settings::RunRecord& runRecord() const { return record_; }
+
 protected:
     // During the run, closing waits for the step being done and then closes.
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +67,8 @@ private:
     bool terminated_ = false;
     bool closeRequested_ = false;
     ExitStatus exitStatus_ = NoStepFailed;
+    settings::RunRecord record_;
+    std::unique_ptr<settings::RecordingStepSink> recording_; // the list, kept in record_
     std::unique_ptr<BackgroundRun> run_; // last: its worker reports to the window
 };
 

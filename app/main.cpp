@@ -6,6 +6,7 @@
 #include "settings/TracingOpener.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
 #include <fstream>
@@ -14,6 +15,12 @@ int main(int argc, char* argv[]) {
     dbupdate::platform::keepSecretsOutOfCoreDumps();
     const QStringList arguments = dbupdate::app::processArguments(argc, argv);
     QApplication application(argc, argv);
+    // The icon the desktop entry names, so that a task bar shows the same one.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/dbupdate/dbupdate-48.png"));
+    icon.addFile(QStringLiteral(":/dbupdate/dbupdate-256.png"));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("dbupdate"));
     try {
         const auto store = dbupdate::settings::SettingsStore::forCurrentUser();
         dbupdate::settings::ConnectionOpener opener = dbupdate::provider::openConnection;

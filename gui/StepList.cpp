@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <set>
 
 namespace dbupdate::gui {
@@ -87,6 +88,30 @@ void StepList::setOutcome(std::string_view outcome) {
     QTableWidgetItem* item = readOnlyItem(outcome);
     item->setToolTip(item->text());
     setItem(stepRow_, 1, item);
+    if (outcome != "Ok")
+        markFailed(stepRow_);
+}
+
+void StepList::markFailed(int row) {
+    for (QTableWidgetItem* cell : {item(row, 0), item(row, 1)}) {
+        cell->setBackground(QColor(0xff, 0xe4, 0xe1));
+        cell->setForeground(QColor(0x9c, 0x00, 0x06));
+        QFont bold = cell->font();
+        bold.setBold(true);
+        cell->setFont(bold);
+        cell->setData(Qt::UserRole, true);
+    }
+    item(row, 0)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
+    item(row, 0)->setToolTip(item(row, 1)->text());
+}
+
+QString StepList::failedLinesText() const {
+    QStringList failed;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const QTableWidgetItem* outcome = item(row, 1);
+            outcome && outcome->data(Qt::UserRole).toBool())
+            failed << item(row, 0)->text() + QLatin1Char('\n') + outcome->text();
+    return failed.join(QStringLiteral("\n\n"));
 }
 
 void StepList::progress(const upgrade::StepProgress& progress) {

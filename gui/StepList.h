@@ -26,11 +26,17 @@ public:
     // The lines Ctrl+C copies, each ending with a line break.
     QString copiedText() const;
 
+    // Each failed line as its caption, a line break and its whole outcome; blank lines between.
+    QString failedLinesText() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void copyLines();
+    // An error icon, bold dark red text on a pale red ground: told apart by shape and weight
+    // as well as by colour.
+    void markFailed(int row);
     int appendRow(std::string_view caption);
 
     int stepRow_ = -1; // the line appended last by appendStep

@@ -70,6 +70,8 @@ TFormPassword::TFormPassword(const settings::SettingsStore& store, QWidget* pare
     LabelFailure->setTextFormat(Qt::PlainText);
     LabelFailure->setStyleSheet(QStringLiteral("color: #b00000"));
     LabelFailure->hide();
+    // Enter in any edit signs in once all three are filled.
+    ButtonOk->setDefault(true);
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -112,6 +114,16 @@ void TFormPassword::showFailure(const QString& reason) {
 std::optional<settings::SettingsWriteFailure> TFormPassword::saveSettings() {
     saved_ = true;
     return typed().save(store_);
+}
+
+void TFormPassword::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    for (QLineEdit* edit : {EditDb, EditUser, EditPassword})
+        if (edit->text().isEmpty()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    EditPassword->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormPassword::FormCreate() {

@@ -41,6 +41,10 @@ public:
     // no window is left to show it.
     void saveSettingsOnClosing();
 
+protected:
+    // The focus goes to the first empty edit (the password when the others are filled).
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
     void FormDestroy();

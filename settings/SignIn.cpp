@@ -62,10 +62,15 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             return nullptr;
 
         user_ = parameters.user;
+        dataSource_ = parameters.dataSource;
         try {
             return parameters.connect(opener_);
         } catch (const upgrade::DatabaseError& error) {
-            failure = connectFailureReason(error);
+            // With no database, user or password there was nothing the operator could have got
+            // wrong (a first start): the dialog then asks without an error.
+            const bool nothingToTry = parameters.dataSource.isEmpty() &&
+                                      parameters.user.isEmpty() && parameters.password.isEmpty();
+            failure = nothingToTry ? QString() : connectFailureReason(error);
         }
 
         // The box is for a password that came from the settings, not one just typed.

@@ -22,8 +22,9 @@ public:
     // There is no limit on attempts.
     std::unique_ptr<upgrade::Connection> login();
 
-    // The user name of the last attempt.
+    // The user name and data source of the last attempt.
     const QString& user() const { return user_; }
+    const QString& dataSource() const { return dataSource_; }
 
 private:
     const SettingsStore& store_;
@@ -31,6 +32,7 @@ private:
     SignInMessages& messages_;
     ConnectionOpener opener_;
     QString user_;
+    QString dataSource_;
 };
 
 } // namespace dbupdate::settings

@@ -1,6 +1,7 @@
 // Line editing and a history kept across sessions, for the console on a terminal (libedit).
 #include "LineEditor.h"
 
+#include "platform/JobControl.h"
 #include "platform/OwnerOnlyFile.h"
 
 #include <QRegularExpression>
@@ -78,6 +79,15 @@ struct LineEditor::State {
         return CC_NEWLINE;
     }
 
+    // Bound to Ctrl-Z, which no longer stops the process by itself while a line is typed: the
+    // terminal is given back as it was, and taken again when the shell lets the console go on.
+    static unsigned char suspend(EditLine* editor, int) {
+        el_set(editor, EL_PREP_TERM, 0);
+        platform::suspendLikeCtrlZ();
+        el_set(editor, EL_PREP_TERM, 1);
+        return CC_REDISPLAY;
+    }
+
     void save() {
         if (!historyFile)
             return;
@@ -110,9 +120,14 @@ LineEditor::LineEditor(std::optional<std::filesystem::path> historyFile, std::os
     // Ctrl-C reaches the editor as a key while a line is typed, so it abandons the line; while
     // a statement runs the terminal's usual handling is back.
     el_set(state.editor, EL_SETTY, "-d", "-isig", nullptr);
-    el_set(state.editor, EL_ADDFN, "abandon-line", "Abandon the statement being typed",
-           &State::abandonLine);
+    // The wide form keeps the static names as they are; the narrow one copies them and never
+    // frees the copies.
+    el_wset(state.editor, EL_ADDFN, L"abandon-line", L"Abandon the statement being typed",
+            &State::abandonLine);
     el_set(state.editor, EL_BIND, "^C", "abandon-line", nullptr);
+    el_set(state.editor, EL_ADDFN, "suspend", "Stop the console until the shell resumes it",
+           &State::suspend);
+    el_set(state.editor, EL_BIND, "^Z", "suspend", nullptr);
     // The operator's own key bindings, as every libedit program reads them.
     el_source(state.editor, nullptr);
 }

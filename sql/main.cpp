@@ -8,6 +8,7 @@
 #include "embedded/Database.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/error/OracleError.h"
+#include "platform/JobControl.h"
 #include "platform/ProcessSecrecy.h"
 #include "platform/Terminal.h"
 #include "provider/ConnectionString.h"
@@ -69,13 +70,13 @@ to 10 seconds, to write (then ORA-00054).
 Interactive console: prompts "SQL> " (and the line number inside a statement), with line
 editing and a history kept in ~/.local/share/dbupdate/sql_history (owner-only; a statement
 holding the word IDENTIFIED is never kept). An error is shown and the session goes on with
-its transaction; Ctrl-C abandons the statement being typed. Rows show in aligned columns
-under headings, followed by feedback ("2 rows selected.", "1 row created."). Commands, each
-on a line of its own: EXIT or QUIT [COMMIT|ROLLBACK] (commits by default, as does Ctrl-D);
-DESC[RIBE] [SCHEMA.]TABLE; @FILE and @@FILE (beside the calling script) run a script the
-same way; SET FEEDBACK ON|OFF|N, SET HEADING ON|OFF, SET LINESIZE N, SET NULL TEXT,
-SET TIMING ON|OFF; SPOOL FILE [CREATE|REPLACE|APPEND] copies the output to FILE until
-SPOOL OFF.
+its transaction. Ctrl-C abandons the statement being typed, and is ignored while one runs.
+Rows show in aligned columns under headings, followed by feedback ("2 rows selected.",
+"1 row created."). Commands, each on a line of its own: EXIT or QUIT [COMMIT|ROLLBACK]
+(commits by default, as does Ctrl-D); DESC[RIBE] [SCHEMA.]TABLE; @FILE and @@FILE (beside
+the calling script) run a script the same way; SET FEEDBACK ON|OFF|N, SET HEADING ON|OFF,
+SET LINESIZE N, SET NULL TEXT, SET TIMING ON|OFF; SPOOL FILE [CREATE|REPLACE|APPEND]
+copies the output to FILE until SPOOL OFF.
 
 Password: taken from the environment variable DBUPDATE_PASSWORD, or else asked without
 echo when standard input is a terminal. It is never taken from the command line. With
@@ -139,6 +140,9 @@ std::optional<std::filesystem::path> historyFile() {
 }
 
 int runInteractive(dbupdate::embedded::Session& session) {
+    // A running statement cannot be cancelled; Ctrl-C pressed meanwhile must not end the session
+    // and roll back its work. While a line is typed the editor reads Ctrl-C as a key.
+    const dbupdate::platform::InterruptsIgnored interruptsIgnored;
     dbupdate::sql::LineEditor editor(historyFile(), std::cerr);
     dbupdate::sql::ConsoleOutput output(std::cout);
     dbupdate::sql::InteractiveConsole console(session, output);

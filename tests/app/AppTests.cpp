@@ -5,6 +5,7 @@
 #include "gui/StepList.h"
 #include "provider/ConnectionFactory.h"
 #include "schema/TypeCorrections.h"
+#include "settings/RunHistory.h"
 #include "tests/gui/support/ModalAnswerer.h"
 #include "tests/settings/support/GatedConnection.h"
 #include "tests/settings/support/QtPrinting.h"
@@ -13,9 +14,13 @@
 #include "tests/settings/support/SettingsFile.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -76,6 +81,15 @@ ModalAnswerer::Answer okWithIcon(QMessageBox::Icon icon) {
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         testing::clickOk()(modal);
     };
+}
+
+// With DBUPDATE_SCREENSHOTS=FOLDER set, keeps a picture of the widget as FOLDER/NAME.png.
+void screenshot(QWidget* widget, const char* name) {
+    const QString folder = qEnvironmentVariable("DBUPDATE_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(QString::fromUtf8(name) + QStringLiteral(".png")));
 }
 
 struct Scenario {
@@ -390,6 +404,107 @@ TEST(Dbupdate, EndOfTheRun) {
     }
 }
 
+// A failed line is marked by an icon, weight and colour, and the summary box lists each failed
+// step with its whole error in its details; the summary's own text stays as it was.
+TEST(Dbupdate, FailedStepsAreMarkedAndTheirErrorsReadableInTheSummary) {
+    SettingsFile file;
+    QString details;
+    bool marked = false;
+    bool okRowPlain = false;
+    auto readSummary = [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        details = box->detailedText();
+        TFormMain* form = visibleMainWindow();
+        ASSERT_NE(form, nullptr);
+        auto* list = form->findChild<StepList*>(QStringLiteral("ListStep"));
+        const QTableWidgetItem* failed = list->item(1, 0);
+        marked = !failed->icon().isNull() && failed->font().bold() &&
+                 list->item(1, 1)->font().bold() &&
+                 failed->background().color() != list->item(0, 0)->background().color();
+        okRowPlain = list->item(0, 0)->icon().isNull() && !list->item(0, 0)->font().bold();
+        list->selectRow(1);
+        screenshot(form, "failed-step-marked");
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole)
+                button->click(); // "Show Details..."
+        screenshot(box, "summary-with-failed-step-details");
+        okWithIcon(QMessageBox::Information)(modal);
+    };
+    const Ending ending = runProgram(file, {.answers = {readSummary},
+                                            .steps = {{StepOutcome::Succeeds, "Первый"},
+                                                      {StepOutcome::Fails, "Второй"},
+                                                      {StepOutcome::Fails, "Третий"}}});
+    EXPECT_EQ(ending.seen,
+              (QStringList{summaryBox("Обновление завершено. Успешно: 1. Ошибок: 2. ")}));
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(okRowPlain);
+    const QString failure = QStringLiteral("ошибка: ") + testing::scriptedFailure;
+    EXPECT_EQ(details,
+              QStringLiteral("Второй\n") + failure + QStringLiteral("\n\nТретий\n") + failure);
+    EXPECT_EQ(ending.status, 1);
+
+    // The run is in the history, as an "install" run that closes at once would be.
+    const std::vector<QJsonObject> runs =
+        settings::RunHistory::besideSettings(file.store()).last(10);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].value("program").toString(), QStringLiteral("dbupdate"));
+    EXPECT_EQ(runs[0].value("user").toString(), QStringLiteral("scott"));
+    EXPECT_EQ(runs[0].value("database").toString(), QStringLiteral("orcl"));
+    EXPECT_EQ(runs[0].value("status").toInt(), 1);
+    EXPECT_EQ(runs[0].value("lines").toArray().size(), 3);
+    EXPECT_EQ(runs[0].value("lines").toArray()[2].toObject().value("outcome").toString(), failure);
+    QFile history(settings::RunHistory::besideSettings(file.store()).location());
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(history.readAll().contains(":\"good\"")) << "the password";
+
+    SettingsFile installed;
+    runProgram(installed, {.steps = {{StepOutcome::Fails, "Первый"}}, .arguments = {"install"}});
+    const std::vector<QJsonObject> quiet =
+        settings::RunHistory::besideSettings(installed.store()).last(10);
+    ASSERT_EQ(quiet.size(), 1u);
+    EXPECT_EQ(quiet[0].value("program").toString(), QStringLiteral("dbupdate install"));
+    EXPECT_EQ(quiet[0].value("bad").toInt(), 1);
+}
+
+// With the database and user remembered the password field has the focus: typing it and Enter
+// signs in. On a first start, with nothing stored, the dialog shows no error.
+TEST(Dbupdate, TheDialogFocusesTheFirstEmptyFieldAndShowsNoErrorBeforeAnAttempt) {
+    SettingsFile file;
+    bool focusInPassword = false;
+    auto typePasswordAndEnter = [&](QWidget* dialog) {
+        QWidget* focused = dialog->focusWidget();
+        focusInPassword = focused && focused->objectName() == QStringLiteral("EditPassword");
+        screenshot(dialog, "dialog-focus-in-password");
+        QTest::keyClicks(focused, QStringLiteral("good"));
+        QTest::keyClick(focused, Qt::Key_Return);
+    };
+    const Ending ending =
+        runProgram(file, {.stored = {{Setting::Remember, QStringLiteral("0")},
+                                     {Setting::User, QStringLiteral("scott")},
+                                     {Setting::DataSource, QStringLiteral("orcl")}},
+                          .answers = {typePasswordAndEnter},
+                          .steps = {}});
+    EXPECT_TRUE(focusInPassword);
+    ASSERT_EQ(ending.attempts.size(), 1u);
+    EXPECT_EQ(ending.attempts[0].at("password"), "good");
+    EXPECT_EQ(ending.status, 0);
+
+    SettingsFile first;
+    bool errorShown = true;
+    bool focusInDb = false;
+    auto look = [&](QWidget* dialog) {
+        errorShown = dialog->findChild<QLabel*>(QStringLiteral("LabelFailure"))->isVisible();
+        focusInDb = dialog->focusWidget() &&
+                    dialog->focusWidget()->objectName() == QStringLiteral("EditDb");
+        screenshot(dialog, "dialog-first-start-no-error");
+        testing::cancelDialog()(dialog);
+    };
+    runProgram(first, {.stored = {}, .answers = {look}});
+    EXPECT_FALSE(errorShown);
+    EXPECT_TRUE(focusInDb);
+}
+
 TEST(Dbupdate, RunStoppedByAnErrorKeepsItsLinesAndShowsNoSummary) {
     SettingsFile file;
     const Ending ending = runProgram(
@@ -505,6 +620,7 @@ TEST(Dbupdate, CloseDuringTheRunStopsAfterTheStepBeingDoneAndKeepsItsLines) {
     SettingsFile file;
     bool closed = false;
     bool stayedOpenAfterClose = false;
+    QString titleWhileTheStepRuns;
     LinesWhenHidden atTheEnd;
     auto watch = [&] {
         TFormMain* form = visibleMainWindow();
@@ -514,6 +630,8 @@ TEST(Dbupdate, CloseDuringTheRunStopsAfterTheStepBeingDoneAndKeepsItsLines) {
         form->installEventFilter(&atTheEnd);
         form->close();
         stayedOpenAfterClose = form->isVisible();
+        titleWhileTheStepRuns = form->windowTitle();
+        screenshot(form, "close-requested-during-a-step");
         gate.release();
     };
     const Ending ending = runProgram(file, {.stored = {{Setting::Remember, QStringLiteral("")}},
@@ -521,6 +639,8 @@ TEST(Dbupdate, CloseDuringTheRunStopsAfterTheStepBeingDoneAndKeepsItsLines) {
                                             .run = probes(steps),
                                             .watch = watch});
     EXPECT_TRUE(stayedOpenAfterClose);
+    EXPECT_EQ(titleWhileTheStepRuns,
+              QStringLiteral("Обновление БД — остановка после текущего шага"));
     EXPECT_EQ(ending.seen, QStringList()); // no summary, no error
     EXPECT_FALSE(ending.windowStayedOpen);
     EXPECT_EQ(atTheEnd.lines, (QStringList{"Создание таблицы \"FIRST\"\tOk",
