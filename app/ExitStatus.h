@@ -8,6 +8,7 @@ enum ExitStatus : int {
     SomeStepFailed = 1,
     RunStopped = 2, // by an error, or by closing the window during the run
     SignInCancelled = 3,
+    NoDisplay = 4, // the window could not be opened: no display was found
 };
 
 } // namespace dbupdate::app

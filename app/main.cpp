@@ -1,20 +1,54 @@
 // dbupdate: signs in, brings the database up to the current schema version, shows the steps.
 #include "DbupdateProgram.h"
+#include "ExitStatus.h"
 #include "InstallArgument.h"
 #include "platform/ProcessSecrecy.h"
 #include "provider/ConnectionFactory.h"
+#include "schema/ProgramVersion.h"
 #include "settings/TracingOpener.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
+
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// Without a display Qt ends the program with several lines of its own and an abort; an
+// operator or a script gets one line and a status of its own instead.
+void reportMissingDisplay(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("dbupdate: no display to open the window on (set DISPLAY, or run "
+                   "dbupdate-cli)\n",
+                   stderr);
+        std::_Exit(dbupdate::app::NoDisplay);
+    }
+    // What the platform plugins say while they look for a display would only come before it.
+    if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0)
+        return;
+    qtMessageHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     dbupdate::platform::keepSecretsOutOfCoreDumps();
     const QStringList arguments = dbupdate::app::processArguments(argc, argv);
+    // Answered before any window, so that it works without a display too.
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        std::printf("%s\n", dbupdate::schema::versionLine("dbupdate").c_str());
+        return dbupdate::app::NoStepFailed;
+    }
+    qtMessageHandler = qInstallMessageHandler(reportMissingDisplay);
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
     // The icon the desktop entry names, so that a task bar shows the same one.
     QIcon icon;
     icon.addFile(QStringLiteral(":/dbupdate/dbupdate-48.png"));
