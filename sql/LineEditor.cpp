@@ -117,16 +117,16 @@ LineEditor::LineEditor(std::optional<std::filesystem::path> historyFile, std::os
     el_set(state.editor, EL_EDITOR, "emacs");
     el_set(state.editor, EL_PROMPT, &State::promptOf);
     el_set(state.editor, EL_HIST, ::history, state.history);
-    // Ctrl-C reaches the editor as a key while a line is typed, so it abandons the line; while
-    // a statement runs the terminal's usual handling is back.
+    // Ctrl-C and Ctrl-Z reach the editor as keys while a line is typed: Ctrl-C abandons the
+    // line, and suspend() stops the process for Ctrl-Z as the terminal would.
     el_set(state.editor, EL_SETTY, "-d", "-isig", nullptr);
     // The wide form keeps the static names as they are; the narrow one copies them and never
     // frees the copies.
     el_wset(state.editor, EL_ADDFN, L"abandon-line", L"Abandon the statement being typed",
             &State::abandonLine);
     el_set(state.editor, EL_BIND, "^C", "abandon-line", nullptr);
-    el_set(state.editor, EL_ADDFN, "suspend", "Stop the console until the shell resumes it",
-           &State::suspend);
+    el_wset(state.editor, EL_ADDFN, L"suspend", L"Stop the console until the shell resumes it",
+            &State::suspend);
     el_set(state.editor, EL_BIND, "^Z", "suspend", nullptr);
     // The operator's own key bindings, as every libedit program reads them.
     el_source(state.editor, nullptr);
