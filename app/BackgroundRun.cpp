@@ -76,7 +76,7 @@ RunOutcome BackgroundRun::runOnWorker(QObject& context, upgrade::StepSink& sink)
     QueuedStepSink queued(context, sink);
     try {
         upgrade::Query query(*connection_);
-        outcome.counts = run_.run(query, queued, &stopRequested_);
+        outcome.counts = run_.run(query, queued, &stopRequested_, lockWait_);
     } catch (const upgrade::RunStopped&) {
         outcome.ending = RunOutcome::Ending::Stopped;
     } catch (const upgrade::StepError& error) {

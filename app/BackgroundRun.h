@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +29,9 @@ public:
 
     // Takes the connection opened at sign-in; from start() until the run ends only the
     // worker uses it.
-    BackgroundRun(std::unique_ptr<upgrade::Connection> connection, schema::UpgradeRun run)
-        : connection_(std::move(connection)), run_(std::move(run)) {}
+    BackgroundRun(std::unique_ptr<upgrade::Connection> connection, schema::UpgradeRun run,
+                  std::chrono::seconds lockWait = upgrade::defaultLockWait)
+        : connection_(std::move(connection)), run_(std::move(run)), lockWait_(lockWait) {}
     // Asks the run to stop and waits for the worker.
     ~BackgroundRun();
     BackgroundRun(const BackgroundRun&) = delete;
@@ -51,6 +53,7 @@ private:
 
     std::unique_ptr<upgrade::Connection> connection_;
     schema::UpgradeRun run_;
+    std::chrono::seconds lockWait_;
     std::atomic<bool> stopRequested_ = false;
     bool running_ = false;
     std::unique_ptr<QThread> worker_;

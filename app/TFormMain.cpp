@@ -5,6 +5,7 @@
 #include "gui/DialogCredentialsPrompt.h"
 #include "gui/FormFont.h"
 #include "gui/MessageBoxSignInMessages.h"
+#include "settings/LockWaitSetting.h"
 #include "settings/SignIn.h"
 #include "upgrade/RunSummary.h"
 
@@ -75,7 +76,14 @@ void TFormMain::Login() {
 
 void TFormMain::TimerStartTimer() {
     TimerStart->stop();
-    run_ = std::make_unique<BackgroundRun>(std::move(ADOConnection), upgradeRun_);
+    std::optional<std::chrono::seconds> lockWait = settings::storedLockWait(store_.read());
+    if (!lockWait) {
+        ListStep->notice("Настройка lock_wait не является целым числом секунд от 0 до " +
+                         std::to_string(settings::maxLockWaitSeconds) +
+                         "; блокировки ожидаются 60 с");
+        lockWait = upgrade::defaultLockWait;
+    }
+    run_ = std::make_unique<BackgroundRun>(std::move(ADOConnection), upgradeRun_, *lockWait);
     recording_ = std::make_unique<settings::RecordingStepSink>(*ListStep, record_);
     run_->start(*this, *recording_, [this](const RunOutcome& outcome) { RunFinished(outcome); });
 }

@@ -9,6 +9,7 @@
 #include "SignInFailure.h"
 #include "schema/ProgramVersion.h"
 #include "settings/ConnectionParameters.h"
+#include "settings/LockWaitSetting.h"
 #include "settings/RunHistory.h"
 #include "settings/SecretWipe.h"
 #include "settings/TracingOpener.h"
@@ -83,17 +84,6 @@ void apply(const settings::SettingValues& stored, Setting setting, QString& targ
     auto found = stored.find(setting);
     if (found != stored.end())
         target = found->second;
-}
-
-// A day: longer than any lock an operator would wait for, short of overflowing the clock.
-constexpr int maxLockWaitSeconds = 86400;
-
-std::optional<std::chrono::seconds> lockWaitSeconds(const QString& text) {
-    bool whole = false;
-    const int seconds = text.trimmed().toInt(&whole);
-    if (!whole || seconds < 0 || seconds > maxLockWaitSeconds)
-        return std::nullopt;
-    return std::chrono::seconds(seconds);
 }
 
 } // namespace
@@ -213,11 +203,12 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     apply(stored, Setting::LockWait, lockWaitText);
     if (parser.isSet(lockWaitOption))
         lockWaitText = parser.value(lockWaitOption);
-    const std::optional<std::chrono::seconds> lockWait = lockWaitSeconds(lockWaitText);
+    const std::optional<std::chrono::seconds> lockWait = settings::lockWaitSeconds(lockWaitText);
     if (!lockWait) {
         parts_.err << "dbupdate-cli: the lock wait \"" << lockWaitText.toStdString()
-                   << "\" is not a whole number of seconds from 0 to " << maxLockWaitSeconds
-                   << " (--lock-wait or the setting \"lock_wait\")" << std::endl;
+                   << "\" is not a whole number of seconds from 0 to "
+                   << settings::maxLockWaitSeconds << " (--lock-wait or the setting \"lock_wait\")"
+                   << std::endl;
         return RunStopped;
     }
 

@@ -60,9 +60,10 @@ public:
     // How many rows the last statement inserted, updated or deleted; 0 when it failed or was
     // of another kind.
     virtual std::int64_t rowsChanged() const = 0;
-    // Keeps other upgrades and every other session's writes away from the database until this
-    // session ends (theirs wait, then fail with ORA-00054). Waits up to `wait` for writes in
-    // progress; false when another session still holds or writes after it.
+    // Keeps other upgrades away from the database until this session ends. Other sessions go
+    // on reading and writing meanwhile, each statement waiting for the one being written, as
+    // an upgrade online must let them. Waits up to `wait`; false when another session still
+    // holds it.
     virtual bool lockForUpgrade(std::chrono::milliseconds wait) = 0;
     // Off at logon. Turning it on commits the open transaction. Throws OracleError.
     virtual void setAutocommit(bool on) = 0;

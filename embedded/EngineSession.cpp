@@ -180,7 +180,6 @@ void EngineSession::setAutocommit(bool on) {
         } catch (const SqliteError& error) {
             throw translate(error);
         }
-        writeLock_.reset();
     }
 }
 
@@ -196,17 +195,6 @@ std::chrono::milliseconds EngineSession::lockWait(bool definition) const {
     if (definition && ddlLockTimeout_)
         return *ddlLockTimeout_;
     return std::chrono::milliseconds(busyTimeoutMilliseconds);
-}
-
-std::optional<platform::FileLock> EngineSession::lockForWrite(std::chrono::milliseconds wait) {
-    if (upgradeLock_ || upgradeLockFile_.empty())
-        return std::nullopt;
-    // Held until the statement has committed, so an upgrade never starts between a write's
-    // read of a value and its store.
-    auto lock = waitForLock(upgradeLockFile_, platform::FileLock::Mode::Shared, wait);
-    if (!lock)
-        throw EngineError(ErrorKind::ResourceBusy);
-    return lock;
 }
 
 void EngineSession::execute(std::string_view sql) {
@@ -303,7 +291,6 @@ QueryResult EngineSession::run(const Statement& statement) {
         ~ReleaseAfterCommit() {
             if (session.transaction_.isOpen())
                 return;
-            session.writeLock_.reset();
             if (!session.lockedTables_.empty()) {
                 session.lockedTables_.clear();
                 session.publishLockedTables();
@@ -357,8 +344,6 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     const bool definition = isDefinition(statement);
     const bool writes = !readsOnly(statement);
     const std::chrono::milliseconds wait = lockWait(definition);
-    if (writes && !writeLock_)
-        writeLock_ = lockForWrite(wait);
     // A definition under DDL_LOCK_TIMEOUT waits that long for other connections' writes; the
     // busy timeout is back after it.
     struct BusyTimeout {

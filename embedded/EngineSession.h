@@ -58,8 +58,6 @@ private:
     // Undoes a failed statement: only itself inside the open transaction.
     void undo(bool insideTransaction) noexcept;
     EngineError translate(const SqliteError& error) override;
-    // Waits `wait` for a running upgrade to end; nullopt while this session holds it.
-    std::optional<platform::FileLock> lockForWrite(std::chrono::milliseconds wait);
     // How long a statement waits for another session's write: DDL_LOCK_TIMEOUT for a definition
     // when it is set, else the busy timeout.
     std::chrono::milliseconds lockWait(bool definition) const;
@@ -79,7 +77,6 @@ private:
     StreamingCursor* openCursor_ = nullptr; // the cursor whose read is in progress
     std::filesystem::path upgradeLockFile_; // beside the database file
     std::optional<platform::FileLock> upgradeLock_;
-    std::optional<platform::FileLock> writeLock_; // while this session's writes are uncommitted
     std::optional<std::chrono::seconds> ddlLockTimeout_;
     std::unique_ptr<SessionRegistry> registry_;
     std::set<SessionRegistry::TableKey> lockedTables_; // written by the open transaction

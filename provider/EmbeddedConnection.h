@@ -23,7 +23,6 @@ public:
 
     void execute(const std::string& sql) override;
     std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
-    // Also keeps other sessions' writes waiting while the run holds it.
     upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override;
 
 private:

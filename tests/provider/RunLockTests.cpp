@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace dbupdate::provider {
@@ -92,32 +93,26 @@ TEST(EmbeddedRunLock, SecondUpgradeIsRefusedUntilTheFirstConnectionCloses) {
     EXPECT_TRUE(second->lockForUpgrade(std::chrono::seconds(0)).held);
 }
 
-TEST(EmbeddedRunLock, WriteOfAnotherSessionGivesUpWithBusyAfterItsTimeout) {
+TEST(EmbeddedRunLock, OtherSessionsWriteWhileAnUpgradeHoldsTheLock) {
     testing::TestDatabase db;
     db.execute({"CREATE TABLE T(N NUMBER(38))"});
     auto upgrading = db.connect();
     ASSERT_TRUE(upgrading->lockForUpgrade(std::chrono::seconds(0)).held);
     auto other = embedded::Database::logon(db.path(), db.user(), db.password());
-    try {
-        other->execute("INSERT INTO T(N) VALUES(1)");
-        FAIL() << "the write did not wait for the upgrade";
-    } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
-    }
-    // Reading is never held up.
-    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM t"), Lines{"0"});
+    other->setAutocommit(true);
+    const auto started = std::chrono::steady_clock::now();
+    other->execute("INSERT INTO T(N) VALUES(1)");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM t"), Lines{"1"});
 }
 
-// Runs a hook just before one chosen statement reaches the database.
-class PausingConnection : public upgrade::Connection {
+// Runs a hook with each statement just before it reaches the database.
+class HookedConnection : public upgrade::Connection {
 public:
-    PausingConnection(upgrade::Connection& inner, std::string pauseBefore,
-                      std::function<void()> pause)
-        : inner_(inner), pauseBefore_(std::move(pauseBefore)), pause_(std::move(pause)) {}
+    HookedConnection(upgrade::Connection& inner, std::function<void(const std::string&)> before)
+        : inner_(inner), before_(std::move(before)) {}
     void execute(const std::string& sql) override {
-        if (sql == pauseBefore_)
-            pause_();
+        before_(sql);
         inner_.execute(sql);
     }
     std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override {
@@ -129,48 +124,64 @@ public:
 
 private:
     upgrade::Connection& inner_;
-    std::string pauseBefore_;
-    std::function<void()> pause_;
+    std::function<void(const std::string&)> before_;
 };
 
-TEST(EmbeddedRunLock, WriteOfAnotherSessionDuringATypeConversionWaitsAndIsKept) {
+// Another program's writes at each moment of the online type correction: kept, or refused with
+// an error; never taken and then lost.
+TEST(EmbeddedRunLock, WritesOfAnotherSessionDuringTheTypeCorrectionAreKeptOrRefused) {
+    const upgrade::ColumnTypeCorrection correction =
+        schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
+    struct Write {
+        std::string before; // the run's statement it comes right before
+        std::string sql;
+        std::string error; // the start of the error it gets; empty: it is kept
+    };
+    const std::vector<Write> writes = {
+        {correction.copyChunkSql, "UPDATE unit_power SET power = 42 WHERE unit_id = 1", ""},
+        {correction.copyChunkSql, "INSERT INTO unit_power(unit_id,power) VALUES(2,77)", ""},
+        {correction.retireColumnSql, "INSERT INTO unit_power(unit_id,power) VALUES(3,55)", ""},
+        {correction.retireColumnSql, "UPDATE unit_power SET power = 43 WHERE unit_id = 2", ""},
+        {correction.renameTempSql, "INSERT INTO unit_power(unit_id,power) VALUES(4,66)",
+         "ORA-00904"},
+        {correction.renameTempSql, "INSERT INTO unit_power(unit_id) VALUES(4)", "ORA-04098"},
+        {correction.dropSyncTriggerSql, "INSERT INTO unit_power(unit_id,power) VALUES(5,88)",
+         "ORA-04098"},
+    };
     testing::TestDatabase db;
     db.execute({"CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38))",
                 "INSERT INTO UNIT_POWER(UNIT_ID,POWER) VALUES(1,10)"});
-    const upgrade::ColumnTypeCorrection correction =
-        schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
-
     auto other = embedded::Database::logon(db.path(), db.user(), db.password());
     other->setAutocommit(true); // as another program's connection commits each statement
-    std::atomic<bool> written = false;
-    std::string writeError;
-    std::thread writer;
     auto upgrading = db.connect();
-    // Between the sync trigger and the first chunk of the copy.
-    PausingConnection paused(*upgrading, correction.copyChunkSql, [&] {
-        writer = std::thread([&] {
+    std::set<std::string> done;
+    HookedConnection writing(*upgrading, [&](const std::string& sql) {
+        if (!done.insert(sql).second)
+            return;
+        for (const Write& write : writes) {
+            if (write.before != sql)
+                continue;
+            std::string error;
             try {
-                other->execute("UPDATE unit_power SET power = 42 WHERE unit_id = 1");
-            } catch (const std::exception& error) {
-                writeError = error.what();
+                other->execute(write.sql);
+            } catch (const std::exception& refused) {
+                error = refused.what();
             }
-            written = true;
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(written) << "the write did not wait for the upgrade";
+            if (write.error.empty()) {
+                EXPECT_EQ(error, "") << write.sql;
+            } else {
+                EXPECT_EQ(error.substr(0, write.error.size()), write.error) << write.sql;
+            }
+        }
     });
     testing::RecordingSink sink;
-    upgrade::lockForRun(paused, sink);
-    upgrade::Query query(paused);
+    upgrade::lockForRun(writing, sink);
+    upgrade::Query query(writing);
     upgrade::Upgrade upgrade(query, sink);
     upgrade.run(correction);
     EXPECT_EQ(sink.lines, Lines{"Исправление типа в таблице \"Unit_Power\"\tOk"});
-
-    upgrading.reset();
-    ASSERT_TRUE(writer.joinable());
-    writer.join();
-    EXPECT_EQ(writeError, "");
-    EXPECT_EQ(db.rows("SELECT power FROM unit_power"), Lines{"42"});
+    EXPECT_EQ(db.rows("SELECT unit_id, power FROM unit_power ORDER BY unit_id"),
+              (Lines{"1\t42", "2\t43", "3\t55"}));
 }
 
 } // namespace

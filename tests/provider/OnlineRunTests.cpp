@@ -1,0 +1,179 @@
+// The online type correction on an embedded database while another session writes: every
+// acknowledged insert keeps its value, and a session holding a write makes the run wait or stop.
+#include "embedded/Database.h"
+#include "schema/TypeCorrections.h"
+#include "schema/UpgradeRun.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestDatabase.h"
+#include "upgrade/LockWait.h"
+#include "upgrade/Query.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
+namespace dbupdate::provider {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+const upgrade::ColumnTypeCorrection correction =
+    schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
+const std::string line = "Исправление типа в таблице \"Unit_Power\"\tOk";
+
+// UNIT_POWER of an older version with `thousands` thousand rows, POWER = UNIT_ID.
+void fillUnitPower(testing::TestDatabase& db, int thousands) {
+    std::vector<std::string> statements = {
+        "CREATE TABLE D(N NUMBER(38))",
+        "CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38),CONSTRAINT PK_UNIT_POWER "
+        "PRIMARY KEY (UNIT_ID))"};
+    for (int n = 0; n < 10; ++n)
+        statements.push_back("INSERT INTO D(N) VALUES(" + std::to_string(n) + ")");
+    statements.push_back(
+        "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT a.n*100+b.n*10+c.n + 1000*k.n, "
+        "a.n*100+b.n*10+c.n + 1000*k.n FROM d a, d b, d c, d k WHERE k.n < " +
+        std::to_string(thousands));
+    db.execute(statements);
+}
+
+schema::RunCounts runCorrection(testing::TestDatabase& db, upgrade::StepSink& sink,
+                                std::chrono::milliseconds lockWait = upgrade::defaultLockWait) {
+    auto connection = db.connect();
+    upgrade::Query query(*connection);
+    const schema::UpgradeRun run([](upgrade::Upgrade& upgrade) { upgrade.run(correction); });
+    return run.run(query, sink, nullptr, lockWait);
+}
+
+TEST(OnlineRun, InsertsOfAnotherSessionDuringTheTypeCorrectionKeepTheirValues) {
+    testing::TestDatabase db;
+    fillUnitPower(db, 10); // then doubled twice: 40,000 rows, four chunks
+    db.execute({"INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 10000, POWER + 10000 FROM "
+                "UNIT_POWER",
+                "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 20000, POWER + 20000 FROM "
+                "UNIT_POWER"});
+    struct Insert {
+        long id;
+        std::string error; // empty: acknowledged
+        Clock::time_point at;
+        Clock::duration took;
+    };
+    std::vector<Insert> inserts;
+    std::atomic<bool> stop = false;
+    auto other = embedded::Database::logon(db.path(), db.user(), db.password());
+    other->setAutocommit(true); // as meter collection commits each row
+    std::thread writer([&] {
+        for (long id = 1000000; !stop; ++id) {
+            const auto started = Clock::now();
+            std::string error;
+            try {
+                other->execute("INSERT INTO unit_power(unit_id,power) VALUES(" +
+                               std::to_string(id) + "," + std::to_string(id * 3) + ")");
+            } catch (const std::exception& refused) {
+                error = refused.what();
+            }
+            inserts.push_back({id, error, started, Clock::now() - started});
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    testing::RecordingSink sink;
+    const schema::RunCounts counts = runCorrection(db, sink);
+    std::this_thread::sleep_for(50ms);
+    stop = true;
+    writer.join();
+
+    EXPECT_EQ(sink.lines, Lines{line});
+    EXPECT_EQ(counts.bad, 0);
+    EXPECT_EQ(db.rows("SELECT data_type, column_id FROM user_tab_columns WHERE table_name = "
+                      "'UNIT_POWER' AND column_name = 'POWER'"),
+              Lines{"FLOAT\t2"});
+    EXPECT_EQ(
+        db.rows("SELECT COUNT(*) FROM unit_power WHERE unit_id < 1000000 AND power = unit_id"),
+        Lines{"40000"});
+    std::map<long, std::string> stored;
+    for (const std::string& row :
+         db.rows("SELECT unit_id, power FROM unit_power WHERE unit_id >= 1000000"))
+        stored[std::stol(row.substr(0, row.find('\t')))] = row.substr(row.find('\t') + 1);
+    ASSERT_GT(inserts.size(), 10u) << "the other session hardly wrote during the run";
+    std::optional<Clock::time_point> firstFailed, lastFailed;
+    std::size_t acknowledged = 0;
+    for (const Insert& insert : inserts) {
+        EXPECT_LT(insert.took, 2s) << insert.id;
+        if (insert.error.empty()) {
+            ++acknowledged;
+            EXPECT_EQ(stored[insert.id], std::to_string(insert.id * 3)) << insert.id;
+        } else {
+            EXPECT_EQ(insert.error.rfind("ORA-", 0), 0u) << insert.error;
+            EXPECT_EQ(stored.count(insert.id), 0u) << insert.id;
+            if (!firstFailed)
+                firstFailed = insert.at;
+            lastFailed = insert.at + insert.took;
+        }
+    }
+    EXPECT_EQ(stored.size(), acknowledged);
+    if (firstFailed) {
+        EXPECT_LT(*lastFailed - *firstFailed, 1s);
+    }
+}
+
+// Holds an uncommitted insert into UNIT_POWER for `hold`, then commits it.
+class HeldWrite {
+public:
+    HeldWrite(testing::TestDatabase& db, std::chrono::milliseconds hold)
+        : session_(embedded::Database::logon(db.path(), db.user(), db.password())) {
+        session_->execute("INSERT INTO unit_power(unit_id,power) VALUES(5000000,7)");
+        holder_ = std::thread([this, hold] {
+            std::this_thread::sleep_for(hold);
+            session_->execute("COMMIT");
+        });
+    }
+    ~HeldWrite() { holder_.join(); }
+
+private:
+    std::unique_ptr<embedded::Session> session_;
+    std::thread holder_;
+};
+
+TEST(OnlineRun, ARunStartedDuringAHeldWriteWaitsSaysSoAndCompletes) {
+    testing::TestDatabase db;
+    fillUnitPower(db, 1);
+    testing::RecordingSink sink;
+    {
+        HeldWrite held(db, 3s);
+        EXPECT_EQ(runCorrection(db, sink).bad, 0);
+    }
+    EXPECT_EQ(sink.lines, Lines{line});
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_NE(sink.notices[0].find("UNIT_POWER"), std::string::npos) << sink.notices[0];
+    EXPECT_EQ(db.rows("SELECT power FROM unit_power WHERE unit_id = 5000000"), Lines{"7"});
+}
+
+TEST(OnlineRun, AWriteHeldPastTheLockWaitStopsTheRunNamingTheTableAndTheNextRunCompletes) {
+    testing::TestDatabase db;
+    fillUnitPower(db, 1);
+    testing::RecordingSink sink;
+    {
+        HeldWrite held(db, 3s);
+        const auto started = Clock::now();
+        try {
+            runCorrection(db, sink, 1s);
+            FAIL() << "the run did not stop";
+        } catch (const upgrade::LockWaitExceeded& stop) {
+            const std::string message = stop.what();
+            EXPECT_NE(message.find("UNIT_POWER"), std::string::npos) << message;
+            EXPECT_NE(message.find("ORA-00054"), std::string::npos) << message;
+            EXPECT_NE(message.find("(" + db.user() + ", "), std::string::npos)
+                << "the holding session is named: " << message;
+        }
+        EXPECT_LT(Clock::now() - started, 3s);
+    }
+    testing::RecordingSink again;
+    EXPECT_EQ(runCorrection(db, again).bad, 0);
+    EXPECT_EQ(again.lines, Lines{line});
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM unit_power WHERE power = unit_id"), Lines{"1000"});
+}
+
+} // namespace
+} // namespace dbupdate::provider
