@@ -302,8 +302,9 @@ QueryResult EngineSession::run(const Statement& statement) {
     if (std::holds_alternative<Block>(statement)) {
         try {
             registry_->publish(state_.application);
-        } catch (const SqliteError& error) {
-            throw translate(error);
+        } catch (const SqliteError&) {
+            // The session's own values are set; what others see of them is written again
+            // with its next change.
         }
     }
     return result;

@@ -71,18 +71,27 @@ SessionRegistry::SessionRegistry(const std::filesystem::path& databaseFile, cons
     if (!databaseFile.empty()) {
         try {
             openSideFile(databaseFile);
+            // Killed sessions' rows and lock files go at the next logon, even where no one
+            // reads the views.
+            purgeDead();
+            registerSession(user, logonTime);
+            return;
         } catch (const SqliteError&) {
+            // A side file that cannot be used costs the views the other sessions, never the
+            // logon.
             db_.reset();
             holder_.reset();
+            std::error_code ignored;
+            std::filesystem::remove(holderFile_, ignored);
+            holderFile_.clear();
         }
     }
-    if (!db_) {
-        db_ = std::make_unique<SqliteDatabase>(":memory:", true);
-        db_->exec(registrySchema);
-    }
-    // Killed sessions' rows and lock files go at the next logon, even where no one reads the
-    // views.
-    purgeDead();
+    db_ = std::make_unique<SqliteDatabase>(":memory:", true);
+    db_->exec(registrySchema);
+    registerSession(user, logonTime);
+}
+
+void SessionRegistry::registerSession(const std::string& user, const std::string& logonTime) {
     RegistryWrite write(*db_);
     {
         auto& insert =
@@ -115,7 +124,8 @@ void SessionRegistry::openSideFile(const std::filesystem::path& databaseFile) {
         throw SqliteError(SQLITE_CANTOPEN, "the session registry cannot be opened");
     db_ = std::make_unique<SqliteDatabase>(file, false);
     sqlite3_busy_timeout(db_->handle(), 5000);
-    db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF");
+    // NORMAL: a crash may lose the last rows written, never the file.
+    db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
     db_->exec(registrySchema);
 }
 

@@ -44,6 +44,7 @@ public:
 
 private:
     void openSideFile(const std::filesystem::path& databaseFile);
+    void registerSession(const std::string& user, const std::string& logonTime);
     void purgeDead();
 
     std::unique_ptr<SqliteDatabase> db_;

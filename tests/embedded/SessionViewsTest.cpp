@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +130,23 @@ TEST_F(SessionViews, AKilledProcessesSessionDisappears) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(rows(*reader, "SELECT COUNT(*) FROM v$session"), Rows{"1"});
     EXPECT_EQ(rows(*reader, lockHolder), Rows{});
+}
+
+// The side file is only what the views show: one that is not a database leaves every session
+// working, each seeing itself.
+TEST_F(SessionViews, ASideFileThatIsNoDatabaseCostsTheViewsOnly) {
+    {
+        std::ofstream garbage(file_.string() + "-sessions", std::ios::binary | std::ios::trunc);
+        garbage << std::string(4096, 'x');
+    }
+    auto first = Database::logon(file_, "APP", "app");
+    auto second = Database::logon(file_, "APP", "app");
+    first->execute("BEGIN DBMS_APPLICATION_INFO.SET_MODULE('dbupdate', 'step'); END;");
+    EXPECT_EQ(rows(*first, "SELECT module FROM v$session"), Rows{"dbupdate"});
+    EXPECT_EQ(rows(*second, "SELECT COUNT(*) FROM v$session"), Rows{"1"});
+    first->execute("INSERT INTO UNIT_POWER VALUES(1, 2)");
+    first->execute("COMMIT");
+    EXPECT_EQ(rows(*second, "SELECT COUNT(*) FROM unit_power"), Rows{"1"});
 }
 
 } // namespace

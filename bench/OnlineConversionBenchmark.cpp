@@ -1,0 +1,124 @@
+// The online type correction of a UNIT_POWER of 1,000,000 rows while another session inserts
+// and commits a row every 50 ms: the run's time, the longest insert wait, the failed inserts
+// and their span, and the acknowledged inserts that lost their value (which must be none).
+#include "embedded/Database.h"
+#include "schema/TypeCorrections.h"
+#include "schema/UpgradeRun.h"
+#include "tests/support/TestDatabase.h"
+#include "upgrade/Query.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace {
+
+using namespace dbupdate;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class NoSink : public upgrade::StepSink {
+public:
+    void appendStep(std::string_view) override {}
+    void setOutcome(std::string_view outcome) override { ok = outcome == "Ok"; }
+    void notice(std::string_view) override {}
+    bool ok = false;
+};
+
+void fillMillionRows(testing::TestDatabase& db) {
+    std::vector<std::string> statements = {
+        "CREATE TABLE D(N NUMBER(38))",
+        "CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38),CONSTRAINT PK_UNIT_POWER "
+        "PRIMARY KEY (UNIT_ID))"};
+    for (int n = 0; n < 10; ++n)
+        statements.push_back("INSERT INTO D(N) VALUES(" + std::to_string(n) + ")");
+    statements.push_back(
+        "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT "
+        "a.n*100000+b.n*10000+c.n*1000+e.n*100+f.n*10+g.n, a.n*100000+b.n*10000+c.n*1000+e.n*100+"
+        "f.n*10+g.n FROM d a, d b, d c, d e, d f, d g");
+    db.execute(statements);
+}
+
+void BM_OnlineConversionWithInserts(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::TestDatabase db;
+        fillMillionRows(db);
+        auto other = embedded::Database::logon(db.path(), db.user(), db.password());
+        other->setAutocommit(true);
+        struct Insert {
+            long id;
+            bool acknowledged;
+            Clock::time_point at;
+            Clock::duration took;
+        };
+        std::vector<Insert> inserts;
+        std::atomic<bool> stop = false;
+        state.ResumeTiming();
+
+        std::thread writer([&] {
+            for (long id = 10000000; !stop; ++id) {
+                const auto started = Clock::now();
+                bool acknowledged = true;
+                try {
+                    other->execute("INSERT INTO unit_power(unit_id,power) VALUES(" +
+                                   std::to_string(id) + "," + std::to_string(id * 3) + ")");
+                } catch (const std::exception&) {
+                    acknowledged = false;
+                }
+                inserts.push_back({id, acknowledged, started, Clock::now() - started});
+                std::this_thread::sleep_until(started + 50ms);
+            }
+        });
+        const auto started = Clock::now();
+        NoSink sink;
+        {
+            auto connection = db.connect();
+            upgrade::Query query(*connection);
+            const upgrade::ColumnTypeCorrection correction =
+                schema::powerTypeCorrection("UNIT_POWER", "Unit_Power");
+            schema::UpgradeRun([&](upgrade::Upgrade& upgrade) {
+                upgrade.run(correction);
+            }).run(query, sink);
+        }
+        const double runSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+        stop = true;
+        writer.join();
+
+        state.PauseTiming();
+        std::map<long, std::string> stored;
+        for (const std::string& row :
+             db.rows("SELECT unit_id, power FROM unit_power WHERE unit_id >= 10000000"))
+            stored[std::stol(row.substr(0, row.find('\t')))] = row.substr(row.find('\t') + 1);
+        double lost = 0, failed = 0, longestWait = 0;
+        std::optional<Clock::time_point> firstFailed, lastFailed;
+        for (const Insert& insert : inserts) {
+            longestWait = std::max(longestWait, std::chrono::duration<double>(insert.took).count());
+            if (insert.acknowledged) {
+                lost += stored[insert.id] != std::to_string(insert.id * 3);
+            } else {
+                ++failed;
+                if (!firstFailed)
+                    firstFailed = insert.at;
+                lastFailed = insert.at + insert.took;
+            }
+        }
+        state.counters["run_s"] = runSeconds;
+        state.counters["converted"] = sink.ok;
+        state.counters["inserts"] = double(inserts.size());
+        state.counters["lost_acknowledged"] = lost;
+        state.counters["failed_inserts"] = failed;
+        state.counters["failed_span_s"] =
+            firstFailed ? std::chrono::duration<double>(*lastFailed - *firstFailed).count() : 0;
+        state.counters["longest_insert_wait_s"] = longestWait;
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_OnlineConversionWithInserts)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
