@@ -85,6 +85,15 @@ SettingValues SettingsStore::read() const {
     return values;
 }
 
+bool SettingsStore::refusesStoredPassword() const {
+    if (format_ != QSettings::IniFormat ||
+        !(QFileInfo(location_).permissions() & (QFile::ReadGroup | QFile::ReadOther)))
+        return false;
+    QSettings settings(location_, format_);
+    settings.setFallbacksEnabled(false);
+    return !asText(settings.value(definitionOf(Setting::Password).valueName)).isEmpty();
+}
+
 std::optional<SettingsWriteFailure> SettingsStore::write(const SettingValues& values) const {
     if (format_ == QSettings::IniFormat)
         if (auto failure = prepareOwnerOnlyFile())

@@ -54,6 +54,9 @@ public:
     // reason is returned.
     std::optional<SettingsWriteFailure> write(const SettingValues& values) const;
 
+    // True when read() leaves a remembered password out because others can read the file.
+    bool refusesStoredPassword() const;
+
     const QString& location() const { return location_; }
     QSettings::Format format() const { return format_; }
 

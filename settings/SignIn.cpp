@@ -60,6 +60,10 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             takeTyped(*unsaved, parameters);
         else if (remember == askForPassword && !answered(prompt_.ask({failure, std::nullopt})))
             return nullptr;
+        // Told as what it is: an attempt without the password would only call it wrong.
+        else if (remember == rememberedPassword && store_.refusesStoredPassword() &&
+                 !answered(prompt_.ask({storedPasswordRefusedReason(store_), std::nullopt})))
+            return nullptr;
 
         user_ = parameters.user;
         dataSource_ = parameters.dataSource;

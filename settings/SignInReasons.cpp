@@ -60,6 +60,13 @@ QString whyNotWritten(SettingsWriteFailure failure, const SettingsStore& store) 
 
 } // namespace
 
+QString storedPasswordRefusedReason(const SettingsStore& store) {
+    return QStringLiteral("Пароль не взят из настроек.\nФайл «%1» могут читать другие "
+                          "пользователи: сохранённый пароль не используется. Задайте файлу "
+                          "права 0600 или введите пароль (при сохранении права станут 0600).")
+        .arg(QDir::toNativeSeparators(QFileInfo(store.location()).absoluteFilePath()));
+}
+
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store) {
     return QStringLiteral("Настройки подключения не сохранены: %1. Для подключения "
                           "используется то, что введено.")

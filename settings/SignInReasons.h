@@ -13,6 +13,9 @@ namespace dbupdate::settings {
 // the sign-in has already cleared of the password).
 QString connectFailureReason(const upgrade::DatabaseError& error);
 
+// Why the remembered password in `store` was not used: others can read the file.
+QString storedPasswordRefusedReason(const SettingsStore& store);
+
 // Why the settings in `store` were not written, and that what was typed is used all the same.
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store);
 

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
@@ -101,6 +102,8 @@ struct Scenario {
     std::optional<schema::UpgradeRun> run = {};
     // Runs on the test's thread every few milliseconds while the program runs.
     std::function<void()> watch = {};
+    // Runs once the settings are written, before the program starts.
+    std::function<void()> beforeStart = {};
 };
 
 struct Ending {
@@ -114,6 +117,8 @@ struct Ending {
 
 Ending runProgram(const SettingsFile& file, Scenario scenario) {
     file.write(scenario.stored);
+    if (scenario.beforeStart)
+        scenario.beforeStart();
     ModalAnswerer answerer;
     for (auto& answer : scenario.answers)
         answerer.expect(std::move(answer));
@@ -307,6 +312,37 @@ TEST(Dbupdate, RefusedRememberedPasswordSaysWhyInTheBoxAndInTheDialog) {
     EXPECT_EQ(boxReason, reason);
     EXPECT_EQ(dialogReason, reason);
     EXPECT_EQ(ending.status, 3);
+}
+
+// A remembered password in a settings file others can read is not used, and the dialog says
+// why, not that the password was wrong; typing it in signs in and tightens the file.
+TEST(Dbupdate, RefusedReadableSettingsFileIsExplainedInTheDialog) {
+    SettingsFile file;
+    auto openToOthers = [&] {
+        QFile(file.store().location())
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                            QFile::ReadOther);
+    };
+    QString shown;
+    QString whole;
+    auto readThenType = [&](QWidget* dialog) {
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("LabelFailure"));
+        shown = label->isVisible() ? label->text() : QString();
+        whole = label->toolTip();
+        screenshot(dialog, "dialog-settings-file-readable-by-others");
+        testing::typeCredentials("orcl", "scott", "good", true)(dialog);
+    };
+    const Ending ending = runProgram(
+        file, {.stored = remembered, .answers = {readThenType}, .beforeStart = openToOthers});
+    EXPECT_EQ(ending.seen, QStringList{credentialsTitle}) << "no wrong-password box";
+    EXPECT_EQ(shown, QStringLiteral("Пароль не взят из настроек.")) << "whole, not cut short";
+    EXPECT_TRUE(whole.contains(QStringLiteral("0600"))) << whole.toStdString();
+    EXPECT_TRUE(whole.contains(QFileInfo(file.store().location()).absoluteFilePath()));
+    ASSERT_EQ(ending.attempts.size(), 1u);
+    EXPECT_EQ(ending.attempts[0].at("password"), "good");
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_FALSE(QFileInfo(file.store().location()).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther));
 }
 
 // Nothing can be written where the settings go: the operator is told why, and what was typed
