@@ -10,6 +10,23 @@
 namespace dbupdate::gui {
 namespace {
 
+TEST(StepList, ARunningStepShowsItsProgressAndGetsItsOutcomeAfterANoticeBelowIt) {
+    StepList list;
+    list.appendStep("Исправление типа в таблице \"Unit_Power\"");
+    upgrade::StepProgress progress;
+    progress.rowsTotal = 1000;
+    progress.rowsDone = 370;
+    list.progress(progress);
+    EXPECT_EQ(list.item(0, 1)->text(), QStringLiteral("37 %"));
+    list.notice("Ожидание блокировки: объект UNIT_POWER занят другим сеансом");
+    progress.rowsDone = 1000;
+    list.progress(progress);
+    list.setOutcome("Ok");
+    EXPECT_EQ(list.copiedText(),
+              QStringLiteral("Исправление типа в таблице \"Unit_Power\"\tOk\n"
+                             "Ожидание блокировки: объект UNIT_POWER занят другим сеансом\t\n"));
+}
+
 TEST(StepList, CopiesTheSelectedLinesOrAllAsCaptionTabOutcome) {
     StepList list;
     list.appendStep("Первый");
