@@ -65,7 +65,8 @@ int main(int argc, char* argv[]) {
             opener = dbupdate::settings::tracingOpener(opener, trace);
         }
         const dbupdate::app::DbupdateProgram program(
-            store, opener, dbupdate::schema::UpgradeRun::full(), arguments);
+            store, opener,
+            dbupdate::schema::UpgradeRun::full(dbupdate::provider::openPrivateDatabase), arguments);
         return program.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Обновление БД"),

@@ -50,7 +50,7 @@ schema::Drift afterTheUpgrade(const upgrade::SchemaSnapshot& schema, const Check
     upgrade::Query query(*copy);
     NoticeSink quiet(nullptr);
     try {
-        parts.run.run(query, quiet);
+        parts.run.probeByProbe().run(query, quiet);
     } catch (const std::exception& error) {
         // What the run mends before it stops stays mended on the server too.
         parts.err << "dbupdate-cli: the upgrade would stop: " << error.what() << std::endl;

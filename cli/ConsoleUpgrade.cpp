@@ -300,7 +300,8 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         parts_.stopOnInterrupt ? parts_.stopOnInterrupt() : nullptr;
     schema::RunCounts counts;
     try {
-        counts = parts_.run.run(query, report, stopRequested, *lockWait);
+        counts = (copy ? parts_.run.probeByProbe() : parts_.run)
+                     .run(query, report, stopRequested, *lockWait);
     } catch (const upgrade::RunStopped&) {
         const char* const stopped = "stopped before the next step; a new run completes the upgrade";
         report.stop(stopped);

@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     const dbupdate::cli::ConsoleUpgrade program({
         .store = store,
         .opener = dbupdate::provider::openConnection,
-        .run = dbupdate::schema::UpgradeRun::full(),
+        .run = dbupdate::schema::UpgradeRun::full(dbupdate::provider::openPrivateDatabase),
         .environmentPassword = environmentPassword,
         .terminalPassword = [] { return dbupdate::cli::readTerminalPassword(std::cerr); },
         .out = std::cout,

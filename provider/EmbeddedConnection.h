@@ -24,6 +24,7 @@ public:
     void execute(const std::string& sql) override;
     std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override;
     upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override;
+    bool answersLocally() const override { return true; }
 
 private:
     std::unique_ptr<embedded::Session> session_;

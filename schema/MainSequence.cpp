@@ -118,8 +118,7 @@ const std::vector<upgrade::Step>& mainSequence() {
         // 27
         createTypes({56, 57}),
         // 28: the final names end in the Latin letter K
-        unlisted({"UPDATE type_unit SET name = 'ВТK 560.11' WHERE type_id = 56",
-                  "UPDATE type_unit SET name = 'ВТK 560.12' WHERE type_id = 57"}),
+        typeRenames({{56, "ВТK 560.11"}, {57, "ВТK 560.12"}}),
         // 29
         createTypes({312, 313}),
         // 30
@@ -136,7 +135,7 @@ const std::vector<upgrade::Step>& mainSequence() {
         // 34
         createTypes({500, 501, 132, 998}),
         // 35
-        unlisted({"UPDATE type_unit SET name = 'Удаленный Rs-485' WHERE type_id = 998"}),
+        typeRenames({{998, "Удаленный Rs-485"}}),
         // 36
         column("SELECT version FROM unit", "ALTER TABLE UNIT ADD VERSION NVARCHAR2(6)",
                "Добавление поля версия в таблицу \"Unit\""),
@@ -185,7 +184,7 @@ const std::vector<upgrade::Step>& mainSequence() {
         // 47
         createTypes({126}),
         // 48
-        unlisted({"UPDATE type_unit SET name = 'Модем для Навир 815(816)' WHERE type_id = 131"}),
+        typeRenames({{131, "Модем для Навир 815(816)"}}),
         // 49
         columnLength("SELECT  CHAR_LENGTH FROM all_tab_columns WHERE table_name = 'TENANT' AND "
                      "column_name = 'FIO'",

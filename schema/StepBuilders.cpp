@@ -52,10 +52,16 @@ Steps createTypes(std::initializer_list<std::int32_t> typeIds) {
     return steps;
 }
 
-Steps unlisted(std::initializer_list<std::string> statements) {
+Steps typeRenames(std::initializer_list<std::pair<std::int32_t, std::string>> renames) {
     Steps steps;
-    for (const std::string& sql : statements)
-        steps.push_back(upgrade::UnlistedStatement{sql});
+    for (const auto& [typeId, name] : renames) {
+        const std::string id = std::to_string(typeId);
+        // The names carry no quote, so they stand in the statements as written.
+        steps.push_back(upgrade::UnlistedStatement{
+            "UPDATE type_unit SET name = '" + name + "' WHERE type_id = " + id,
+            "SELECT COUNT(*) FROM type_unit WHERE type_id = " + id +
+                " AND (name IS NULL OR name <> '" + name + "')"});
+    }
     return steps;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dbupdate::schema {
@@ -36,8 +37,9 @@ Steps columnLength(std::string probeSql, std::int32_t targetLength, std::string 
 Steps checkTypes(std::initializer_list<std::int32_t> typeIds);
 Steps createTypes(std::initializer_list<std::int32_t> typeIds);
 
-// Runs on every start, whether or not it changes anything; an error in it ends the run.
-Steps unlisted(std::initializer_list<std::string> statements);
+// Unlisted renames of device types, each sent only when the stored name differs from the
+// new one; an error in one ends the run.
+Steps typeRenames(std::initializer_list<std::pair<std::int32_t, std::string>> renames);
 
 Steps step(upgrade::Step single);
 

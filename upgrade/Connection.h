@@ -31,6 +31,10 @@ public:
     // drops it with the session or the process, so a killed run leaves none behind. Throws
     // AnotherUpgradeRunning when another upgrade still holds it after `wait`.
     virtual RunLock lockForUpgrade(std::chrono::seconds wait) = 0;
+
+    // True for a database in a file of this machine, where a round trip costs no more than a
+    // call: there a run has nothing to gain from deciding on a copy first.
+    virtual bool answersLocally() const { return false; }
 };
 
 } // namespace dbupdate::upgrade

@@ -127,6 +127,7 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot) {
         for (const Record& column : columns[table]) {
             const std::string name = text(column, "COLUMN_NAME");
             const auto type = declaredType(column);
+            copy.standInTypes_ = copy.standInTypes_ || !type;
             definition += (definition.empty() ? "" : ",") + quotedName(name) + " " +
                           type.value_or(standInType(column));
             if (const auto defaultText = value(column, "DATA_DEFAULT"); type && defaultText)
@@ -232,17 +233,20 @@ void SchemaCopy::add(std::string sql, std::string fallback, bool optional) {
     statements_.push_back({std::move(sql), std::move(fallback), optional});
 }
 
-void SchemaCopy::rebuildIn(Connection& target) const {
+bool SchemaCopy::rebuildIn(Connection& target) const {
+    bool exact = !standInTypes_;
     for (const Statement& statement : statements_) {
         try {
             target.execute(statement.sql);
         } catch (const DatabaseError&) {
+            exact = false;
             if (!statement.fallback.empty())
                 target.execute(statement.fallback);
             else if (!statement.optional)
                 throw;
         }
     }
+    return exact;
 }
 
 } // namespace dbupdate::upgrade

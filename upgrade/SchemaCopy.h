@@ -26,8 +26,9 @@ public:
 
     // Rebuilds the schema in `target`, an empty schema named user(). What the engine
     // behind `target` refuses to hold is left out (see the README); everything else fails
-    // with the DatabaseError of the statement.
-    void rebuildIn(Connection& target) const;
+    // with the DatabaseError of the statement. Returns whether the copy holds every object
+    // and type exactly as read, with nothing left out or stood in for.
+    bool rebuildIn(Connection& target) const;
 
 private:
     struct Statement {
@@ -40,6 +41,7 @@ private:
 
     std::string user_;
     std::vector<Statement> statements_;
+    bool standInTypes_ = false;
 };
 
 } // namespace dbupdate::upgrade

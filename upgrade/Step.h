@@ -108,6 +108,9 @@ struct ConditionalRename {
 // A statement run without a line: an error in it ends the run.
 struct UnlistedStatement {
     std::string sql;
+    // When given, a SELECT COUNT(*) of the rows `sql` would change: at 0 it is not sent, so
+    // that a run over an upgraded database writes nothing.
+    std::string changedRowsProbeSql = {};
 };
 
 // The one-row table that identifies the database and carries its schema version.

@@ -23,6 +23,7 @@ public:
     std::unique_ptr<Cursor> open(const std::string& sql) override;
     // Traced as one line named "run lock": on a server it is a block of its own.
     RunLock lockForUpgrade(std::chrono::seconds wait) override;
+    bool answersLocally() const override { return inner_->answersLocally(); }
 
 private:
     template <typename Action> decltype(auto) traced(const std::string& sql, Action&& action);

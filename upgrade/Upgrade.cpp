@@ -347,6 +347,14 @@ void Upgrade::runStep(const ConditionalRename& step) {
 }
 
 void Upgrade::runStep(const UnlistedStatement& step) {
+    if (!step.changedRowsProbeSql.empty()) {
+        query_.setText(step.changedRowsProbeSql);
+        query_.open();
+        const std::int32_t changedRows = query_.fieldAsInteger(std::size_t{0});
+        query_.close();
+        if (changedRows == 0)
+            return;
+    }
     query_.setText(step.sql);
     query_.execute();
 }

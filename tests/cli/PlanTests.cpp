@@ -56,22 +56,24 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
                     {Setting::Remember, QStringLiteral("0")}});
     std::ostringstream out;
     std::ostringstream err;
+    // The run decides on such a copy, as the shipped console does, whether it has anything to do.
+    const upgrade::PrivateDatabaseOpener openCopy =
+        [&](const std::string& user) -> std::unique_ptr<upgrade::Connection> {
+        return std::make_unique<testing::UnmadeChangeConnection>(
+            provider::openPrivateDatabase(user), unmade);
+    };
     const ConsoleUpgrade program({
         .store = settings.store(),
         .opener = [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
             return std::make_unique<testing::UnmadeChangeConnection>(
                 provider::openConnection(connectionString), unmade);
         },
-        .run = schema::UpgradeRun::full(),
+        .run = schema::UpgradeRun::full(openCopy),
         .environmentPassword = QString::fromStdString(password),
         .terminalPassword = [] { return std::nullopt; },
         .out = out,
         .err = err,
-        .openPrivateDatabase =
-            [&](const std::string& user) -> std::unique_ptr<upgrade::Connection> {
-            return std::make_unique<testing::UnmadeChangeConnection>(
-                provider::openPrivateDatabase(user), unmade);
-        },
+        .openPrivateDatabase = openCopy,
     });
     const int status = program.run(QStringList{QStringLiteral("dbupdate-cli")} + options);
     return {status, withoutProgress(out.str()), withoutProgress(err.str())};
