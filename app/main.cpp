@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <memory>
 
 namespace {
 
@@ -58,11 +58,17 @@ int main(int argc, char* argv[]) {
     try {
         const auto store = dbupdate::settings::SettingsStore::forCurrentUser();
         dbupdate::settings::ConnectionOpener opener = dbupdate::provider::openConnection;
-        std::ofstream trace;
+        std::unique_ptr<dbupdate::settings::TraceFile> trace;
         if (qEnvironmentVariableIsSet("DBUPDATE_TRACE")) {
-            trace = dbupdate::settings::openTraceFile(
-                qEnvironmentVariable("DBUPDATE_TRACE").toStdU16String());
-            opener = dbupdate::settings::tracingOpener(opener, trace);
+            using Existing = dbupdate::settings::TraceFile::Existing;
+            trace = std::make_unique<dbupdate::settings::TraceFile>(
+                qEnvironmentVariable("DBUPDATE_TRACE").toStdU16String(),
+                qEnvironmentVariable("DBUPDATE_TRACE_APPEND") == QStringLiteral("1")
+                    ? Existing::Append
+                    : Existing::ReplaceTrace,
+                "DBUPDATE_TRACE_APPEND=1");
+            trace->check();
+            opener = dbupdate::settings::tracingOpener(opener, *trace);
         }
         const dbupdate::app::DbupdateProgram program(
             store, opener,

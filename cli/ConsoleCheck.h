@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ConsoleUpgrade.h"
+#include "upgrade/TraceSink.h"
 
 #include <ostream>
 
@@ -11,7 +12,7 @@ namespace dbupdate::cli {
 struct CheckParts {
     const schema::UpgradeRun& run; // what decides which differences a run mends
     const PrivateDatabaseOpener& openPrivateDatabase;
-    std::ostream* trace = nullptr; // the copy's statements go there as "copy"
+    upgrade::TraceSink* trace = nullptr; // the copy's statements go there as "copy"
     bool json = false;
     bool all = false; // also list the objects the upgrade does not know
     std::ostream& out;

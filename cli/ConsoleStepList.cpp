@@ -3,12 +3,13 @@
 
 #include "schema/ProgramVersion.h"
 #include "upgrade/RunSummary.h"
+#include "upgrade/VisibleText.h"
 
 namespace dbupdate::cli {
 
 void ConsoleStepList::setOutcome(std::string_view outcome) {
     progress_.clear();
-    out_ << caption_ << '\t' << outcome << std::endl;
+    out_ << upgrade::visibleText(caption_) << '\t' << upgrade::visibleText(outcome) << std::endl;
 }
 
 void ConsoleStepList::summary(const schema::RunCounts& counts) {
@@ -19,12 +20,12 @@ void ConsoleStepList::summary(const schema::RunCounts& counts) {
 }
 
 void ConsoleStepList::progress(const upgrade::StepProgress& progress) {
-    progress_.show(caption_, progress);
+    progress_.show(upgrade::visibleText(caption_), progress);
 }
 
 void ConsoleStepList::notice(std::string_view text) {
     progress_.clear();
-    err_ << "dbupdate-cli: " << text << std::endl;
+    err_ << "dbupdate-cli: " << upgrade::visibleText(text) << std::endl;
 }
 
 std::string ConsoleStepList::upToDateLine() {

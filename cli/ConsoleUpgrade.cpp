@@ -12,6 +12,7 @@
 #include "settings/LockWaitSetting.h"
 #include "settings/RunHistory.h"
 #include "settings/SecretWipe.h"
+#include "settings/SignInReasons.h"
 #include "settings/TracingOpener.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/Query.h"
@@ -23,7 +24,6 @@
 #include <QCommandLineParser>
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <memory>
 
 namespace dbupdate::cli {
@@ -61,6 +61,10 @@ upgrade fixes it; --all also lists the objects the upgrade does not know. Exit
 status 0: no difference; 1: differences; 2: the schema could not be read.
 --trace FILE writes every statement sent, one line each: "database" (or "copy"
 for what a plan ran on its copy), milliseconds, the text, "ok" or the error.
+The file is written once the run holds its lock. A new file is readable by its
+owner only; an earlier trace is replaced; any other file is refused unless
+--trace-append is given, and a symbolic link, the database and its own files
+always are. A trace that cannot be written stops the run.
 --format json prints one JSON object per line: each step (a failed one with
 its ORA- code in "code"), then the summary or the error that stopped the run.
 --version prints the program's version and the schema version it brings.
@@ -116,6 +120,9 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     const QCommandLineOption traceOption(QStringLiteral("trace"),
                                          QStringLiteral("Write every statement to a file."),
                                          QStringLiteral("file"));
+    const QCommandLineOption traceAppendOption(
+        QStringLiteral("trace-append"),
+        QStringLiteral("Append the trace to an existing file that is not a trace."));
     const QCommandLineOption formatOption(QStringLiteral("format"),
                                           QStringLiteral("Output format: text or json."),
                                           QStringLiteral("format"), QStringLiteral("text"));
@@ -133,7 +140,8 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         QStringLiteral("history"),
         QStringLiteral("Print the last runs (10, or the number given after it)."));
     parser.addOptions({dbOption, userOption, providerOption, planOption, checkOption, allOption,
-                       traceOption, formatOption, lockWaitOption, versionOption, historyOption});
+                       traceOption, traceAppendOption, formatOption, lockWaitOption, versionOption,
+                       historyOption});
 
     if (!parser.parse(arguments)) {
         parts_.err << "dbupdate-cli: " << parser.errorText().toStdString() << " (see --help)"
@@ -187,11 +195,10 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     parameters.provider = settings::definitionOf(Setting::Provider).defaultValue;
     QString storedPassword;
     QString remember;
-    const settings::SettingValues stored = parts_.store.read();
+    settings::SettingValues stored = parts_.store.read();
     apply(stored, Setting::Provider, parameters.provider);
     apply(stored, Setting::DataSource, parameters.dataSource);
     apply(stored, Setting::User, parameters.user);
-    apply(stored, Setting::Password, storedPassword);
     apply(stored, Setting::Remember, remember);
     if (parser.isSet(dbOption))
         parameters.dataSource = parser.value(dbOption);
@@ -218,9 +225,37 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     record.user = parameters.user;
     record.database = parameters.dataSource;
 
-    std::optional<QString> password = parts_.environmentPassword;
+    std::unique_ptr<settings::TraceFile> trace;
+    settings::ConnectionOpener opener = parts_.opener;
+    if (parser.isSet(traceOption)) {
+        trace = std::make_unique<settings::TraceFile>(
+            parser.value(traceOption).toStdU16String(),
+            parser.isSet(traceAppendOption) ? settings::TraceFile::Existing::Append
+                                            : settings::TraceFile::Existing::ReplaceTrace,
+            "--trace-append");
+        try {
+            trace->protect(parameters.dataSource.toStdString());
+            trace->check();
+        } catch (const settings::TraceFileError& error) {
+            record.stopped = error.what();
+            parts_.err << "dbupdate-cli: " << error.what() << std::endl;
+            return RunStopped;
+        }
+        opener = settings::tracingOpener(opener, *trace);
+    } else if (parser.isSet(traceAppendOption)) {
+        parts_.err << "dbupdate-cli: --trace-append needs --trace FILE (see --help)" << std::endl;
+        return RunStopped;
+    }
+
+    // Each password has one holder from here, so that the wipe after the sign-in leaves no copy.
+    if (auto found = stored.find(Setting::Password); found != stored.end()) {
+        storedPassword = std::move(found->second);
+        stored.erase(found);
+    }
+    std::optional<QString> password = parts_.environmentPassword();
     if (!password && remember == settings::rememberedPassword)
-        password = storedPassword;
+        password = std::move(storedPassword);
+    settings::wipeSecret(storedPassword);
     if (!password)
         password = parts_.terminalPassword();
     if (!password) {
@@ -230,21 +265,8 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
                    << std::endl;
         return SignInFailed;
     }
-    parameters.password = *password;
-    password.reset(); // a typed password now has one holder, wiped once connected
-
-    std::ofstream trace;
-    settings::ConnectionOpener opener = parts_.opener;
-    try {
-        if (parser.isSet(traceOption)) {
-            trace = settings::openTraceFile(parser.value(traceOption).toStdU16String());
-            opener = settings::tracingOpener(opener, trace);
-        }
-    } catch (const upgrade::DatabaseError& error) {
-        record.stopped = error.what();
-        parts_.err << "dbupdate-cli: " << error.what() << std::endl;
-        return RunStopped;
-    }
+    parameters.password = std::move(*password);
+    password.reset();
 
     std::unique_ptr<upgrade::Connection> connection;
     try {
@@ -257,14 +279,22 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     }
     settings::wipeSecret(parameters.password);
 
-    if (parser.isSet(checkOption))
-        return checkSchema(*connection, {.run = parts_.run,
-                                         .openPrivateDatabase = parts_.openPrivateDatabase,
-                                         .trace = trace.is_open() ? &trace : nullptr,
-                                         .json = format == QStringLiteral("json"),
-                                         .all = parser.isSet(allOption),
-                                         .out = parts_.out,
-                                         .err = parts_.err});
+    if (parser.isSet(checkOption)) {
+        try {
+            return checkSchema(*connection, {.run = parts_.run,
+                                             .openPrivateDatabase = parts_.openPrivateDatabase,
+                                             .trace = trace.get(),
+                                             .json = format == QStringLiteral("json"),
+                                             .all = parser.isSet(allOption),
+                                             .out = parts_.out,
+                                             .err = parts_.err});
+        } catch (const std::exception& error) {
+            // A trace that cannot be written, a full disk: not the schema's differences.
+            record.stopped = error.what();
+            parts_.err << "dbupdate-cli: " << error.what() << std::endl;
+            return RunStopped;
+        }
+    }
 
     ConsoleStepList text(parts_.out, parts_.err, parts_.errIsTerminal);
     JsonStepList json(parts_.out);
@@ -285,8 +315,9 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         try {
             const upgrade::SchemaCopy schema = upgrade::SchemaCopy::read(*connection);
             copy = parts_.openPrivateDatabase(schema.user());
-            if (trace.is_open())
-                copy = std::make_unique<upgrade::TracingConnection>(std::move(copy), trace, "copy");
+            if (trace)
+                copy =
+                    std::make_unique<upgrade::TracingConnection>(std::move(copy), *trace, "copy");
             schema.rebuildIn(*copy);
         } catch (const upgrade::DatabaseError& error) {
             record.stopped = std::string("the plan could not copy the schema: ") + error.what();

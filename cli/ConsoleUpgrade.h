@@ -32,7 +32,8 @@ struct ConsoleParts {
     const settings::SettingsStore& store; // read only, never written
     settings::ConnectionOpener opener;
     schema::UpgradeRun run;
-    std::optional<QString> environmentPassword; // DBUPDATE_PASSWORD when it is set
+    // DBUPDATE_PASSWORD when it is set: read when needed, so its one copy is the one wiped.
+    std::function<std::optional<QString>()> environmentPassword;
     std::function<std::optional<QString>()> terminalPassword;
     std::ostream& out;
     std::ostream& err;

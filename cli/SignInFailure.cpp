@@ -26,6 +26,18 @@ std::string kindAndPlace(ConnectFailure failure, const QString& dataSource, cons
     case ConnectFailure::CredentialsRefused:
         return "the database " + source + " refused the user name \"" + user.toStdString() +
                "\" or its password";
+    case ConnectFailure::SymbolicLink:
+        return "the database path is a symbolic link, which is never followed: " + file;
+    case ConnectFailure::Folder:
+        return "the database path is a folder: " + file;
+    case ConnectFailure::NotAPlainFile:
+        return "the database path is not a plain file (a pipe or a device): " + file;
+    case ConnectFailure::ReadOnlyFile:
+        return "the database file cannot be written by this user: " + file;
+    case ConnectFailure::DamagedFile:
+        return "the database file is truncated or damaged: " + file;
+    case ConnectFailure::FolderNotWritable:
+        return "the database's folder takes no new files, which the database needs: " + file;
     case ConnectFailure::Other:
         break;
     }

@@ -18,14 +18,15 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dbupdate-cli"));
     const auto store = dbupdate::settings::SettingsStore::forCurrentUser();
-    std::optional<QString> environmentPassword;
-    if (qEnvironmentVariableIsSet("DBUPDATE_PASSWORD"))
-        environmentPassword = qEnvironmentVariable("DBUPDATE_PASSWORD");
     const dbupdate::cli::ConsoleUpgrade program({
         .store = store,
         .opener = dbupdate::provider::openConnection,
         .run = dbupdate::schema::UpgradeRun::full(dbupdate::provider::openPrivateDatabase),
-        .environmentPassword = environmentPassword,
+        .environmentPassword = []() -> std::optional<QString> {
+            if (!qEnvironmentVariableIsSet("DBUPDATE_PASSWORD"))
+                return std::nullopt;
+            return qEnvironmentVariable("DBUPDATE_PASSWORD");
+        },
         .terminalPassword = [] { return dbupdate::cli::readTerminalPassword(std::cerr); },
         .out = std::cout,
         .err = std::cerr,

@@ -91,8 +91,8 @@ std::filesystem::path createBuildingFile(const std::filesystem::path& file) {
 
 // Opens an existing engine database without changing it. Each reason it cannot has its own
 // error: ORA-27037 missing, ORA-27041 not a plain file (a symbolic link, a folder),
-// ORA-27047 truncated or damaged, ORA-27040 its folder takes no journal files, ORA-27048 not
-// an engine database.
+// ORA-27047 truncated or damaged, ORA-27040 its folder takes no journal files, ORA-16000 it
+// cannot be written, ORA-27048 not an engine database.
 std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -114,6 +114,10 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!platform::folderTakesNewFiles(folder))
         throw EngineError(ErrorKind::FileCreate);
+    // Opened, a file that cannot be written fails every change, and the journals the engine
+    // would make beside it would take its mode and keep it read-only after it is mended.
+    if (!platform::fileTakesWrites(file))
+        throw EngineError(ErrorKind::ReadOnlyDatabase);
     std::unique_ptr<SqliteDatabase> db;
     try {
         db = std::make_unique<SqliteDatabase>(file, false);

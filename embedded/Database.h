@@ -24,7 +24,7 @@ public:
     static bool isDatabase(const std::filesystem::path& file);
     // Throws OracleError saying why `file` cannot be opened as an embedded database: missing,
     // not a plain file (e.g. a symbolic link), truncated or damaged, in a folder that cannot be
-    // written, or not an embedded database. Never changes the file.
+    // written, not writable itself, or not an embedded database. Never changes the file.
     static void verify(const std::filesystem::path& file);
 
     // Adds a schema with a salted password hash. Throws OracleError (e.g. ORA-01920 when the

@@ -486,8 +486,12 @@ EngineError EngineSession::translate(const SqliteError& error) {
     const int primary = error.code() & 0xFF;
     if (primary == SQLITE_READONLY)
         return EngineError(ErrorKind::ReadOnlyDatabase);
-    if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
+    if (primary == SQLITE_FULL)
+        return EngineError(ErrorKind::DiskFull);
+    if (primary == SQLITE_IOERR)
         return EngineError(ErrorKind::FileIo);
+    if (primary == SQLITE_CORRUPT)
+        return EngineError(ErrorKind::CorruptBlock);
     // Nesting deeper than SQLite's parser takes is beyond what the engine implements.
     if (message == "parser stack overflow" || message.starts_with("Expression tree is too large"))
         return EngineError(ErrorKind::Unimplemented);

@@ -1,6 +1,8 @@
 // The main window's list of listed steps.
 #include "StepList.h"
 
+#include "upgrade/VisibleText.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,8 +15,10 @@ namespace dbupdate::gui {
 
 namespace {
 
+// Control characters shown as escapes: a line feed in an object name must not start a line.
 QTableWidgetItem* readOnlyItem(std::string_view text) {
-    auto* item = new QTableWidgetItem(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const std::string visible = upgrade::visibleText(text);
+    auto* item = new QTableWidgetItem(QString::fromStdString(visible));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
 }

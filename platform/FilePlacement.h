@@ -15,4 +15,8 @@ Placement placeWithoutReplacing(const std::filesystem::path& built,
 // Whether new files (a database's journals) can be made in `folder`.
 bool folderTakesNewFiles(const std::filesystem::path& folder);
 
+// Whether this process may write the existing file `file` (its mode, its owner, a read-only
+// attribute).
+bool fileTakesWrites(const std::filesystem::path& file);
+
 } // namespace dbupdate::platform

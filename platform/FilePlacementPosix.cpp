@@ -18,4 +18,8 @@ bool folderTakesNewFiles(const std::filesystem::path& folder) {
     return ::access(folder.c_str(), W_OK) == 0;
 }
 
+bool fileTakesWrites(const std::filesystem::path& file) {
+    return ::access(file.c_str(), W_OK) == 0;
+}
+
 } // namespace dbupdate::platform

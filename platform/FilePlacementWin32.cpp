@@ -22,4 +22,8 @@ bool folderTakesNewFiles(const std::filesystem::path& folder) {
     return ::_waccess(folder.c_str(), 2) == 0;
 }
 
+bool fileTakesWrites(const std::filesystem::path& file) {
+    return ::_waccess(file.c_str(), 2) == 0;
+}
+
 } // namespace dbupdate::platform

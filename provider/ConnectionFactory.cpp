@@ -71,9 +71,13 @@ openOracle(const std::string& dataSource, const std::string& user, const std::st
 
     OdbcEnvironment environment;
     const auto dataSourceNames = environment.dataSourceNames();
-    if (!dataSource.empty() && namesAFile(file) && !isDataSourceName(dataSource, dataSourceNames))
-        throw upgrade::ConnectError(upgrade::ConnectFailure::FileMissing,
+    if (!dataSource.empty() && namesAFile(file) && !isDataSourceName(dataSource, dataSourceNames)) {
+        std::error_code error;
+        throw upgrade::ConnectError(std::filesystem::is_directory(file, error)
+                                        ? upgrade::ConnectFailure::Folder
+                                        : upgrade::ConnectFailure::FileMissing,
                                     "ORA-27041: unable to open file");
+    }
     auto connectionString = oracleServerConnectionString(
         dataSource, user, password, dataSourceNames, environment.driverNames());
     if (!connectionString)

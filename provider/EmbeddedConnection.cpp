@@ -7,6 +7,9 @@
 #include "upgrade/ConnectError.h"
 #include "upgrade/RunLock.h"
 
+#include <optional>
+#include <system_error>
+
 namespace dbupdate::provider {
 
 namespace {
@@ -16,11 +19,43 @@ bool isKind(const embedded::OracleError& error, embedded::ErrorKind kind) {
     return engineError && engineError->kind() == kind;
 }
 
+// What is wrong with the file itself, when the engine's error says so.
+std::optional<upgrade::ConnectFailure> fileFailureOf(const embedded::OracleError& error,
+                                                     const std::filesystem::path& file) {
+    using upgrade::ConnectFailure;
+    const auto* engineError = dynamic_cast<const embedded::EngineError*>(&error);
+    if (!engineError)
+        return std::nullopt;
+    switch (engineError->kind()) {
+    case embedded::ErrorKind::FileMissing:
+        return ConnectFailure::FileMissing;
+    case embedded::ErrorKind::FileOpen: {
+        std::error_code failed;
+        const auto status = std::filesystem::symlink_status(file, failed);
+        if (std::filesystem::is_symlink(status))
+            return ConnectFailure::SymbolicLink;
+        return std::filesystem::is_directory(status) ? ConnectFailure::Folder
+                                                     : ConnectFailure::NotAPlainFile;
+    }
+    case embedded::ErrorKind::ReadOnlyDatabase:
+        return ConnectFailure::ReadOnlyFile;
+    case embedded::ErrorKind::FileTruncated:
+    case embedded::ErrorKind::CorruptBlock:
+        return ConnectFailure::DamagedFile;
+    case embedded::ErrorKind::FileCreate:
+        return ConnectFailure::FolderNotWritable;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::unique_ptr<embedded::Session> logOn(const std::filesystem::path& file, std::string_view user,
                                          std::string_view password) {
     try {
         return embedded::Database::logon(file, user, password);
     } catch (const embedded::OracleError& error) {
+        if (const auto failure = fileFailureOf(error, file))
+            throw upgrade::ConnectError(*failure, error.what());
         const bool isDatabase = embedded::Database::isDatabase(file);
         // An empty password is refused before the file is looked at; a file that is no database
         // is the first thing to mend.

@@ -10,6 +10,8 @@ namespace dbupdate::provider {
 // with every "}" doubled.
 std::string odbcValue(std::string_view value);
 
+// Both builders throw upgrade::ConnectError, naming the field only, for a value holding a NUL.
+
 // "DSN=...;UID=...;PWD=..."
 std::string dataSourceConnectionString(std::string_view dataSourceName, std::string_view user,
                                        std::string_view password);

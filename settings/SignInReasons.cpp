@@ -21,6 +21,21 @@ QString failureSentence(upgrade::ConnectFailure failure) {
                               "таким именем.");
     case upgrade::ConnectFailure::CredentialsRefused:
         return QStringLiteral("Сервер отклонил имя пользователя или пароль.");
+    case upgrade::ConnectFailure::SymbolicLink:
+        return QStringLiteral("Путь к базе данных — символическая ссылка; укажите сам файл.");
+    case upgrade::ConnectFailure::Folder:
+        return QStringLiteral("Путь к базе данных ведёт к папке, а не к файлу.");
+    case upgrade::ConnectFailure::NotAPlainFile:
+        return QStringLiteral("Путь к базе данных ведёт не к обычному файлу (канал или "
+                              "устройство).");
+    case upgrade::ConnectFailure::ReadOnlyFile:
+        return QStringLiteral("Файл базы данных доступен только для чтения: нужно право записи "
+                              "в него.");
+    case upgrade::ConnectFailure::DamagedFile:
+        return QStringLiteral("Файл базы данных повреждён или обрезан.");
+    case upgrade::ConnectFailure::FolderNotWritable:
+        return QStringLiteral("В папку базы данных нельзя записывать, а базе данных нужны в ней "
+                              "служебные файлы.");
     case upgrade::ConnectFailure::Other:
         break;
     }

@@ -2,17 +2,15 @@
 #pragma once
 
 #include "ConnectionOpener.h"
+#include "TraceFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <ostream>
+#include <memory>
+#include <string>
 
 namespace dbupdate::settings {
 
-// The lines are marked "database". `trace` must outlive every connection opened.
-ConnectionOpener tracingOpener(ConnectionOpener opener, std::ostream& trace);
-
-// Creates (or empties) the trace file; throws upgrade::DatabaseError when it cannot be written.
-std::ofstream openTraceFile(const std::filesystem::path& file);
+// The lines are marked "database". Each connection string's data source is protected from
+// the trace first. `trace` must outlive every connection opened.
+ConnectionOpener tracingOpener(ConnectionOpener opener, TraceFile& trace);
 
 } // namespace dbupdate::settings

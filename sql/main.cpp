@@ -106,6 +106,8 @@ std::string reasonNotOpened(const EngineError& error) {
         return "is a truncated or damaged embedded database";
     case ErrorKind::FileCreate:
         return "is in a folder that cannot be written";
+    case ErrorKind::ReadOnlyDatabase:
+        return "cannot be written";
     default:
         return "is not an embedded database";
     }

@@ -18,6 +18,18 @@ enum class ConnectFailure {
     NoOracleRoute,
     // The database or server refused the user name or password.
     CredentialsRefused,
+    // The data source names a symbolic link, which is never followed to a database.
+    SymbolicLink,
+    // The data source names a folder.
+    Folder,
+    // The data source names something other than a plain file: a pipe, a device.
+    NotAPlainFile,
+    // The database file cannot be written by this user.
+    ReadOnlyFile,
+    // The database file is truncated or damaged.
+    DamagedFile,
+    // The database's folder takes no new files (its journals).
+    FolderNotWritable,
 };
 
 // what() stays the provider's or server's message; the failure is told apart as data so a

@@ -35,8 +35,8 @@ template <typename Action>
 decltype(auto) TracingConnection::traced(const std::string& sql, Action&& action) {
     const auto started = std::chrono::steady_clock::now();
     auto line = [&](std::string_view outcome) {
-        trace_ << mark_ << '\t' << milliseconds(std::chrono::steady_clock::now() - started) << "\t"
-               << oneLine(sql) << '\t' << outcome << std::endl;
+        trace_.writeLine(mark_ + '\t' + milliseconds(std::chrono::steady_clock::now() - started) +
+                         '\t' + oneLine(sql) + '\t' + std::string(outcome));
     };
     try {
         auto result = action();
@@ -60,7 +60,9 @@ std::unique_ptr<Cursor> TracingConnection::open(const std::string& sql) {
 }
 
 RunLock TracingConnection::lockForUpgrade(std::chrono::seconds wait) {
-    return traced("run lock", [&] { return inner_->lockForUpgrade(wait); });
+    RunLock lock = traced("run lock", [&] { return inner_->lockForUpgrade(wait); });
+    trace_.runLocked();
+    return lock;
 }
 
 } // namespace dbupdate::upgrade

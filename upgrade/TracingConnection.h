@@ -2,9 +2,9 @@
 #pragma once
 
 #include "Connection.h"
+#include "TraceSink.h"
 
 #include <memory>
-#include <ostream>
 #include <string>
 
 namespace dbupdate::upgrade {
@@ -16,12 +16,13 @@ class TracingConnection : public Connection {
 public:
     // Takes ownership of `inner`; `trace` must outlive the connection. The mark tells apart
     // the connections of one trace ("database", "copy").
-    TracingConnection(std::unique_ptr<Connection> inner, std::ostream& trace, std::string mark)
+    TracingConnection(std::unique_ptr<Connection> inner, TraceSink& trace, std::string mark)
         : inner_(std::move(inner)), trace_(trace), mark_(std::move(mark)) {}
 
     void execute(const std::string& sql) override;
     std::unique_ptr<Cursor> open(const std::string& sql) override;
-    // Traced as one line named "run lock": on a server it is a block of its own.
+    // Traced as one line named "run lock": on a server it is a block of its own. Once the lock
+    // is taken, the trace is told so.
     RunLock lockForUpgrade(std::chrono::seconds wait) override;
     bool answersLocally() const override { return inner_->answersLocally(); }
 
@@ -29,7 +30,7 @@ private:
     template <typename Action> decltype(auto) traced(const std::string& sql, Action&& action);
 
     std::unique_ptr<Connection> inner_;
-    std::ostream& trace_;
+    TraceSink& trace_;
     std::string mark_;
 };
 

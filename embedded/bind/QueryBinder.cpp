@@ -163,6 +163,11 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
     for (const auto& expr : select.groupBy)
         query.groupBy.push_back(binder.bind(*expr, groupRules));
 
+    const auto isGroupedBy = [&](const BoundExpr& expr) {
+        return std::any_of(query.groupBy.begin(), query.groupBy.end(), [&](const BoundExpr& group) {
+            return sameExpression(group, expr, bindings);
+        });
+    };
     bool anyAggregate = false;
     bool anyLoose = false; // a column outside aggregates and GROUP BY; every column of a `*`
     for (const auto& item : select.items) {
@@ -175,11 +180,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
         BoundSelectItem bound;
         bound.expr = binder.bind(*item.expr, itemRules);
         anyAggregate |= bound.expr.aggregate;
-        const bool isGrouped =
-            std::any_of(query.groupBy.begin(), query.groupBy.end(), [&](const BoundExpr& group) {
-                return sameExpression(group, bound.expr, bindings);
-            });
-        anyLoose |= bound.expr.columnOutsideAggregate && !isGrouped;
+        anyLoose |= bound.expr.columnOutsideAggregate && !isGroupedBy(bound.expr);
         if (bound.expr.form == BoundExpr::Form::Column && item.expr->kind == Expr::Kind::Column) {
             bound.column = bound.expr.column;
             bound.source = resolveColumn(scope, item.expr->names).source;
@@ -245,10 +246,19 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
         key.descending = order.descending;
         key.nullsFirst = order.nullsFirst;
         key.position = orderPosition(*order.expr, select, query.items.size());
-        if (!key.position)
+        if (!key.position) {
             key.expr = binder.bind(*order.expr, orderRules);
+            anyAggregate |= key.expr.aggregate;
+            anyLoose |= key.expr.columnOutsideAggregate && !isGroupedBy(key.expr);
+        }
         query.orderBy.push_back(std::move(key));
     }
+    // Sort keys obey the GROUP BY rule as the select list does: ORDER BY COUNT(*) makes a
+    // query an aggregate one.
+    if ((anyAggregate || !query.groupBy.empty()) && anyLoose)
+        throw EngineError(query.groupBy.empty() ? ErrorKind::NotSingleGroup
+                                                : ErrorKind::NotGroupByExpression);
+    query.aggregated = anyAggregate || !query.groupBy.empty();
     return query;
 }
 

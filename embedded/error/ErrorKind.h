@@ -191,6 +191,8 @@ enum class ErrorKind {
     NotADatabase,
     ReadOnlyDatabase,
     FileIo,
+    DiskFull,
+    CorruptBlock,
     NotAQuery,
     StatementTooLarge,
 };

@@ -234,6 +234,9 @@ constexpr std::array entries{
     ErrorEntry{ReadOnlyDatabase, "ORA-16000",
                "database or pluggable database open for read-only access"},
     ErrorEntry{FileIo, "ORA-27072", "File I/O error"},
+    ErrorEntry{DiskFull, "ORA-27072", "File I/O error: no space left on device, the disk is full"},
+    ErrorEntry{CorruptBlock, "ORA-01578",
+               "ORACLE data block corrupted: the database disk image is malformed"},
     ErrorEntry{NotAQuery, "ORA-24374", "define not done before fetch or execute and fetch"},
     ErrorEntry{StatementTooLarge, "ORA-04031", "unable to allocate {} bytes of shared memory"},
 };

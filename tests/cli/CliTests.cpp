@@ -64,7 +64,7 @@ Result runConsole(const SettingsFile& file, const Console& console) {
         .store = file.store(),
         .opener = accepting.opener(),
         .run = run.upgradeRun(),
-        .environmentPassword = console.environmentPassword,
+        .environmentPassword = [&] { return console.environmentPassword; },
         .terminalPassword =
             [&] {
                 ++result.terminalAsked;
@@ -129,6 +129,12 @@ TEST(ConsoleUpgrade, OutputAndExitStatus) {
          "",
          "DBUPDATE_PASSWORD",
          0},
+        {"control characters in a listed text are shown, never obeyed",
+         {.steps = {{StepOutcome::Succeeds, "Столбец \"x\nForged step\tOk\r\nY\x1b[2J\x7f\\n\""}}},
+         0,
+         "Столбец \"x\\nForged step\\tOk\\r\\nY\\x1b[2J\\x7f\\n\"\tOk\n"
+         "Обновление завершено. Успешно: 1. \n",
+         ""},
         {"an unknown option", {.options = {"--pasword=x"}}, 2, "", "pasword", 0},
         {"an argument", {.options = {"install"}}, 2, "", "install", 0},
         {"a lock wait that is no number", {.options = {"--lock-wait", "3s"}}, 2, "", "\"3s\"", 0},
@@ -254,7 +260,7 @@ TEST(ConsoleUpgrade, SignInFailureNamesItsKindAndWhereItTried) {
                                                               "and a second line");
             },
             .run = run.upgradeRun(),
-            .environmentPassword = QStringLiteral("hunter2"),
+            .environmentPassword = [] { return std::optional(QStringLiteral("hunter2")); },
             .terminalPassword = [] { return std::nullopt; },
             .out = out,
             .err = err,
@@ -308,7 +314,7 @@ TEST(ConsoleUpgrade, AStopRequestEndsTheStepBeingDoneAndStopsWithTwo) {
             .store = file.store(),
             .opener = accepting.opener(),
             .run = run,
-            .environmentPassword = QStringLiteral("good"),
+            .environmentPassword = [] { return std::optional(QStringLiteral("good")); },
             .terminalPassword = [] { return std::nullopt; },
             .out = out,
             .err = err,
@@ -541,8 +547,11 @@ TEST_F(ConsoleProgram, SignInFailuresExitWithThreeAndNeverShowThePassword) {
     EXPECT_EQ(none.status, 3);
     EXPECT_TRUE(none.err.contains(QStringLiteral("DBUPDATE_PASSWORD")));
 
+    // The reason is named, as the window names it, before the provider's message.
     const Run elsewhere = run(QStringLiteral("s3cret;pw"), {"--db", settings.configFolder()});
     EXPECT_EQ(elsewhere.status, 3);
+    EXPECT_TRUE(elsewhere.err.contains(QStringLiteral("the database path is a folder")))
+        << elsewhere.err.toStdString();
 }
 
 } // namespace

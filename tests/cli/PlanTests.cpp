@@ -69,7 +69,7 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
                 provider::openConnection(connectionString), unmade);
         },
         .run = schema::UpgradeRun::full(openCopy),
-        .environmentPassword = QString::fromStdString(password),
+        .environmentPassword = [] { return std::optional(QString::fromStdString(password)); },
         .terminalPassword = [] { return std::nullopt; },
         .out = out,
         .err = err,
@@ -307,7 +307,11 @@ TEST(Plan, PrintsWhatTheRunThenDoesAndChangesNothing) {
 
         int sentToDatabase = 0;
         bool ranOnCopy = false;
-        for (const std::string& line : lines(trace)) {
+        // A run the lock refuses writes no trace: an earlier run's would have stayed as it was.
+        EXPECT_EQ(QFile::exists(trace), !state.lockHeldByAnother);
+        const std::vector<std::string> traced =
+            state.lockHeldByAnother ? std::vector<std::string>{} : lines(trace);
+        for (const std::string& line : traced) {
             EXPECT_EQ(line.find(password), std::string::npos);
             if (line.rfind("database\t", 0) == 0) {
                 const std::string text = line.substr(line.find('\t', 9) + 1);

@@ -88,13 +88,68 @@ TEST_F(DatabaseApi, FullDiskAndReadOnlyFileGetTheirOracleErrors) {
     session = limited("PRAGMA max_page_count = " + std::to_string(fs::file_size(file) / 4096 + 2));
     const std::string row = "INSERT INTO T(A) VALUES('" + std::string(2000, 'x') + "')";
     std::string error;
+    std::optional<ErrorKind> kind;
     for (int i = 0; i < 100 && error.empty(); ++i)
         try {
             session->execute(row);
-        } catch (const OracleError& failure) {
+        } catch (const EngineError& failure) {
             error = failure.what();
+            kind = failure.kind();
         }
-    EXPECT_EQ(error, "ORA-27072: File I/O error");
+    EXPECT_EQ(kind, ErrorKind::DiskFull);
+    EXPECT_EQ(error, "ORA-27072: File I/O error: no space left on device, the disk is full");
+}
+
+// A damaged page is the database's corrupt block, not an engine fault.
+TEST_F(DatabaseApi, DamagedPageIsACorruptBlock) {
+    const fs::path file = database();
+    auto session = Database::logon(file, "APP", "app");
+    session->execute("CREATE TABLE T(A NVARCHAR2(2000))");
+    for (int i = 0; i < 20; ++i)
+        session->execute("INSERT INTO T(A) VALUES('" + std::string(1500, 'x') + "')");
+    // Garbage over the last pages, the table's last rows, which the open session has not read.
+    session.reset();
+    session = Database::logon(file, "APP", "app");
+    const auto size = fs::file_size(file);
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::uintmax_t at = size - 3 * 4096; at + 64 <= size; at += 512) {
+        bytes.seekp(std::streamoff(at));
+        bytes << std::string(64, '\x5a');
+    }
+    bytes.close();
+    std::vector<std::optional<std::string>> row;
+    EXPECT_EQ(errorOf([&] { session->query("SELECT COUNT(*), MAX(A) FROM T")->fetch(row); }),
+              "ORA-01578: ORACLE data block corrupted: the database disk image is malformed");
+}
+
+// A file this user may read but not write is refused before anything is opened, so that no
+// journal is made beside it with its mode. Checked as another user when the test runs as root,
+// whom a file's mode does not stop.
+TEST_F(DatabaseApi, FileThatCannotBeWrittenIsRefusedAndLeftAlone) {
+    const fs::path file = database();
+    // The folder takes the journals of anyone: only the file itself is read-only.
+    fs::permissions(directory_, fs::perms::all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        try {
+            Database::logon(file, "APP", "app");
+            ::_exit(1);
+        } catch (const EngineError& error) {
+            ::_exit(error.kind() == ErrorKind::ReadOnlyDatabase ? 0 : 2);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: signed in, 2: another error, 3: no other user";
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(file.string() + side)) << side;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // Errors raised inside SQLite, by the engine's functions and triggers, reach the caller as

@@ -62,5 +62,16 @@ TEST(StepList, CopiesTheSelectedLinesOrAllAsCaptionTabOutcome) {
         "Второй\tошибка: ORA-00955: name is already used by an existing object\nТретий\tOk\n");
 }
 
+// An object name in a caption or an error must not start a line of its own in the list or in
+// what is copied from it.
+TEST(StepList, ShowsControlCharactersAsEscapes) {
+    StepList list;
+    list.appendStep("Столбец \"x\nForged step\tOk\nY\"");
+    list.setOutcome("ошибка: \"a\r\nb\x01\"");
+    EXPECT_EQ(list.item(0, 0)->text(), "Столбец \"x\\nForged step\\tOk\\nY\"");
+    EXPECT_EQ(list.item(0, 1)->text(), "ошибка: \"a\\r\\nb\\x01\"");
+    EXPECT_EQ(list.copiedText().count(QLatin1Char('\n')), 1);
+}
+
 } // namespace
 } // namespace dbupdate::gui

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace dbupdate::provider {
 namespace {
@@ -282,6 +284,36 @@ TEST(OdbcConnectionStringTest, EveryHostileValueInEveryFieldAndPairReadsBackUnch
     }
 }
 
+TEST(OdbcConnectionStringTest, RefusesANulInAnyValueWithoutShowingIt) {
+    using namespace std::string_literals;
+    const std::string nul = "se\0cr}et"s;
+    struct Case {
+        const char* field;
+        std::function<std::string()> build;
+    };
+    const Case cases[] = {
+        {"data source name", [&] { return dataSourceConnectionString(nul, "APP", "pw"); }},
+        {"user name", [&] { return dataSourceConnectionString("Plant", nul, "pw"); }},
+        {"password", [&] { return dataSourceConnectionString("Plant", "APP", nul); }},
+        {"driver name", [&] { return oracleDriverConnectionString(nul, "db", "APP", "pw"); }},
+        {"connect identifier",
+         [&] { return oracleDriverConnectionString("Oracle 21", nul, "APP", "pw"); }},
+        {"user name", [&] { return oracleDriverConnectionString("Oracle 21", "db", nul, "pw"); }},
+        {"password", [&] { return oracleDriverConnectionString("Oracle 21", "db", "APP", nul); }},
+        {"password", [&] { return oracleDriverConnectionString("Oracle 21", "db", "APP", "\0"s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        try {
+            ADD_FAILURE() << "built " << c.build();
+        } catch (const upgrade::ConnectError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.field), std::string::npos) << message;
+            EXPECT_EQ(message.find("cr}et"), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(OracleServerRouteTest, PrefersANamedDataSourceThenAnOracleDriver) {
     const std::vector<std::string> dataSources = {"PostgreSQL test", "Plant DB"};
     const std::vector<std::string> drivers = {"PostgreSQL Unicode", "Microsoft ODBC for Oracle",
@@ -396,6 +428,9 @@ TEST_F(ProviderChoiceTest, FailuresToldApartByKind) {
     std::ofstream(folder + "/notes.txt") << "not a database at all";
     std::ofstream(folder + "/empty.db");
     std::filesystem::create_symlink(folder + "/gone.db", folder + "/dangling.db");
+    std::filesystem::create_symlink(database.path(), folder + "/link.db");
+    std::filesystem::create_directory(folder + "/folder.db");
+    ASSERT_EQ(::mkfifo((folder + "/pipe.db").c_str(), 0600), 0);
 
     using upgrade::ConnectFailure;
     struct Case {
@@ -412,7 +447,10 @@ TEST_F(ProviderChoiceTest, FailuresToldApartByKind) {
         {"an empty file", folder + "/empty.db", "pw", ConnectFailure::NotADatabase},
         {"a text file and an empty password", folder + "/notes.txt", "",
          ConnectFailure::NotADatabase},
-        {"a link to nothing", folder + "/dangling.db", "pw", ConnectFailure::NotADatabase},
+        {"a link to nothing", folder + "/dangling.db", "pw", ConnectFailure::SymbolicLink},
+        {"a link to the database", folder + "/link.db", "pw", ConnectFailure::SymbolicLink},
+        {"a folder", folder + "/folder.db", "pw", ConnectFailure::Folder},
+        {"a pipe", folder + "/pipe.db", "pw", ConnectFailure::NotAPlainFile},
         {"a net service name and no Oracle driver", "ORCL", "pw", ConnectFailure::NoOracleRoute},
         {"an EZConnect string and no Oracle driver", "dbhost:1521/ORCL", "pw",
          ConnectFailure::NoOracleRoute},
