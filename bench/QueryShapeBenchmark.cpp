@@ -250,12 +250,48 @@ void BM_JoinAggregate(benchmark::State& state) {
             sql, sql);
 }
 
+// A correlated EXISTS over the fact table for each unit.
+void BM_CorrelatedExists(benchmark::State& state) {
+    FactTables& tables = factTables(state.range(0));
+    const std::string sql = "SELECT U.UNIT_ID FROM UNIT U WHERE EXISTS (SELECT 1 FROM FACT F "
+                            "WHERE F.UNIT_ID = U.UNIT_ID AND F.VAL > 5) ORDER BY U.UNIT_ID";
+    compare(state, tables.data, "correlated EXISTS, " + std::to_string(state.range(0)) + " rows",
+            sql, sql);
+}
+
+// UNION and MINUS over two columns of the fact table.
+void BM_SetOperators(benchmark::State& state) {
+    FactTables& tables = factTables(state.range(0));
+    const std::string engineSql = "SELECT UNIT_ID FROM FACT UNION SELECT ACCOUNT_ID FROM FACT "
+                                  "MINUS SELECT UNIT_ID FROM UNIT WHERE GRP = 0";
+    const std::string rawSql = "SELECT UNIT_ID FROM FACT UNION SELECT ACCOUNT_ID FROM FACT "
+                               "EXCEPT SELECT UNIT_ID FROM UNIT WHERE GRP = 0";
+    compare(state, tables.data, "UNION and MINUS, " + std::to_string(state.range(0)) + " rows",
+            engineSql, rawSql);
+}
+
 BENCHMARK(BM_ChainJoin30)
     ->Iterations(1)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JoinAggregate)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrelatedExists)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetOperators)
     ->Arg(10)
     ->Arg(1'000)
     ->Arg(1'000'000)

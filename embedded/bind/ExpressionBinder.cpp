@@ -14,7 +14,7 @@ namespace dbupdate::embedded {
 namespace {
 
 // Oracle functions the engine does not provide; other unknown names are invalid identifiers.
-constexpr std::array unsupportedFunctions{"MONTHS_BETWEEN", "NEXT_DAY", "TRANSLATE", "REMAINDER"};
+constexpr std::array unsupportedFunctions{"NEXT_DAY", "REMAINDER"};
 
 struct NumericFunction {
     std::string_view name;
@@ -435,8 +435,9 @@ BoundExpr ExpressionBinder::likeEscape(const Expr& escape, const ExpressionRules
                                        const BoundExpr& pattern) {
     BoundExpr bound = bind(escape, rules);
     coerce(bound, ValueKind::Text);
+    // An escape computed row by row is beyond what the engine checks.
     if (bound.form != BoundExpr::Form::Literal)
-        return bound;
+        throw EngineError(ErrorKind::Unimplemented, {}, escape.begin);
     const auto* character = std::get_if<std::string>(&bindings_[bound.binding]);
     if (!character || characterCount(*character) != 1)
         throw EngineError(ErrorKind::EscapeLength, {}, escape.begin);

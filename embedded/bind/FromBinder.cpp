@@ -187,12 +187,14 @@ std::vector<std::vector<BoundExpr>> bindJoinedColumns(BoundFrom& from, const Sel
         if (!join.natural && join.usingColumns.empty())
             continue;
         if (!merged) {
+            // One column for each name joined: the conditions point at them, so they must
+            // never move.
             std::size_t columns = 0;
-            for (const auto& source : from.sources)
-                columns += source.columns.size();
+            for (std::size_t j = i; j < select.joins.size(); ++j)
+                columns += select.joins[j].usingColumns.size() +
+                           (select.joins[j].natural ? from.sources[j + 1].columns.size() : 0);
             merged = &from.sources.emplace_back();
             merged->joinedColumns = true;
-            // The conditions point at these columns: they must never move.
             merged->columns.reserve(columns);
         }
         Source& right = from.sources[i + 1];

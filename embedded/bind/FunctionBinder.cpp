@@ -139,6 +139,10 @@ std::optional<BoundExpr> ExpressionBinder::scalarFunction(const Expr& expr,
         result.signature = signature;
         if (name == "ADD_MONTHS")
             coerce(args[0], ValueKind::Date);
+        if (name == "MONTHS_BETWEEN") {
+            coerce(args[0], ValueKind::Date);
+            coerce(args[1], ValueKind::Date);
+        }
         result.kind = signature->result;
     }
     return result;

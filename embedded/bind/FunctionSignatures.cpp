@@ -29,6 +29,8 @@ constexpr FunctionSignature signatures[] = {
     {"TO_DATE", 1, 2, ValueKind::Date, "ora_to_date"},
     {"TO_NUMBER", 1, 2, ValueKind::Number, "ora_to_number"},
     {"ADD_MONTHS", 2, 2, ValueKind::Date, "ora_add_months"},
+    {"MONTHS_BETWEEN", 2, 2, ValueKind::Number, "ora_months_between"},
+    {"TRANSLATE", 3, 3, ValueKind::Text, "ora_translate"},
     {"SYS_CONTEXT", 2, 2, ValueKind::Text, "ora_sys_context"},
     {"NVL2", 3, 3, ValueKind::Unknown, ""},
     {"COALESCE", 2, many, ValueKind::Unknown, ""},

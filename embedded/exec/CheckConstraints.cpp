@@ -20,6 +20,8 @@ std::string guardName(const ConstraintInfo& check, const char* suffix) {
 
 // Oracle allows neither session values, sequences nor subqueries in a check condition.
 void collectColumns(const Expr& expr, std::vector<std::string>& columns) {
+    if (expr.subquery)
+        throw EngineError(ErrorKind::SubqueryNotAllowed, {}, expr.begin);
     switch (expr.kind) {
     case Expr::Kind::Pseudo:
         throw EngineError(ErrorKind::CheckSystemVariable, {}, expr.begin);

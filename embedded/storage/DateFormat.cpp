@@ -77,11 +77,6 @@ bool isLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int daysInMonth(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
-}
-
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 long long daysFromCivil(int year, int month, int day) {
     year -= month <= 2;
@@ -411,6 +406,11 @@ Period periodOf(std::string_view unit, const DateTime& date, DateTime& start) {
 }
 
 } // namespace
+
+int daysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+}
 
 std::optional<DateTime> readStoredDate(std::string_view text) {
     DateTime date;

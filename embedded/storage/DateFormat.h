@@ -20,6 +20,8 @@ struct DateTime {
 std::optional<DateTime> readStoredDate(std::string_view text);
 std::string storedDateText(const DateTime& date);
 
+int daysInMonth(int year, int month);
+
 // Each throws EngineError with Oracle's error for a bad model or a text that does not fit it.
 std::string formatDate(const DateTime& date, std::string_view model);
 // Fields the text leaves out come from `now`'s year and month, the first day, midnight.

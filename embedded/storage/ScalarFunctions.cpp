@@ -313,6 +313,44 @@ void toNumber(sqlite3_context* context, int count, Arguments args) {
     resultStoredNumber(context, *number);
 }
 
+// ora_translate(text, from, to): each character of `from` in `text` becomes the one at its
+// place in `to`, or is dropped where `to` is shorter.
+void translate(sqlite3_context* context, int, Arguments args) {
+    const std::u32string from = characters(args[1]);
+    const std::u32string to = characters(args[2]);
+    std::u32string result;
+    for (char32_t c : characters(args[0])) {
+        const auto at = from.find(c);
+        if (at == std::u32string::npos)
+            result += c;
+        else if (at < to.size())
+            result += to[at];
+    }
+    resultText(context, result);
+}
+
+bool isLastDayOfMonth(const DateTime& date) {
+    return date.day == daysInMonth(date.year, date.month);
+}
+
+// ora_months_between(d1, d2): whole months when the days of the month are the same or both
+// last ones; otherwise the rest counts in 31-day months, to the second.
+void monthsBetween(sqlite3_context* context, int, Arguments args) {
+    const DateTime later = dateArgument(args[0]);
+    const DateTime earlier = dateArgument(args[1]);
+    const Decimal months(static_cast<std::int64_t>(later.year - earlier.year) * 12 +
+                         (later.month - earlier.month));
+    if (later.day == earlier.day || (isLastDayOfMonth(later) && isLastDayOfMonth(earlier))) {
+        resultStoredNumber(context, months);
+        return;
+    }
+    const std::int64_t seconds = static_cast<std::int64_t>(later.day - earlier.day) * 86400 +
+                                 (later.hour - earlier.hour) * 3600 +
+                                 (later.minute - earlier.minute) * 60 +
+                                 (later.second - earlier.second);
+    resultStoredNumber(context, months + Decimal(seconds) / Decimal(31 * 86400));
+}
+
 void addMonthsTo(sqlite3_context* context, int, Arguments args) {
     resultDate(context, addMonths(dateArgument(args[0]), integerArgument(args[1])));
 }
@@ -355,6 +393,8 @@ void registerScalarFunctions(sqlite3* db, SessionState& state) {
         {"ora_to_date", guarded<toDate, 1>, false},
         {"ora_to_number", guarded<toNumber, 1>},
         {"ora_add_months", guarded<addMonthsTo, 2>},
+        {"ora_translate", guarded<translate, 3>},
+        {"ora_months_between", guarded<monthsBetween, 2>},
         {"ora_trunc_date", guarded<dateUnit<truncateDate>, 1>},
         {"ora_round_date", guarded<dateUnit<roundDate>, 1>},
     };

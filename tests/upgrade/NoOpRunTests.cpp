@@ -95,7 +95,9 @@ TEST(NoOpRun, AnEmbeddedDatabaseIsProbedDirectlyEvenWhenTraced) {
         ++copies;
         return provider::openPrivateDatabase(user);
     });
-    std::ostringstream trace;
+    struct DiscardedTrace : upgrade::TraceSink {
+        void writeLine(std::string_view) override {}
+    } trace;
     upgrade::TracingConnection traced(database.connect(), trace, "database");
     upgrade::Query query(traced);
     testing::RecordingSink sink;
