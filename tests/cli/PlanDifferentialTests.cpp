@@ -50,7 +50,7 @@ Output runConsole(const testing::TestDatabase& database, const QStringList& opti
         .store = settings.store(),
         .opener = provider::openConnection,
         .run = schema::UpgradeRun::full(),
-        .environmentPassword = QString::fromStdString(password),
+        .environmentPassword = [] { return std::optional(QString::fromStdString(password)); },
         .terminalPassword = [] { return std::nullopt; },
         .out = out,
         .err = err,
