@@ -5,6 +5,7 @@
 #include "provider/ConnectionFactory.h"
 #include "schema/UpgradePlan.h"
 #include "schema/UpgradeRun.h"
+#include "tests/support/CountingConnection.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
 #include "upgrade/Query.h"
@@ -17,27 +18,7 @@ namespace {
 
 using namespace dbupdate;
 
-// Counts what reaches the database.
-class CountingConnection : public upgrade::Connection {
-public:
-    explicit CountingConnection(upgrade::Connection& inner) : inner_(inner) {}
-    void execute(const std::string& sql) override {
-        ++statements;
-        inner_.execute(sql);
-    }
-    std::unique_ptr<upgrade::Cursor> open(const std::string& sql) override {
-        ++statements;
-        return inner_.open(sql);
-    }
-    upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override {
-        ++statements;
-        return inner_.lockForUpgrade(wait);
-    }
-    long statements = 0;
-
-private:
-    upgrade::Connection& inner_;
-};
+using testing::CountingConnection;
 
 long check(upgrade::Connection& database) {
     CountingConnection counting(database);
