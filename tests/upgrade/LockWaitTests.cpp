@@ -1,5 +1,6 @@
 // Bounded lock waits: which statements are retried, for how long, and what the stop names.
 #include "tests/support/RecordingSink.h"
+#include "tests/support/RowsCursor.h"
 #include "upgrade/DatabaseError.h"
 #include "upgrade/LockWait.h"
 
@@ -16,22 +17,7 @@ using namespace std::chrono_literals;
 const std::string busy =
     "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired";
 
-class RowsCursor : public Cursor {
-public:
-    explicit RowsCursor(std::vector<Row> rows) : rows_(std::move(rows)) {}
-    const std::vector<std::string>& columnNames() const override { return names_; }
-    bool fetch(Row& row) override {
-        if (next_ == rows_.size())
-            return false;
-        row = rows_[next_++];
-        return true;
-    }
-
-private:
-    std::vector<std::string> names_;
-    std::vector<Row> rows_;
-    std::size_t next_ = 0;
-};
+using testing::RowsCursor;
 
 // Refuses a statement as locked a given number of times (or always), answers the holder query
 // from `holder` or with `holderError`, and records every text sent.

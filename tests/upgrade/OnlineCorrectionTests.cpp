@@ -3,6 +3,7 @@
 #include "schema/TypeCorrections.h"
 #include "schema/UpgradeRun.h"
 #include "tests/support/RecordingSink.h"
+#include "tests/support/RowsCursor.h"
 #include "upgrade/DatabaseError.h"
 
 #include <functional>
@@ -14,22 +15,7 @@
 namespace dbupdate::upgrade {
 namespace {
 
-class RowsCursor : public Cursor {
-public:
-    explicit RowsCursor(std::vector<Row> rows) : rows_(std::move(rows)) {}
-    const std::vector<std::string>& columnNames() const override { return names_; }
-    bool fetch(Row& row) override {
-        if (next_ == rows_.size())
-            return false;
-        row = rows_[next_++];
-        return true;
-    }
-
-private:
-    std::vector<std::string> names_{"DATA_TYPE"};
-    std::vector<Row> rows_;
-    std::size_t next_ = 0;
-};
+using testing::RowsCursor;
 
 // A server whose dictionary holds UNIT_POWER with POWER NUMBER and `rows` rows to copy; each
 // chunk copies at most 10,000 of them. Every text sent is recorded.
@@ -69,7 +55,7 @@ public:
             if (rowsLeft > 0)
                 rows.push_back({"1"});
         }
-        return std::make_unique<RowsCursor>(rows);
+        return std::make_unique<RowsCursor>(rows, std::vector<std::string>{"DATA_TYPE"});
     }
     RunLock lockForUpgrade(std::chrono::seconds) override { return {true, {}}; }
 
