@@ -71,6 +71,7 @@ bool isDefinition(const Statement& statement) {
            std::holds_alternative<DropObject>(statement) ||
            std::holds_alternative<CreateIndex>(statement) ||
            std::holds_alternative<CreateSequence>(statement) ||
+           std::holds_alternative<AlterSequence>(statement) ||
            std::holds_alternative<CreateTrigger>(statement) ||
            std::holds_alternative<Truncate>(statement);
 }
@@ -111,6 +112,8 @@ std::optional<SessionRegistry::TableKey> writtenTable(const Statement& statement
         name = &update->table.table;
     else if (const auto* remove = std::get_if<Delete>(&statement))
         name = &remove->table.table;
+    else if (const auto* merge = std::get_if<Merge>(&statement))
+        name = &merge->target.table;
     if (!name)
         return std::nullopt;
     return SessionRegistry::TableKey{name->schema ? name->schema->name : user, name->name.name};
@@ -396,6 +399,8 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
                        [&](const DropObject& drop) { runDrop(context, drop); },
                        [&](const CreateIndex& create) { runCreateIndex(context, create); },
                        [&](const CreateSequence& create) { runCreateSequence(context, create); },
+                       [&](const AlterSequence& alter) { runAlterSequence(context, alter); },
+                       [&](const Merge& merge) { changed = runMerge(context, merge); },
                        [&](const CreateTrigger& create) {
                            triggerValid = runCreateTrigger(context, create);
                        },

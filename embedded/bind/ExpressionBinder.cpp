@@ -555,4 +555,24 @@ BoundExpr ExpressionBinder::subquery(const Expr& expr, BoundExpr::Form form,
     return result;
 }
 
+std::vector<BoundExpr> ExpressionBinder::bindRow(const Expr& subquery, std::size_t columns) {
+    OuterScopes enclosing{scope_};
+    enclosing.insert(enclosing.end(), outer_.begin(), outer_.end());
+    auto query = std::make_shared<BoundQuery>(
+        bindQuery(context_, *subquery.subquery, bindings_, false, std::move(enclosing)));
+    if (query->items.size() != columns)
+        throw EngineError(query->items.size() > columns ? ErrorKind::TooManyValues
+                                                        : ErrorKind::NotEnoughValues,
+                          {}, subquery.begin);
+    std::vector<BoundExpr> values;
+    for (std::size_t i = 0; i < columns; ++i) {
+        BoundExpr value = plain(BoundExpr::Form::Subquery, query->items[i].expr.kind);
+        value.blankPadded = query->items[i].expr.blankPadded;
+        value.query = query;
+        value.item = i;
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
 } // namespace dbupdate::embedded

@@ -91,6 +91,8 @@ public:
     void addSequence(const SequenceInfo& sequence);
     void removeSequence(const std::string& owner, const std::string& name);
     void storeSequenceState(const SequenceInfo& sequence);
+    // ALTER SEQUENCE: its whole definition and numbers.
+    void replaceSequence(const SequenceInfo& sequence);
     void addTrigger(const TriggerInfo& trigger);
     void removeTrigger(const std::string& owner, const std::string& name);
     void setTriggerValid(const std::string& owner, const std::string& name, bool valid);

@@ -157,6 +157,15 @@ enum class ErrorKind {
     CompilationError,
     TriggerInvalid,
     CacheExceedsCycle,
+    CacheTooSmall,
+    SequenceStartAltered,
+    SequenceMaximumBelowCurrent,
+    SequenceMinimumAboveCurrent,
+    SequenceNoOptions,
+    SetNotSubquery,
+    // MERGE
+    UnstableRows,
+    OnColumnUpdated,
     // Transactions
     SavepointUnknown,
     // Expressions, functions, format models and joins

@@ -30,11 +30,13 @@ QueryResult runSelect(ExecutionContext& context, const Select& select);
 std::int64_t runInsert(ExecutionContext& context, const Insert& insert);
 std::int64_t runUpdate(ExecutionContext& context, const Update& update);
 std::int64_t runDelete(ExecutionContext& context, const Delete& remove);
+std::int64_t runMerge(ExecutionContext& context, const Merge& merge);
 void runCreateTable(ExecutionContext& context, const CreateTable& create);
 void runAlterTable(ExecutionContext& context, const AlterTable& alter);
 void runDrop(ExecutionContext& context, const DropObject& drop);
 void runCreateIndex(ExecutionContext& context, const CreateIndex& create);
 void runCreateSequence(ExecutionContext& context, const CreateSequence& create);
+void runAlterSequence(ExecutionContext& context, const AlterSequence& alter);
 void runTruncate(ExecutionContext& context, const Truncate& truncate);
 void runBlock(ExecutionContext& context, const Block& block);
 // False when the trigger was stored INVALID (its body refers to something missing).

@@ -1,6 +1,6 @@
-// Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type,
-// with the row triggers that fire; ROWNUM comparisons among the AND-ed conditions limit the
-// rows updated, as in a query.
+// Runs UPDATE … SET column = expression | (column, …) = (subquery) … [WHERE], converting each
+// value to its column's type, with the row triggers that fire; ROWNUM comparisons among the
+// AND-ed conditions limit the rows updated, as in a query.
 #include "Executors.h"
 #include "ExpressionTranslator.h"
 #include "RowTriggers.h"
@@ -32,25 +32,41 @@ std::int64_t runUpdate(ExecutionContext& context, const Update& update) {
         row[i] = NewValue{quoteSqlName(table->columns[i].physical), true, true};
     std::vector<bool> updated(row.size());
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < update.assignments.size(); ++i) {
-        const Assignment& assignment = update.assignments[i];
-        const ColumnInfo* column = &bindTableColumn(*table, assignment.column);
+    auto assign = [&](const Identifier& name) {
+        const ColumnInfo* column = &bindTableColumn(*table, name);
         const auto index = static_cast<std::size_t>(column - table->columns.data());
         if (updated[index])
-            throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
+            throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
         updated[index] = true;
         order.push_back(index);
+        return index;
+    };
+    auto setValue = [&](std::size_t index, const Translated& value) {
+        const ColumnInfo& column = table->columns[index];
+        // A column copied into a column of the same type is stored already.
+        const bool stored = value.column && value.column->type == column.type &&
+                            (!column.notNull || table->column(value.column->name)->notNull);
+        row[index] = NewValue{value.sql, stored, value.column != nullptr};
+    };
+    for (const Assignment& assignment : update.assignments) {
+        if (!assignment.rowColumns.empty()) {
+            std::vector<std::size_t> indexes;
+            for (const auto& name : assignment.rowColumns)
+                indexes.push_back(assign(name));
+            const auto values = translator.translateRow(*assignment.value, indexes.size());
+            for (std::size_t i = 0; i < indexes.size(); ++i)
+                setValue(indexes[i], values[i]);
+            continue;
+        }
+        const std::size_t index = assign(assignment.column);
+        const ColumnInfo& column = table->columns[index];
         if (!assignment.value) {
-            row[index] = NewValue{column->defaultText
-                                      ? defaultValueSql(context, *column->defaultText, bindings)
+            row[index] = NewValue{column.defaultText
+                                      ? defaultValueSql(context, *column.defaultText, bindings)
                                       : "NULL"};
             continue;
         }
-        const Translated value = translator.translate(*assignment.value, valueRules);
-        // A column copied into a column of the same type is stored already.
-        const bool stored = value.column && value.column->type == column->type &&
-                            (!column->notNull || table->column(value.column->name)->notNull);
-        row[index] = NewValue{value.sql, stored, value.column != nullptr};
+        setValue(index, translator.translate(*assignment.value, valueRules));
     }
     RowTriggers triggers(context, *table, RowTriggers::Event::Update, updated);
     std::vector<bool> assigned = updated;

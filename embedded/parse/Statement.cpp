@@ -49,11 +49,15 @@ Statement parseTokens(TokenStream& tokens) {
         return parseDelete(tokens);
     if (tokens.acceptKeyword("CREATE"))
         return parseCreate(tokens);
+    if (tokens.acceptKeyword("MERGE"))
+        return parseMerge(tokens);
     if (tokens.acceptKeyword("ALTER")) {
         if (tokens.acceptKeyword("TABLE"))
             return parseAlterTable(tokens);
         if (tokens.acceptKeyword("SESSION"))
             return parseAlterSession(tokens);
+        if (tokens.acceptKeyword("SEQUENCE"))
+            return parseAlterSequence(tokens);
         tokens.fail(ErrorKind::Unimplemented);
     }
     if (tokens.acceptKeyword("DROP"))
@@ -68,8 +72,7 @@ Statement parseTokens(TokenStream& tokens) {
         return parseTruncate(tokens);
     if (tokens.isKeyword("DECLARE") || tokens.isKeyword("BEGIN"))
         return parseBlock(tokens);
-    for (auto supportedElsewhere :
-         {"WITH", "MERGE", "GRANT", "REVOKE", "COMMENT", "LOCK", "RENAME"})
+    for (auto supportedElsewhere : {"WITH", "GRANT", "REVOKE", "COMMENT", "LOCK", "RENAME"})
         if (tokens.isKeyword(supportedElsewhere))
             tokens.fail(ErrorKind::Unimplemented);
     tokens.fail(ErrorKind::InvalidStatement);

@@ -222,6 +222,19 @@ struct CreateSequence {
     bool order = false;
 };
 
+// ALTER SEQUENCE: only the options written are set.
+struct AlterSequence {
+    ObjectName name;
+    std::optional<std::int64_t> incrementBy;
+    std::optional<std::optional<std::int64_t>> minValue; // inner nullopt: NOMINVALUE
+    std::optional<std::optional<std::int64_t>> maxValue; // inner nullopt: NOMAXVALUE
+    std::optional<std::int64_t> cache;                   // 0 for NOCACHE
+    std::optional<bool> cycle;
+    std::optional<bool> order;
+    bool restart = false;
+    std::optional<std::int64_t> restartWith; // RESTART START WITH n
+};
+
 // The header of a BEFORE … FOR EACH ROW trigger: the events that fire it.
 struct TriggerTiming {
     bool onInsert = false;
@@ -261,6 +274,8 @@ struct Insert {
 struct Assignment {
     Identifier column;
     ExprPtr value; // null for DEFAULT
+    // SET (a, b) = (SELECT …): the columns in order, and `value` the subquery that gives them
+    std::vector<Identifier> rowColumns;
 };
 
 struct Update {
@@ -272,6 +287,27 @@ struct Update {
 struct Delete {
     TableReference table;
     ExprPtr where;
+};
+
+// MERGE INTO target USING source ON (condition) WHEN MATCHED … WHEN NOT MATCHED …
+struct MergeUpdate {
+    std::vector<Assignment> assignments;
+    ExprPtr where;
+    ExprPtr deleteWhere;
+};
+
+struct MergeInsert {
+    std::vector<Identifier> columns; // empty: all the target's columns
+    std::vector<ExprPtr> values;     // null for DEFAULT
+    ExprPtr where;
+};
+
+struct Merge {
+    TableReference target;
+    TableReference source;
+    ExprPtr on;
+    std::optional<MergeUpdate> matched;
+    std::optional<MergeInsert> notMatched;
 };
 
 struct Commit {};
@@ -331,8 +367,9 @@ struct Block {
     std::vector<BlockStatement> statements;
 };
 
-using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
-                               CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
-                               Rollback, Savepoint, SetTimeZone, SetDdlLockTimeout, Block>;
+using Statement =
+    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
+                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone,
+                 SetDdlLockTimeout, Block, AlterSequence, Merge>;
 
 } // namespace dbupdate::embedded
