@@ -36,16 +36,4 @@ Translated ExpressionTranslator::translate(const Expr& expr, const ExpressionRul
     return result;
 }
 
-std::vector<Translated> ExpressionTranslator::translateRow(const Expr& subquery,
-                                                           std::size_t columns) {
-    std::vector<Translated> values;
-    for (const BoundExpr& bound : binder_.bindRow(subquery, columns)) {
-        Translated value;
-        value.sql = expressionText(bound);
-        value.kind = bound.kind;
-        values.push_back(std::move(value));
-    }
-    return values;
-}
-
 } // namespace dbupdate::embedded

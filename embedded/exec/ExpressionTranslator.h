@@ -30,8 +30,6 @@ public:
                          std::vector<Binding>& bindings);
 
     Translated translate(const Expr& expr, const ExpressionRules& rules);
-    // SET (a, b, …) = (subquery): the value of each of `columns`.
-    std::vector<Translated> translateRow(const Expr& subquery, std::size_t columns);
 
 private:
     ExpressionBinder binder_;
