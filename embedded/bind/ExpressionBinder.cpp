@@ -298,6 +298,7 @@ BoundExpr ExpressionBinder::aggregate(const Expr& expr, const ExpressionRules& r
         throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
     ExpressionRules inner = rules;
     inner.aggregatesAllowed = false;
+    inner.sequencesAllowed = false;
     // ROWNUM numbers rows before they are aggregated; the engine's numbering comes after.
     inner.rownumAllowed = false;
     BoundExpr argument = bind(*expr.args[0], inner);
