@@ -15,14 +15,14 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                    [&](BoundMerge& merge) { outcome.rowsChanged = runMerge(context, merge); },
                    [&](BoundCreateTable& create) { runCreateTable(context, *create.syntax); },
                    [&](BoundAlterTable& alter) { runAlterTable(context, *alter.syntax); },
-                   [&](BoundDrop& drop) { runDrop(context, *drop.syntax); },
-                   [&](BoundCreateIndex& create) { runCreateIndex(context, *create.syntax); },
-                   [&](BoundCreateSequence& create) { runCreateSequence(context, *create.syntax); },
-                   [&](BoundAlterSequence& alter) { runAlterSequence(context, *alter.syntax); },
+                   [&](BoundDrop& drop) { runDrop(context, drop); },
+                   [&](BoundCreateIndex& create) { runCreateIndex(context, create); },
+                   [&](BoundCreateSequence& create) { runCreateSequence(context, create); },
+                   [&](BoundAlterSequence& alter) { runAlterSequence(context, alter); },
                    [&](BoundCreateTrigger& create) {
-                       outcome.triggerStored = runCreateTrigger(context, *create.syntax);
+                       outcome.triggerStored = runCreateTrigger(context, create);
                    },
-                   [&](BoundTruncate& truncate) { runTruncate(context, *truncate.syntax); },
+                   [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
                    [&](BoundBlock& block) { runBlock(context, *block.syntax); },
                    // The session runs these itself, outside any statement's transaction.
                    [](BoundTransactionControl&) {

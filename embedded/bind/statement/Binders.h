@@ -10,6 +10,12 @@ BoundInsert bindInsert(ExecutionContext& context, const Insert& insert);
 BoundUpdate bindUpdate(ExecutionContext& context, const Update& update);
 BoundDelete bindDelete(ExecutionContext& context, const Delete& remove);
 BoundMerge bindMerge(ExecutionContext& context, const Merge& merge);
+BoundDrop bindDrop(ExecutionContext& context, const DropObject& drop);
+BoundCreateIndex bindCreateIndex(ExecutionContext& context, const CreateIndex& create);
+BoundCreateSequence bindCreateSequence(ExecutionContext& context, const CreateSequence& create);
+BoundAlterSequence bindAlterSequence(ExecutionContext& context, const AlterSequence& alter);
+BoundCreateTrigger bindCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
+BoundTruncate bindTruncate(ExecutionContext& context, const Truncate& truncate);
 // The table an UPDATE or DELETE names, with its alias.
 BoundTarget bindTarget(ExecutionContext& context, const TableReference& reference);
 
