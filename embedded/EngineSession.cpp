@@ -86,9 +86,10 @@ std::optional<SessionRegistry::TableKey> writtenTable(const Statement& statement
 
 void EngineSession::configure(SqliteDatabase& db) {
     sqlite3_busy_timeout(db.handle(), busyTimeoutMilliseconds);
-    // FULL: a statement that returned survives a crash or power loss right after.
+    // FULL: a statement that returned survives a crash or power loss right after. Recursive
+    // triggers: an ON DELETE rule of a table that refers to itself reaches a whole tree.
     db.exec("PRAGMA synchronous = FULL; PRAGMA case_sensitive_like = ON; "
-            "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = OFF");
+            "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = ON");
 }
 
 EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user)

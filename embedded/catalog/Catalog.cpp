@@ -25,7 +25,8 @@ CREATE TABLE ora_columns(owner TEXT, table_name TEXT, column_name TEXT, physical
 CREATE TABLE ora_constraints(owner TEXT, constraint_name TEXT, constraint_type TEXT,
     table_name TEXT, search_condition TEXT, r_owner TEXT, r_constraint_name TEXT,
     r_table_name TEXT, index_name TEXT, index_created INTEGER, enforcer TEXT, generated TEXT,
-    last_change TEXT, PRIMARY KEY(owner, constraint_name));
+    last_change TEXT, delete_rule TEXT, status TEXT NOT NULL DEFAULT 'ENABLED',
+    validated TEXT NOT NULL DEFAULT 'VALIDATED', PRIMARY KEY(owner, constraint_name));
 CREATE INDEX ora_constraints_table ON ora_constraints(owner, table_name);
 CREATE INDEX ora_constraints_parent ON ora_constraints(r_owner, r_constraint_name);
 CREATE TABLE ora_cons_columns(owner TEXT, constraint_name TEXT, table_name TEXT,

@@ -84,6 +84,8 @@ public:
                       const std::string& to, const std::string& physical);
     void addConstraint(const ConstraintInfo& constraint);
     void removeConstraint(const std::string& owner, const std::string& name);
+    // Its STATUS and VALIDATED, and the index of a key.
+    void setConstraintState(const ConstraintInfo& constraint);
     void addIndex(const IndexInfo& index);
     void removeIndex(const std::string& owner, const std::string& name);
     void addUniqueKey(const std::string& physicalIndex, const std::string& reportName);

@@ -38,6 +38,9 @@ struct ConstraintInfo {
     std::string enforcer;                       // P, U: the SQLite unique index checking it
     std::string searchCondition;                // C
     bool generatedName = false;
+    std::string deleteRule = "NO ACTION"; // R: NO ACTION, CASCADE or SET NULL
+    bool enabled = true;                  // STATUS: enforced on every change
+    bool validated = true;                // VALIDATED: the rows present were checked
 
     // A NOT NULL constraint, as opposed to a CHECK condition.
     bool isNotNull() const {

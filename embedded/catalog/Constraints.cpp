@@ -19,6 +19,10 @@ ConstraintInfo Catalog::readConstraint(SqliteStatement& row) {
     constraint.indexCreated = row.columnInt(9) != 0;
     constraint.generatedName = row.columnText(10) == "GENERATED NAME";
     constraint.enforcer = row.columnText(11);
+    if (auto rule = row.columnOptionalText(12))
+        constraint.deleteRule = *rule;
+    constraint.enabled = row.columnText(13) == "ENABLED";
+    constraint.validated = row.columnText(14) == "VALIDATED";
     return constraint;
 }
 
@@ -36,8 +40,8 @@ void Catalog::readConstraintColumns(ConstraintInfo& constraint) {
 
 constexpr const char* constraintColumns =
     "SELECT owner, constraint_name, constraint_type, table_name, search_condition, r_owner, "
-    "r_constraint_name, r_table_name, index_name, index_created, generated, enforcer "
-    "FROM ora_constraints ";
+    "r_constraint_name, r_table_name, index_name, index_created, generated, enforcer, "
+    "delete_rule, status, validated FROM ora_constraints ";
 
 void Catalog::loadConstraints(TableInfo& table) {
     {
@@ -87,7 +91,7 @@ std::vector<ConstraintInfo> Catalog::referencingKeys(const std::string& owner,
 void Catalog::addConstraint(const ConstraintInfo& constraint) {
     {
         auto& insert = db_.prepare("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
-                                   "?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+                                   "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
         StatementReset reset(insert);
         insert.bind(1, constraint.owner)
             .bind(2, constraint.name)
@@ -98,13 +102,16 @@ void Catalog::addConstraint(const ConstraintInfo& constraint) {
         if (constraint.type == 'R')
             insert.bind(6, constraint.referencedOwner)
                 .bind(7, constraint.referencedConstraint)
-                .bind(8, constraint.referencedTable);
+                .bind(8, constraint.referencedTable)
+                .bind(14, constraint.deleteRule);
         if (constraint.type == 'P' || constraint.type == 'U')
             insert.bind(9, constraint.indexName);
         insert.bind(10, static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0))
             .bind(11, constraint.enforcer)
             .bind(12, std::string_view{constraint.generatedName ? "GENERATED NAME" : "USER NAME"})
             .bind(13, now_)
+            .bind(15, std::string_view{constraint.enabled ? "ENABLED" : "DISABLED"})
+            .bind(16, std::string_view{constraint.validated ? "VALIDATED" : "NOT VALIDATED"})
             .run();
     }
     for (std::size_t i = 0; i < constraint.columns.size(); ++i) {
@@ -130,6 +137,25 @@ void Catalog::removeConstraint(const std::string& owner, const std::string& name
         StatementReset reset(remove);
         remove.bind(1, owner).bind(2, name).run();
     }
+}
+
+void Catalog::setConstraintState(const ConstraintInfo& constraint) {
+    auto& update = db_.prepare("UPDATE ora_constraints SET status = ?3, validated = ?4, "
+                               "last_change = ?5, index_name = ?6, index_created = ?7, "
+                               "enforcer = ?8 WHERE owner = ?1 AND constraint_name = ?2");
+    StatementReset reset(update);
+    update.bind(1, constraint.owner)
+        .bind(2, constraint.name)
+        .bind(3, std::string_view{constraint.enabled ? "ENABLED" : "DISABLED"})
+        .bind(4, std::string_view{constraint.validated ? "VALIDATED" : "NOT VALIDATED"})
+        .bind(5, now_);
+    if (constraint.type == 'P' || constraint.type == 'U')
+        update.bind(6, constraint.indexName);
+    else
+        update.bindNull(6);
+    update.bind(7, static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0))
+        .bind(8, constraint.enforcer)
+        .run();
 }
 
 } // namespace dbupdate::embedded

@@ -31,7 +31,8 @@ const std::string nullableExpression =
     "CASE WHEN EXISTS (SELECT 1 FROM ora_cons_columns cc JOIN ora_constraints k ON "
     "k.owner = cc.owner AND k.constraint_name = cc.constraint_name WHERE cc.owner = c.owner AND "
     "cc.table_name = c.table_name AND cc.column_name = c.column_name AND (k.constraint_type = "
-    "'P' OR k.search_condition = '\"' || c.column_name || '\" IS NOT NULL')) THEN 'N' ELSE 'Y' "
+    "'P' OR k.search_condition = '\"' || c.column_name || '\" IS NOT NULL') AND k.status = "
+    "'ENABLED') THEN 'N' ELSE 'Y' "
     "END";
 
 std::vector<ViewFamily> families() {
@@ -138,11 +139,12 @@ std::vector<ViewFamily> families() {
           {"SEARCH_CONDITION", "k.search_condition"},
           {"R_OWNER", "k.r_owner"},
           {"R_CONSTRAINT_NAME", "k.r_constraint_name"},
-          {"DELETE_RULE", "CASE k.constraint_type WHEN 'R' THEN 'NO ACTION' END"},
-          {"STATUS", "'ENABLED'"},
+          {"DELETE_RULE",
+           "CASE k.constraint_type WHEN 'R' THEN coalesce(k.delete_rule, 'NO ACTION') END"},
+          {"STATUS", "k.status"},
           {"DEFERRABLE", "'NOT DEFERRABLE'"},
           {"DEFERRED", "'IMMEDIATE'"},
-          {"VALIDATED", "'VALIDATED'"},
+          {"VALIDATED", "k.validated"},
           {"GENERATED", "k.generated"},
           {"BAD", "NULL"},
           {"RELY", "NULL"},

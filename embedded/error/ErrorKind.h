@@ -170,6 +170,10 @@ enum class ErrorKind {
     SequenceMinimumAboveCurrent,
     SequenceNoOptions,
     SetNotSubquery,
+    // Constraint states
+    EnableMissingConstraint,
+    DisableMissingConstraint,
+    DisableReferencedKey,
     // MERGE
     UnstableRows,
     OnColumnUpdated,

@@ -307,6 +307,14 @@ const ConstraintInfo& namedConstraint(const TableInfo& table, const Identifier& 
     throw EngineError(ErrorKind::ConstraintNotFound, {}, name.position);
 }
 
+const ConstraintInfo& stateChanged(const TableInfo& table, const Identifier& name,
+                                   ErrorKind missing) {
+    for (const auto& constraint : table.constraints)
+        if (constraint.name == name.name)
+            return constraint;
+    throw EngineError(missing, {name.name}, name.position);
+}
+
 } // namespace
 
 void runAlterTable(ExecutionContext& context, const AlterTable& alter) {
@@ -333,6 +341,16 @@ void runAlterTable(ExecutionContext& context, const AlterTable& alter) {
         dropConstraint(context, *table, *key, false);
         break;
     }
+    case Action::EnableConstraint:
+        enableConstraint(context, *table,
+                         stateChanged(*table, alter.names[0], ErrorKind::EnableMissingConstraint),
+                         alter.validate.value_or(true));
+        break;
+    case Action::DisableConstraint:
+        disableConstraint(context, *table,
+                          stateChanged(*table, alter.names[0], ErrorKind::DisableMissingConstraint),
+                          alter.cascade);
+        break;
     case Action::ModifyColumns:
         for (const auto& modification : alter.modifications)
             modifyColumn(context, *reload(context, *table), modification);
@@ -345,8 +363,11 @@ void runAlterTable(ExecutionContext& context, const AlterTable& alter) {
         if (context.catalog.objectNameUsed(table->owner, alter.names[0].name))
             throw EngineError(ErrorKind::NameInUse, {}, alter.names[0].position);
         context.catalog.renameTable(table->owner, table->name, alter.names[0].name);
-        break;
+        return;
     }
+    // What a SET NULL rule may write depends on which columns are NOT NULL now.
+    if (alter.action != Action::AddColumns && alter.action != Action::RenameColumn)
+        refreshSetNullRules(context, *reload(context, *table));
 }
 
 } // namespace dbupdate::embedded

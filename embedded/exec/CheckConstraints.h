@@ -12,10 +12,16 @@ namespace dbupdate::embedded {
 // value, a sequence or a subquery in it.
 std::vector<std::string> checkConditionColumns(const Expr& condition);
 
-// Completes `check` (its columns and search condition) from `definition`, checks the rows
-// already in `table` (ORA-02293) and installs the guard that raises ORA-02290.
+// Completes `check` (its columns and search condition) from `definition`; when it is enabled,
+// installs the guard that raises ORA-02290, after checking the rows already in `table` unless
+// it is not validated (ORA-02293).
 void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
                         const ConstraintDefinition& definition, ConstraintInfo& check);
+
+// ENABLE [VALIDATE] of a check condition (not NOT NULL): checks the rows when `validate`, and
+// installs the guard when it was disabled.
+void enableCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                           const ConstraintInfo& check, bool validate);
 
 // Removes the guard of a check constraint; nothing for a NOT NULL constraint.
 void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check);

@@ -110,17 +110,8 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
     key.enforcer = index.physical;
 }
 
-void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key) {
-    for (const auto& column : key.columns)
-        if (table.column(column)->type.isLong())
-            throw EngineError(ErrorKind::LongKeyColumn);
-    for (const auto& existing : table.constraints) {
-        if (key.type == 'P' && existing.type == 'P')
-            throw EngineError(ErrorKind::SecondPrimaryKey);
-        if ((existing.type == 'P' || existing.type == 'U') &&
-            sameSet(existing.columns, key.columns))
-            throw EngineError(ErrorKind::KeyExists);
-    }
+// The rows present may take the key's unique index: ORA-01449, ORA-02437, ORA-02299.
+void validateKey(ExecutionContext& context, const TableInfo& table, const ConstraintInfo& key) {
     const std::string physical = quoteSqlName(table.physical);
     if (key.type == 'P') {
         std::string anyNull;
@@ -137,7 +128,42 @@ void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& k
         throw EngineError(key.type == 'P' ? ErrorKind::PrimaryKeyInvalid
                                           : ErrorKind::UniqueKeyInvalid,
                           {reportName(table.owner, key.name)});
+}
+
+// A disabled key has no index of its own.
+void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key) {
+    for (const auto& column : key.columns)
+        if (table.column(column)->type.isLong())
+            throw EngineError(ErrorKind::LongKeyColumn);
+    for (const auto& existing : table.constraints) {
+        if (key.type == 'P' && existing.type == 'P')
+            throw EngineError(ErrorKind::SecondPrimaryKey);
+        if ((existing.type == 'P' || existing.type == 'U') &&
+            sameSet(existing.columns, key.columns))
+            throw EngineError(ErrorKind::KeyExists);
+    }
+    if (!key.enabled)
+        return;
+    validateKey(context, table, key);
     provideKeyIndex(context, table, key);
+}
+
+// The key's index goes with it, or is left as the plain index it was before.
+void removeKeyIndex(ExecutionContext& context, const TableInfo& table,
+                    const ConstraintInfo& constraint) {
+    const auto index = context.catalog.findIndex(table.owner, constraint.indexName);
+    if (constraint.indexCreated && index) {
+        context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(index->physical));
+        dropPartlyNullIndex(context, index->physical);
+        context.catalog.removeIndex(index->owner, index->name);
+    } else if (index && constraint.enforcer == index->physical) {
+        context.catalog.addUniqueKey(index->physical, reportName(index->owner, index->name));
+        renamePartlyNullIndex(context, index->physical, reportName(index->owner, index->name));
+    } else {
+        context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(constraint.enforcer));
+        dropPartlyNullIndex(context, constraint.enforcer);
+        context.catalog.removeUniqueKey(constraint.enforcer);
+    }
 }
 
 bool compatible(const ColumnType& a, const ColumnType& b) {
@@ -149,6 +175,42 @@ bool compatible(const ColumnType& a, const ColumnType& b) {
         return type.kind == ColumnType::Kind::Date ? 2 : 3;
     };
     return family(a) == family(b);
+}
+
+// What deleting a parent row does: refused while a child row refers to it (NO ACTION), the
+// child rows deleted (CASCADE) or their key set to NULL (SET NULL, ORA-01407 for a NOT NULL
+// column). The latter two act after the parent row is gone, so that a table referring to
+// itself removes a whole tree.
+std::string parentDeleteTrigger(const TableInfo& child, const TableInfo& parent,
+                                const ConstraintInfo& key) {
+    const std::string name = quoteSqlName("fk:" + reportName(key.owner, key.name) + ":pd");
+    const std::string childTable = quoteSqlName(child.physical);
+    const std::string parentTable = quoteSqlName(parent.physical);
+    std::string matchesOld, setNull;
+    for (std::size_t i = 0; i < key.columns.size(); ++i) {
+        const std::string c = quoteSqlName(child.column(key.columns[i])->physical);
+        const std::string p = quoteSqlName(parent.column(key.referencedColumns[i])->physical);
+        appendItem(matchesOld, c + " = OLD." + p, " AND ");
+        appendItem(setNull, c + " = NULL");
+    }
+    const std::string childFound =
+        "EXISTS (SELECT 1 FROM " + childTable + " WHERE " + matchesOld + ")";
+    if (key.deleteRule == "CASCADE")
+        return "CREATE TRIGGER " + name + " AFTER DELETE ON " + parentTable +
+               " BEGIN DELETE FROM " + childTable + " WHERE " + matchesOld + "; END";
+    if (key.deleteRule == "SET NULL") {
+        std::string refused;
+        for (const auto& column : key.columns)
+            if (child.column(column)->notNull)
+                refused += "SELECT " +
+                           raiseErrorSql(ErrorKind::UpdateNull, {child.quotedColumn(column)}) +
+                           " WHERE " + childFound + "; ";
+        return "CREATE TRIGGER " + name + " AFTER DELETE ON " + parentTable + " BEGIN " + refused +
+               "UPDATE " + childTable + " SET " + setNull + " WHERE " + matchesOld + "; END";
+    }
+    return "CREATE TRIGGER " + name + " BEFORE DELETE ON " + parentTable + " WHEN " + childFound +
+           " BEGIN SELECT " +
+           raiseErrorSql(ErrorKind::ChildRecordFound, {reportName(key.owner, key.name)}) + "; END";
 }
 
 void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
@@ -184,11 +246,27 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":cu") + " BEFORE UPDATE OF " +
                     childColumns + " ON " + childTable + " WHEN " + parentMissing +
                     " BEGIN SELECT " + notFound + "; END");
-    context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":pd") + " BEFORE DELETE ON " +
-                    parentTable + " WHEN " + childFound + " BEGIN SELECT " + found + "; END");
+    context.db.exec(parentDeleteTrigger(child, parent, key));
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":pu") + " BEFORE UPDATE OF " +
                     parentColumns + " ON " + parentTable + " WHEN (" + parentChanged + ") AND " +
                     childFound + " BEGIN SELECT " + found + "; END");
+}
+
+void validateForeignKey(ExecutionContext& context, const TableInfo& child, const TableInfo& parent,
+                        const ConstraintInfo& key) {
+    std::string orphan = "SELECT 1 FROM " + quoteSqlName(child.physical) + " AS child WHERE ";
+    std::string match;
+    for (std::size_t i = 0; i < key.columns.size(); ++i) {
+        const std::string c = "child." + quoteSqlName(child.column(key.columns[i])->physical);
+        orphan += c + " IS NOT NULL AND ";
+        appendItem(match,
+                   quoteSqlName(parent.column(key.referencedColumns[i])->physical) + " = " + c,
+                   " AND ");
+    }
+    orphan += "NOT EXISTS (SELECT 1 FROM " + quoteSqlName(parent.physical) + " WHERE " + match +
+              ") LIMIT 1";
+    if (exists(context, orphan))
+        throw EngineError(ErrorKind::ParentKeysMissing, {reportName(key.owner, key.name)});
 }
 
 void addForeignKey(ExecutionContext& context, const TableInfo& child,
@@ -226,20 +304,36 @@ void addForeignKey(ExecutionContext& context, const TableInfo& child,
     key.referencedOwner = parentKey->owner;
     key.referencedConstraint = parentKey->name;
     key.referencedTable = parent->name;
+    if (key.enabled && key.validated)
+        validateForeignKey(context, child, *parent, key);
+    if (key.enabled)
+        createForeignKeyTriggers(context, child, *parent, key);
+}
 
-    std::string orphan = "SELECT 1 FROM " + quoteSqlName(child.physical) + " AS child WHERE ";
-    std::string match;
-    for (std::size_t i = 0; i < key.columns.size(); ++i) {
-        const std::string c = "child." + quoteSqlName(child.column(key.columns[i])->physical);
-        orphan += c + " IS NOT NULL AND ";
-        appendItem(match, quoteSqlName(parent->column(referenced[i])->physical) + " = " + c,
-                   " AND ");
+void validateNotNull(ExecutionContext& context, const TableInfo& table, const ConstraintInfo& key) {
+    if (exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
+                            quoteSqlName(table.column(key.columns[0])->physical) +
+                            " IS NULL LIMIT 1"))
+        throw EngineError(ErrorKind::NullsFound, {reportName(table.owner, key.name)});
+}
+
+const char* deleteRuleName(ConstraintDefinition::DeleteRule rule) {
+    switch (rule) {
+    case ConstraintDefinition::DeleteRule::Cascade:
+        return "CASCADE";
+    case ConstraintDefinition::DeleteRule::SetNull:
+        return "SET NULL";
+    case ConstraintDefinition::DeleteRule::NoAction:
+        break;
     }
-    orphan += "NOT EXISTS (SELECT 1 FROM " + quoteSqlName(parent->physical) + " WHERE " + match +
-              ") LIMIT 1";
-    if (exists(context, orphan))
-        throw EngineError(ErrorKind::ParentKeysMissing, {reportName(key.owner, key.name)});
-    createForeignKeyTriggers(context, child, *parent, key);
+    return "NO ACTION";
+}
+
+std::shared_ptr<const TableInfo> parentOf(ExecutionContext& context, const ConstraintInfo& key) {
+    auto parent = context.catalog.findTable(key.referencedOwner, key.referencedTable);
+    if (!parent)
+        throw EngineError(ErrorKind::Internal, {"parent table", key.referencedTable});
+    return parent;
 }
 
 } // namespace
@@ -268,16 +362,16 @@ void addConstraint(ExecutionContext& context, const TableInfo& table,
     key.table = table.name;
     key.generatedName = generatedName;
     key.columns = columnNames(table, definition.columns);
+    key.enabled = definition.enabled;
+    key.validated = definition.validated;
     switch (definition.type) {
     case Type::NotNull: {
         key.type = 'C';
         key.searchCondition = notNullCondition(key.columns[0]);
-        const ColumnInfo* column = table.column(key.columns[0]);
-        if (column->notNull)
+        if (table.column(key.columns[0])->notNull)
             throw EngineError(ErrorKind::AlreadyNotNull);
-        if (exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
-                                quoteSqlName(column->physical) + " IS NULL LIMIT 1"))
-            throw EngineError(ErrorKind::NullsFound, {reportName(table.owner, name)});
+        if (key.enabled && key.validated)
+            validateNotNull(context, table, key);
         break;
     }
     case Type::PrimaryKey:
@@ -287,6 +381,7 @@ void addConstraint(ExecutionContext& context, const TableInfo& table,
         break;
     case Type::ForeignKey:
         key.type = 'R';
+        key.deleteRule = deleteRuleName(definition.deleteRule);
         addForeignKey(context, table, definition, key);
         break;
     case Type::Check:
@@ -312,25 +407,91 @@ void dropConstraint(ExecutionContext& context, const TableInfo& table,
             dropForeignKeyTriggers(context, reference);
             context.catalog.removeConstraint(reference.owner, reference.name);
         }
-        const auto index = context.catalog.findIndex(table.owner, constraint.indexName);
-        if (constraint.indexCreated && index) {
-            context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(index->physical));
-            dropPartlyNullIndex(context, index->physical);
-            context.catalog.removeIndex(index->owner, index->name);
-        } else if (index && constraint.enforcer == index->physical) {
-            context.catalog.addUniqueKey(index->physical, reportName(index->owner, index->name));
-            renamePartlyNullIndex(context, index->physical, reportName(index->owner, index->name));
-        } else {
-            context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(constraint.enforcer));
-            dropPartlyNullIndex(context, constraint.enforcer);
-            context.catalog.removeUniqueKey(constraint.enforcer);
-        }
+        if (constraint.enabled)
+            removeKeyIndex(context, table, constraint);
     } else if (constraint.type == 'R') {
         dropForeignKeyTriggers(context, constraint);
     } else {
         dropCheckGuard(context, constraint);
     }
     context.catalog.removeConstraint(constraint.owner, constraint.name);
+}
+
+void enableConstraint(ExecutionContext& context, const TableInfo& table,
+                      const ConstraintInfo& constraint, bool validate) {
+    ConstraintInfo key = constraint;
+    if (constraint.enabled && (constraint.validated || !validate))
+        return;
+    const bool checkRows = validate && !(constraint.enabled && constraint.validated);
+    switch (constraint.type) {
+    case 'P':
+    case 'U':
+        // Its unique index takes only rows that agree, validated or not.
+        if (!constraint.enabled) {
+            validateKey(context, table, key);
+            provideKeyIndex(context, table, key);
+        }
+        break;
+    case 'R': {
+        auto parent = parentOf(context, constraint);
+        if (checkRows)
+            validateForeignKey(context, table, *parent, key);
+        if (!constraint.enabled)
+            createForeignKeyTriggers(context, table, *parent, key);
+        break;
+    }
+    default:
+        if (constraint.isNotNull()) {
+            if (checkRows)
+                validateNotNull(context, table, key);
+        } else {
+            enableCheckConstraint(context, table, constraint, checkRows);
+        }
+        break;
+    }
+    key.enabled = true;
+    key.validated = validate;
+    context.catalog.setConstraintState(key);
+}
+
+void disableConstraint(ExecutionContext& context, const TableInfo& table,
+                       const ConstraintInfo& constraint, bool cascade) {
+    if (!constraint.enabled)
+        return;
+    if (constraint.type == 'P' || constraint.type == 'U') {
+        for (const auto& reference :
+             context.catalog.referencingKeys(constraint.owner, constraint.name)) {
+            if (!reference.enabled)
+                continue;
+            if (!cascade)
+                throw EngineError(ErrorKind::DisableReferencedKey,
+                                  {reportName(constraint.owner, constraint.name)});
+            dropForeignKeyTriggers(context, reference);
+            ConstraintInfo disabled = reference;
+            disabled.enabled = false;
+            disabled.validated = false;
+            context.catalog.setConstraintState(disabled);
+        }
+        removeKeyIndex(context, table, constraint);
+    } else if (constraint.type == 'R') {
+        dropForeignKeyTriggers(context, constraint);
+    } else {
+        dropCheckGuard(context, constraint);
+    }
+    ConstraintInfo key = constraint;
+    key.enabled = false;
+    key.validated = false;
+    context.catalog.setConstraintState(key);
+}
+
+void refreshSetNullRules(ExecutionContext& context, const TableInfo& child) {
+    for (const auto& key : child.constraints) {
+        if (key.type != 'R' || !key.enabled || key.deleteRule != "SET NULL")
+            continue;
+        context.db.exec("DROP TRIGGER IF EXISTS " +
+                        quoteSqlName("fk:" + reportName(key.owner, key.name) + ":pd"));
+        context.db.exec(parentDeleteTrigger(child, *parentOf(context, key), key));
+    }
 }
 
 } // namespace dbupdate::embedded

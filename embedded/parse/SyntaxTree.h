@@ -127,8 +127,13 @@ struct Select {
 
 struct ConstraintDefinition {
     enum class Type { PrimaryKey, Unique, ForeignKey, NotNull, Check };
+    // What deleting a parent row does to the rows of a foreign key that refer to it.
+    enum class DeleteRule { NoAction, Cascade, SetNull };
     std::optional<Identifier> name;
     Type type = Type::PrimaryKey;
+    DeleteRule deleteRule = DeleteRule::NoAction;
+    bool enabled = true;             // DISABLE written after it
+    bool validated = true;           // the rows present are checked: not DISABLE, nor NOVALIDATE
     std::vector<Identifier> columns; // a check: the column it is written on, if inline
     std::shared_ptr<Expr> condition; // Check
     std::string conditionText;       // Check: as written, for SEARCH_CONDITION
@@ -178,6 +183,8 @@ struct AlterTable {
         DropColumns,
         DropConstraint,
         DropPrimaryKey,
+        EnableConstraint,  // names: the constraint; validate
+        DisableConstraint, // names: the constraint; validate; cascade
         ModifyColumns,
         RenameColumn,
         RenameTable,
@@ -189,6 +196,8 @@ struct AlterTable {
     std::vector<Identifier> names;         // DropColumns; DropConstraint (one); RenameColumn (two);
                                            // RenameTable (one)
     std::vector<ColumnModification> modifications; // ModifyColumns
+    std::optional<bool> validate;                  // VALIDATE or NOVALIDATE as written
+    bool cascade = false;
 };
 
 struct DropObject {

@@ -1,6 +1,6 @@
 // Brings a database file made by an earlier version of the engine into the current stored form:
 // its numbers into the exact NUMBER form, its triggers' errors into ora_raise calls, its trigger
-// catalogue given the events of each trigger.
+// catalogue given the events of each trigger, its constraints given their states.
 #include "StoredFormUpgrade.h"
 
 #include "SqlFunctions.h"
@@ -43,16 +43,28 @@ bool hasTriggerEvents(SqliteDatabase& db) {
     return read.step();
 }
 
+// Files before it held enabled constraints only, and NO ACTION foreign keys.
+bool hasConstraintStates(SqliteDatabase& db) {
+    auto& read =
+        db.prepare("SELECT 1 FROM pragma_table_info('ora_constraints') WHERE name = 'validated'");
+    StatementReset reset(read);
+    return read.step();
+}
+
 bool isCurrent(SqliteDatabase& db) {
     if (sqlite3_db_readonly(db.handle(), "main")) {
-        // A file that cannot be written is read through a view that gives the missing column.
+        // A file that cannot be written is read through views that give the missing columns.
         if (!hasTriggerEvents(db))
             db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_triggers AS SELECT *, 'INSERT' AS "
                     "triggering_event FROM main.ora_triggers");
+        if (!hasConstraintStates(db))
+            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_constraints AS SELECT *, NULL AS "
+                    "delete_rule, 'ENABLED' AS status, 'VALIDATED' AS validated FROM "
+                    "main.ora_constraints");
         return isMarked(db, "number_form", exactNumbers);
     }
     return isMarked(db, "number_form", exactNumbers) && isMarked(db, "error_form", raisedErrors) &&
-           hasTriggerEvents(db);
+           hasTriggerEvents(db) && hasConstraintStates(db);
 }
 
 // ora_restored_number(real): the stored form of the digits the double shows.
@@ -184,6 +196,10 @@ void StoredFormUpgrade::apply(SqliteDatabase& db) {
         if (!hasTriggerEvents(db))
             db.exec("ALTER TABLE ora_triggers ADD COLUMN triggering_event TEXT NOT NULL DEFAULT "
                     "'INSERT'");
+        if (!hasConstraintStates(db))
+            db.exec("ALTER TABLE ora_constraints ADD COLUMN delete_rule TEXT; ALTER TABLE "
+                    "ora_constraints ADD COLUMN status TEXT NOT NULL DEFAULT 'ENABLED'; ALTER "
+                    "TABLE ora_constraints ADD COLUMN validated TEXT NOT NULL DEFAULT 'VALIDATED'");
         db.exec("COMMIT");
     } catch (...) {
         db.rollback();

@@ -203,6 +203,36 @@ TEST(StoredFormUpgrade, OlderTriggerCatalogGainsTheEvents) {
     fs::remove_all(directory);
 }
 
+// Older files kept no delete rule nor state of a constraint: on open they gain both, their
+// constraints enabled and validated as they were, and their foreign keys NO ACTION.
+TEST(StoredFormUpgrade, OlderConstraintCatalogGainsTheStates) {
+    const fs::path directory = scratchFolder();
+    const fs::path file = directory / "old.db";
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    {
+        auto session = Database::logon(file, "APP", "app");
+        session->execute("CREATE TABLE P(ID NUMBER PRIMARY KEY)");
+        session->execute("CREATE TABLE C(P_ID NUMBER CONSTRAINT FK_C REFERENCES P)");
+    }
+    for (const char* column : {"delete_rule", "status", "validated"})
+        rawExec(file, std::string("ALTER TABLE ora_constraints DROP COLUMN ") + column);
+
+    auto session = Database::logon(file, "APP", "app");
+    EXPECT_EQ(column(*session, "SELECT constraint_type || delete_rule || status || validated "
+                               "FROM user_constraints ORDER BY constraint_type"),
+              (std::vector<std::string>{"P"
+                                        "ENABLEDVALIDATED",
+                                        "RNO ACTIONENABLEDVALIDATED"}));
+    session->execute("ALTER TABLE C DISABLE CONSTRAINT FK_C");
+    session->execute("INSERT INTO C VALUES(1)");
+    EXPECT_EQ(column(*session, "SELECT status FROM user_constraints WHERE constraint_name = "
+                               "'FK_C'"),
+              std::vector<std::string>{"DISABLED"});
+    session.reset();
+    fs::remove_all(directory);
+}
+
 // The conversion on open writes; a file another connection is writing to is busy, not damaged.
 TEST(StoredFormUpgrade, FileBeingWrittenElsewhereIsBusyAndConvertsOnceFree) {
     const fs::path directory = scratchFolder();
