@@ -89,6 +89,8 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
                             grouping + " HAVING COUNT(*) > 1 LIMIT 1"))
         throw EngineError(ErrorKind::UniqueIndexDuplicates);
     index.physical = context.catalog.uniquePhysicalName(index.owner + "." + index.name);
+    // The catalogue rows go in before SQLite re-prepares its statements for the new index.
+    HeldSchemaChanges held(context.db);
     context.db.exec(std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
                     quoteSqlName(index.physical) + " ON " + physicalTable + "(" + keys + ")");
     context.catalog.addIndex(index);
@@ -98,6 +100,7 @@ void runCreateIndex(ExecutionContext& context, const CreateIndex& create) {
             addPartlyNullIndex(context, table->physical, index.physical, columnKeys,
                                index.owner + "." + index.name);
     }
+    held.release();
 }
 
 } // namespace dbupdate::embedded
