@@ -131,7 +131,8 @@ void validateKey(ExecutionContext& context, const TableInfo& table, const Constr
 }
 
 // A disabled key has no index of its own.
-void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key) {
+void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
+            ExistingRows rows) {
     for (const auto& column : key.columns)
         if (table.column(column)->type.isLong())
             throw EngineError(ErrorKind::LongKeyColumn);
@@ -144,7 +145,8 @@ void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& k
     }
     if (!key.enabled)
         return;
-    validateKey(context, table, key);
+    if (rows == ExistingRows::Possible)
+        validateKey(context, table, key);
     provideKeyIndex(context, table, key);
 }
 
@@ -270,7 +272,7 @@ void validateForeignKey(ExecutionContext& context, const TableInfo& child, const
 }
 
 void addForeignKey(ExecutionContext& context, const TableInfo& child,
-                   const ConstraintDefinition& definition, ConstraintInfo& key) {
+                   const ConstraintDefinition& definition, ConstraintInfo& key, ExistingRows rows) {
     auto parent = resolveTable(context, definition.referencedTable);
     if (parent->owner == child.owner && parent->name == child.name)
         parent = context.catalog.findTable(child.owner, child.name);
@@ -304,7 +306,7 @@ void addForeignKey(ExecutionContext& context, const TableInfo& child,
     key.referencedOwner = parentKey->owner;
     key.referencedConstraint = parentKey->name;
     key.referencedTable = parent->name;
-    if (key.enabled && key.validated)
+    if (key.enabled && key.validated && rows == ExistingRows::Possible)
         validateForeignKey(context, child, *parent, key);
     if (key.enabled)
         createForeignKeyTriggers(context, child, *parent, key);
@@ -355,7 +357,7 @@ std::string constraintName(ExecutionContext& context, const std::string& owner,
 
 void addConstraint(ExecutionContext& context, const TableInfo& table,
                    const ConstraintDefinition& definition, const std::string& name,
-                   bool generatedName) {
+                   bool generatedName, ExistingRows rows) {
     ConstraintInfo key;
     key.owner = table.owner;
     key.name = name;
@@ -370,19 +372,19 @@ void addConstraint(ExecutionContext& context, const TableInfo& table,
         key.searchCondition = notNullCondition(key.columns[0]);
         if (table.column(key.columns[0])->notNull)
             throw EngineError(ErrorKind::AlreadyNotNull);
-        if (key.enabled && key.validated)
+        if (key.enabled && key.validated && rows == ExistingRows::Possible)
             validateNotNull(context, table, key);
         break;
     }
     case Type::PrimaryKey:
     case Type::Unique:
         key.type = definition.type == Type::PrimaryKey ? 'P' : 'U';
-        addKey(context, table, key);
+        addKey(context, table, key, rows);
         break;
     case Type::ForeignKey:
         key.type = 'R';
         key.deleteRule = deleteRuleName(definition.deleteRule);
-        addForeignKey(context, table, definition, key);
+        addForeignKey(context, table, definition, key, rows);
         break;
     case Type::Check:
         addCheckConstraint(context, table, definition, key);

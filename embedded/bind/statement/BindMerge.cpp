@@ -150,7 +150,7 @@ std::unique_ptr<Insert> notMatchedInsert(const Merge& merge, const TableInfo& ta
 
 } // namespace
 
-BoundMerge bindMerge(ExecutionContext& context, const Merge& merge) {
+BoundMerge bindMerge(BindContext& context, const Merge& merge) {
     BoundMerge bound;
     bound.syntax = &merge;
     bound.target = bindTarget(context, merge.target);
