@@ -89,13 +89,33 @@ void checkOnColumnsKept(const Merge& merge, const Source& target, const std::str
                               assignment.column.position);
 }
 
-std::unique_ptr<Update> matchedUpdate(const Merge& merge) {
+// True when `expr` may read a column of the source: one not qualified by the target or not
+// the target's, or any in a subquery.
+bool readsSource(const Expr& expr, const Source& target) {
+    if (expr.subquery)
+        return true;
+    if (expr.kind == Expr::Kind::Column) {
+        const auto& names = expr.names;
+        if (names.size() >= 2 ? !target.answersTo(names[names.size() - 2].name)
+                              : !target.find(names.back().name))
+            return true;
+    }
+    for (const auto& arg : expr.args)
+        if (readsSource(*arg, target))
+            return true;
+    return false;
+}
+
+std::unique_ptr<Update> matchedUpdate(const Merge& merge, const Source& target) {
     auto update = std::make_unique<Update>();
     update->table = merge.target;
     for (const auto& written : merge.matched->assignments) {
         Assignment assignment;
         assignment.column = written.column;
-        if (written.value) {
+        if (written.value && !readsSource(*written.value, target)) {
+            // A value of the target row alone, which may draw a sequence number.
+            assignment.value = copyExpr(*written.value);
+        } else if (written.value) {
             // The value of the one source row that matches.
             assignment.value = makeExpr(Expr::Kind::Subquery, written.value->begin);
             assignment.value->subquery =
@@ -159,7 +179,7 @@ BoundMerge bindMerge(BindContext& context, const Merge& merge) {
     if (merge.matched) {
         checkOnColumnsKept(merge, target, target.alias.value_or(bound.target.table->name));
         bound.severalMatches = binder.bind(*severalMatches(merge), ExpressionRules{});
-        bound.updateSyntax = matchedUpdate(merge);
+        bound.updateSyntax = matchedUpdate(merge, target);
         bound.update = bindUpdate(context, *bound.updateSyntax);
         if (merge.matched->deleteWhere) {
             bound.updated =
