@@ -9,6 +9,8 @@ BoundSelect bindSelect(BindContext& context, const Select& select);
 BoundInsert bindInsert(BindContext& context, const Insert& insert);
 BoundUpdate bindUpdate(BindContext& context, const Update& update);
 BoundDelete bindDelete(BindContext& context, const Delete& remove);
+BoundAlterTable bindAlterTable(BindContext& context, const AlterTable& alter);
+BoundCreateTable bindCreateTable(BindContext& context, const CreateTable& create);
 BoundDrop bindDrop(BindContext& context, const DropObject& drop);
 BoundCreateIndex bindCreateIndex(BindContext& context, const CreateIndex& create);
 BoundCreateSequence bindCreateSequence(BindContext& context, const CreateSequence& create);
