@@ -5,6 +5,7 @@
 
 #include "BindContext.h"
 #include "Binding.h"
+#include "BoundBlock.h"
 #include "BoundConstraint.h"
 #include "BoundExpression.h"
 #include "BoundQuery.h"
@@ -139,10 +140,6 @@ struct BoundCreateTrigger {
 struct BoundTruncate {
     const Truncate* syntax = nullptr;
     std::shared_ptr<const TableInfo> table;
-};
-
-struct BoundBlock {
-    const Block* syntax = nullptr;
 };
 
 // COMMIT, ROLLBACK [TO savepoint], SAVEPOINT: run by the session's transaction.

@@ -29,7 +29,7 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             },
             [&](const CreateTrigger& create) { result.bound = bindCreateTrigger(context, create); },
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
-            [&](const Block& block) { result.bound = BoundBlock{&block}; },
+            [&](const Block& block) { result.bound = bindBlock(context, block); },
             [&](const Commit&) {
                 result.bound = BoundTransactionControl{Action::Commit, {}};
             },

@@ -22,7 +22,7 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                        outcome.triggerStored = runCreateTrigger(context, create);
                    },
                    [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
-                   [&](BoundBlock& block) { runBlock(context, *block.syntax); },
+                   [&](BoundBlock& block) { runBlock(context, block); },
                    // The session runs these itself, outside any statement's transaction.
                    [](BoundTransactionControl&) {
                        throw EngineError(ErrorKind::Internal, {"exec", "transaction control"});

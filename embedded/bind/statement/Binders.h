@@ -9,6 +9,7 @@ BoundSelect bindSelect(BindContext& context, const Select& select);
 BoundInsert bindInsert(BindContext& context, const Insert& insert);
 BoundUpdate bindUpdate(BindContext& context, const Update& update);
 BoundDelete bindDelete(BindContext& context, const Delete& remove);
+BoundBlock bindBlock(BindContext& context, const Block& block);
 BoundAlterTable bindAlterTable(BindContext& context, const AlterTable& alter);
 BoundCreateTable bindCreateTable(BindContext& context, const CreateTable& create);
 BoundDrop bindDrop(BindContext& context, const DropObject& drop);
