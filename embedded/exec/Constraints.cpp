@@ -97,7 +97,12 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
     key.enforcer = index.physical;
 }
 
-void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key) {
+void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
+            ExistingRows rows) {
+    if (rows == ExistingRows::None) {
+        provideKeyIndex(context, table, key);
+        return;
+    }
     const std::string physical = quoteSqlName(table.physical);
     if (key.type == 'P') {
         std::string anyNull;
@@ -157,8 +162,13 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
                     childFound + " BEGIN SELECT " + found + "; END");
 }
 
-void addForeignKey(ExecutionContext& context, const TableInfo& child, ConstraintInfo& key) {
+void addForeignKey(ExecutionContext& context, const TableInfo& child, ConstraintInfo& key,
+                   ExistingRows rows) {
     auto parent = context.catalog.findTable(key.referencedOwner, key.referencedTable);
+    if (rows == ExistingRows::None) {
+        createForeignKeyTriggers(context, child, *parent, key);
+        return;
+    }
     const std::vector<std::string>& referenced = key.referencedColumns;
     std::string orphan = "SELECT 1 FROM " + quoteSqlName(child.physical) + " AS child WHERE ";
     std::string match;
@@ -175,8 +185,8 @@ void addForeignKey(ExecutionContext& context, const TableInfo& child, Constraint
     createForeignKeyTriggers(context, child, *parent, key);
 }
 
-// The constraints' names: as written, or system names drawn in the order of the text, each
-// one skipping the names the text gives.
+} // namespace
+
 std::vector<std::string> constraintNames(ExecutionContext& context, const std::string& owner,
                                          const std::vector<BoundConstraint>& constraints) {
     std::vector<std::size_t> textOrder(constraints.size());
@@ -201,14 +211,12 @@ std::vector<std::string> constraintNames(ExecutionContext& context, const std::s
     return names;
 }
 
-} // namespace
-
 std::string notNullCondition(const std::string& column) {
     return "\"" + column + "\" IS NOT NULL";
 }
 
 void addConstraint(ExecutionContext& context, const TableInfo& table, const BoundConstraint& bound,
-                   const std::string& name, const std::string& parentKeyName) {
+                   const std::string& name, const std::string& parentKeyName, ExistingRows rows) {
     ConstraintInfo key;
     key.owner = table.owner;
     key.name = name;
@@ -224,7 +232,8 @@ void addConstraint(ExecutionContext& context, const TableInfo& table, const Boun
             break;
         }
         key.searchCondition = notNullCondition(key.columns[0]);
-        if (exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
+        if (rows == ExistingRows::Possible &&
+            exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
                                 quoteSqlName(table.column(key.columns[0])->physical) +
                                 " IS NULL LIMIT 1"))
             throw EngineError(ErrorKind::NullsFound, {reportName(table.owner, name)});
@@ -234,10 +243,10 @@ void addConstraint(ExecutionContext& context, const TableInfo& table, const Boun
         key.referencedOwner = bound.parentOwner;
         key.referencedConstraint = parentKeyName;
         key.referencedTable = bound.parentTable;
-        addForeignKey(context, table, key);
+        addForeignKey(context, table, key, rows);
         break;
     default:
-        addKey(context, table, key);
+        addKey(context, table, key, rows);
         break;
     }
     context.catalog.addConstraint(key);

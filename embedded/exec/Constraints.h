@@ -9,10 +9,19 @@
 
 namespace dbupdate::embedded {
 
+// Whether the table may hold rows a new constraint must be checked against.
+enum class ExistingRows { Possible, None };
+
 // Adds a bound constraint to `table` as `name`, checking the rows already there. A foreign key
 // refers to the parent's key `parentKeyName`.
 void addConstraint(ExecutionContext& context, const TableInfo& table, const BoundConstraint& bound,
-                   const std::string& name, const std::string& parentKeyName = {});
+                   const std::string& name, const std::string& parentKeyName = {},
+                   ExistingRows rows = ExistingRows::Possible);
+
+// The names of one statement's bound constraints: as written, or system names drawn in the
+// order of the text, each one skipping the names the text gives.
+std::vector<std::string> constraintNames(ExecutionContext& context, const std::string& owner,
+                                         const std::vector<BoundConstraint>& constraints);
 
 // Adds the bound constraints of one statement in their order, each seeing the ones before it,
 // named as written or with system names drawn in the order of the text.

@@ -65,9 +65,25 @@ void runCreateTable(ExecutionContext& context, const BoundCreateTable& create) {
         createAsSelect(context, table, create);
         return;
     }
-    createPhysicalTable(context, table);
     registerTable(context, table, create);
-    addConstraints(context, table, create.constraints);
+    // The table, its key indexes and its guards reach SQLite together at the end; until then
+    // the new table has no rows for its constraints to check.
+    HeldSchemaChanges held(context.db);
+    createPhysicalTable(context, table);
+    const std::vector<std::string> names =
+        constraintNames(context, table.owner, create.constraints);
+    for (std::size_t i = 0; i < create.constraints.size(); ++i) {
+        const BoundConstraint& constraint = create.constraints[i];
+        // A condition is tried on the SQLite table, which must be there for it.
+        if (constraint.type == 'C' && !constraint.notNull)
+            held.release();
+        auto current = context.catalog.findTable(table.owner, table.name);
+        addConstraint(context, *current, constraint, names[i],
+                      constraint.parentKeyInStatement ? names[*constraint.parentKeyInStatement]
+                                                      : constraint.parentKeyName,
+                      ExistingRows::None);
+    }
+    held.release();
 }
 
 } // namespace dbupdate::embedded
