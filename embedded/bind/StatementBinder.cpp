@@ -21,8 +21,8 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const Update& update) { result.bound = bindUpdate(context, update); },
             [&](const Delete& remove) { result.bound = bindDelete(context, remove); },
             [&](const Merge& merge) { result.bound = bindMerge(context, merge); },
-            [&](const CreateTable& create) { result.bound = BoundCreateTable{&create}; },
-            [&](const AlterTable& alter) { result.bound = BoundAlterTable{&alter}; },
+            [&](const CreateTable& create) { result.bound = bindCreateTable(context, create); },
+            [&](const AlterTable& alter) { result.bound = bindAlterTable(context, alter); },
             [&](const DropObject& drop) { result.bound = bindDrop(context, drop); },
             [&](const CreateIndex& create) { result.bound = bindCreateIndex(context, create); },
             [&](const CreateSequence& create) {
@@ -31,7 +31,7 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const AlterSequence& alter) { result.bound = bindAlterSequence(context, alter); },
             [&](const CreateTrigger& create) { result.bound = bindCreateTrigger(context, create); },
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
-            [&](const Block& block) { result.bound = BoundBlock{&block}; },
+            [&](const Block& block) { result.bound = bindBlock(context, block); },
             [&](const Commit&) {
                 result.bound = BoundTransactionControl{Action::Commit, {}};
             },

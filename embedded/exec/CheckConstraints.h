@@ -3,20 +3,12 @@
 
 #include "ExecutionContext.h"
 
-#include <string>
-#include <vector>
-
 namespace dbupdate::embedded {
 
-// The columns a check condition names, in written order; the error Oracle gives for a session
-// value, a sequence or a subquery in it.
-std::vector<std::string> checkConditionColumns(const Expr& condition);
-
-// Completes `check` (its columns and search condition) from `definition`; when it is enabled,
-// installs the guard that raises ORA-02290, after checking the rows already in `table` unless
-// it is not validated (ORA-02293).
-void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
-                        const ConstraintDefinition& definition, ConstraintInfo& check);
+// When `check` is enabled, installs the guard that raises ORA-02290 for the bound `condition`,
+// after checking the rows already in `table` unless it is not validated (ORA-02293).
+void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+                        const ConstraintInfo& check);
 
 // ENABLE [VALIDATE] of a check condition (not NOT NULL): checks the rows when `validate`, and
 // installs the guard when it was disabled.

@@ -3,8 +3,6 @@
 
 #include "CheckConstraints.h"
 #include "PartlyNullKeys.h"
-#include "embedded/bind/ColumnList.h"
-#include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
@@ -15,17 +13,8 @@ namespace dbupdate::embedded {
 
 namespace {
 
-using Type = ConstraintDefinition::Type;
-
 std::string reportName(const std::string& owner, const std::string& name) {
     return owner + "." + name;
-}
-
-std::vector<std::string> columnNames(const TableInfo& table, const std::vector<Identifier>& names) {
-    std::vector<std::string> columns;
-    for (const ColumnInfo* column : bindColumnList(table, names))
-        columns.push_back(column->name);
-    return columns;
 }
 
 std::vector<std::string> physicalColumns(const TableInfo& table,
@@ -85,8 +74,6 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
         context.catalog.addUniqueKey(key.enforcer, reportName(owner, key.name));
         return;
     }
-    if (context.catalog.findIndex(owner, key.name))
-        throw EngineError(ErrorKind::NameInUse);
     IndexInfo index;
     index.owner = owner;
     index.name = key.name;
@@ -133,16 +120,6 @@ void validateKey(ExecutionContext& context, const TableInfo& table, const Constr
 // A disabled key has no index of its own.
 void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
             ExistingRows rows) {
-    for (const auto& column : key.columns)
-        if (table.column(column)->type.isLong())
-            throw EngineError(ErrorKind::LongKeyColumn);
-    for (const auto& existing : table.constraints) {
-        if (key.type == 'P' && existing.type == 'P')
-            throw EngineError(ErrorKind::SecondPrimaryKey);
-        if ((existing.type == 'P' || existing.type == 'U') &&
-            sameSet(existing.columns, key.columns))
-            throw EngineError(ErrorKind::KeyExists);
-    }
     if (!key.enabled)
         return;
     if (rows == ExistingRows::Possible)
@@ -166,17 +143,6 @@ void removeKeyIndex(ExecutionContext& context, const TableInfo& table,
         dropPartlyNullIndex(context, constraint.enforcer);
         context.catalog.removeUniqueKey(constraint.enforcer);
     }
-}
-
-bool compatible(const ColumnType& a, const ColumnType& b) {
-    auto family = [](const ColumnType& type) {
-        if (type.isNumeric())
-            return 0;
-        if (type.isText())
-            return 1;
-        return type.kind == ColumnType::Kind::Date ? 2 : 3;
-    };
-    return family(a) == family(b);
 }
 
 // What deleting a parent row does: refused while a child row refers to it (NO ACTION), the
@@ -254,15 +220,22 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
                     childFound + " BEGIN SELECT " + found + "; END");
 }
 
+std::shared_ptr<const TableInfo> parentOf(ExecutionContext& context, const ConstraintInfo& key) {
+    auto parent = context.catalog.findTable(key.referencedOwner, key.referencedTable);
+    if (!parent)
+        throw EngineError(ErrorKind::Internal, {"parent table", key.referencedTable});
+    return parent;
+}
+
 void validateForeignKey(ExecutionContext& context, const TableInfo& child, const TableInfo& parent,
                         const ConstraintInfo& key) {
+    const std::vector<std::string>& referenced = key.referencedColumns;
     std::string orphan = "SELECT 1 FROM " + quoteSqlName(child.physical) + " AS child WHERE ";
     std::string match;
     for (std::size_t i = 0; i < key.columns.size(); ++i) {
         const std::string c = "child." + quoteSqlName(child.column(key.columns[i])->physical);
         orphan += c + " IS NOT NULL AND ";
-        appendItem(match,
-                   quoteSqlName(parent.column(key.referencedColumns[i])->physical) + " = " + c,
+        appendItem(match, quoteSqlName(parent.column(referenced[i])->physical) + " = " + c,
                    " AND ");
     }
     orphan += "NOT EXISTS (SELECT 1 FROM " + quoteSqlName(parent.physical) + " WHERE " + match +
@@ -271,45 +244,14 @@ void validateForeignKey(ExecutionContext& context, const TableInfo& child, const
         throw EngineError(ErrorKind::ParentKeysMissing, {reportName(key.owner, key.name)});
 }
 
-void addForeignKey(ExecutionContext& context, const TableInfo& child,
-                   const ConstraintDefinition& definition, ConstraintInfo& key, ExistingRows rows) {
-    auto parent = resolveTable(context, definition.referencedTable);
-    if (parent->owner == child.owner && parent->name == child.name)
-        parent = context.catalog.findTable(child.owner, child.name);
-    std::vector<std::string> referenced;
-    if (definition.referencedColumns.empty()) {
-        const ConstraintInfo* primaryKey = parent->primaryKey();
-        if (!primaryKey)
-            throw EngineError(ErrorKind::NoPrimaryKeyToReference);
-        referenced = primaryKey->columns;
-    } else {
-        referenced = columnNames(*parent, definition.referencedColumns);
-    }
-    if (referenced.size() != key.columns.size())
-        throw EngineError(ErrorKind::ReferenceColumnCount);
-    const ConstraintInfo* parentKey = nullptr;
-    for (const auto& candidate : parent->constraints)
-        if ((candidate.type == 'P' || candidate.type == 'U') &&
-            sameSet(candidate.columns, referenced))
-            parentKey = &candidate;
-    if (!parentKey)
-        throw EngineError(ErrorKind::NoMatchingKey);
-    for (std::size_t i = 0; i < key.columns.size(); ++i)
-        if (!compatible(child.column(key.columns[i])->type, parent->column(referenced[i])->type))
-            throw EngineError(ErrorKind::IncompatibleKeyType);
-    for (const auto& existing : child.constraints)
-        if (existing.type == 'R' && existing.columns == key.columns &&
-            existing.referencedConstraint == parentKey->name &&
-            existing.referencedOwner == parentKey->owner)
-            throw EngineError(ErrorKind::DuplicateForeignKey);
-    key.referencedColumns = referenced;
-    key.referencedOwner = parentKey->owner;
-    key.referencedConstraint = parentKey->name;
-    key.referencedTable = parent->name;
-    if (key.enabled && key.validated && rows == ExistingRows::Possible)
+void addForeignKey(ExecutionContext& context, const TableInfo& child, const ConstraintInfo& key,
+                   ExistingRows rows) {
+    if (!key.enabled)
+        return;
+    auto parent = parentOf(context, key);
+    if (key.validated && rows == ExistingRows::Possible)
         validateForeignKey(context, child, *parent, key);
-    if (key.enabled)
-        createForeignKeyTriggers(context, child, *parent, key);
+    createForeignKeyTriggers(context, child, *parent, key);
 }
 
 void validateNotNull(ExecutionContext& context, const TableInfo& table, const ConstraintInfo& key) {
@@ -331,66 +273,87 @@ const char* deleteRuleName(ConstraintDefinition::DeleteRule rule) {
     return "NO ACTION";
 }
 
-std::shared_ptr<const TableInfo> parentOf(ExecutionContext& context, const ConstraintInfo& key) {
-    auto parent = context.catalog.findTable(key.referencedOwner, key.referencedTable);
-    if (!parent)
-        throw EngineError(ErrorKind::Internal, {"parent table", key.referencedTable});
-    return parent;
-}
-
 } // namespace
+
+std::vector<std::string> constraintNames(ExecutionContext& context, const std::string& owner,
+                                         const std::vector<BoundConstraint>& constraints) {
+    std::vector<std::size_t> textOrder(constraints.size());
+    std::vector<std::string> reserved;
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+        textOrder[i] = i;
+        if (constraints[i].writtenName)
+            reserved.push_back(*constraints[i].writtenName);
+    }
+    std::sort(textOrder.begin(), textOrder.end(), [&](std::size_t a, std::size_t b) {
+        return constraints[a].textOrder < constraints[b].textOrder;
+    });
+    std::vector<std::string> names(constraints.size());
+    for (const std::size_t i : textOrder) {
+        if (constraints[i].writtenName) {
+            names[i] = *constraints[i].writtenName;
+            continue;
+        }
+        names[i] = context.catalog.nextSystemName(owner, reserved);
+        reserved.push_back(names[i]);
+    }
+    return names;
+}
 
 std::string notNullCondition(const std::string& column) {
     return "\"" + column + "\" IS NOT NULL";
 }
 
-std::string constraintName(ExecutionContext& context, const std::string& owner,
-                           const std::optional<Identifier>& written,
-                           const std::vector<std::string>& pending) {
-    if (!written)
-        return context.catalog.nextSystemName(owner, pending);
-    if (context.catalog.findConstraint(owner, written->name) ||
-        std::find(pending.begin(), pending.end(), written->name) != pending.end())
-        throw EngineError(ErrorKind::ConstraintNameInUse, {}, written->position);
-    return written->name;
-}
-
-void addConstraint(ExecutionContext& context, const TableInfo& table,
-                   const ConstraintDefinition& definition, const std::string& name,
-                   bool generatedName, ExistingRows rows) {
+void addConstraint(ExecutionContext& context, const TableInfo& table, const BoundConstraint& bound,
+                   const std::string& name, const std::string& parentKeyName, ExistingRows rows) {
     ConstraintInfo key;
     key.owner = table.owner;
     key.name = name;
+    key.type = bound.type;
     key.table = table.name;
-    key.generatedName = generatedName;
-    key.columns = columnNames(table, definition.columns);
-    key.enabled = definition.enabled;
-    key.validated = definition.validated;
-    switch (definition.type) {
-    case Type::NotNull: {
-        key.type = 'C';
+    key.generatedName = !bound.writtenName;
+    key.columns = bound.columns;
+    // MODIFY … NOT NULL writes no constraint text: enabled and validated.
+    if (bound.definition) {
+        key.enabled = bound.definition->enabled;
+        key.validated = bound.definition->validated;
+    }
+    switch (bound.type) {
+    case 'C':
+        if (!bound.notNull) {
+            key.searchCondition = bound.searchCondition;
+            addCheckConstraint(context, table, *bound.definition->condition, key);
+            break;
+        }
         key.searchCondition = notNullCondition(key.columns[0]);
-        if (table.column(key.columns[0])->notNull)
-            throw EngineError(ErrorKind::AlreadyNotNull);
         if (key.enabled && key.validated && rows == ExistingRows::Possible)
             validateNotNull(context, table, key);
         break;
-    }
-    case Type::PrimaryKey:
-    case Type::Unique:
-        key.type = definition.type == Type::PrimaryKey ? 'P' : 'U';
+    case 'R':
+        key.referencedColumns = bound.referencedColumns;
+        key.referencedOwner = bound.parentOwner;
+        key.referencedConstraint = parentKeyName;
+        key.referencedTable = bound.parentTable;
+        key.deleteRule = deleteRuleName(bound.definition->deleteRule);
+        addForeignKey(context, table, key, rows);
+        break;
+    default:
         addKey(context, table, key, rows);
-        break;
-    case Type::ForeignKey:
-        key.type = 'R';
-        key.deleteRule = deleteRuleName(definition.deleteRule);
-        addForeignKey(context, table, definition, key, rows);
-        break;
-    case Type::Check:
-        addCheckConstraint(context, table, definition, key);
         break;
     }
     context.catalog.addConstraint(key);
+}
+
+void addConstraints(ExecutionContext& context, const TableInfo& table,
+                    const std::vector<BoundConstraint>& constraints) {
+    const std::vector<std::string> names = constraintNames(context, table.owner, constraints);
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+        const BoundConstraint& constraint = constraints[i];
+        context.catalog.forget();
+        auto current = context.catalog.findTable(table.owner, table.name);
+        addConstraint(context, *current, constraint, names[i],
+                      constraint.parentKeyInStatement ? names[*constraint.parentKeyInStatement]
+                                                      : constraint.parentKeyName);
+    }
 }
 
 void dropForeignKeyTriggers(ExecutionContext& context, const ConstraintInfo& foreignKey) {
@@ -400,12 +363,10 @@ void dropForeignKeyTriggers(ExecutionContext& context, const ConstraintInfo& for
 }
 
 void dropConstraint(ExecutionContext& context, const TableInfo& table,
-                    const ConstraintInfo& constraint, bool cascade) {
+                    const ConstraintInfo& constraint) {
     if (constraint.type == 'P' || constraint.type == 'U') {
         for (const auto& reference :
              context.catalog.referencingKeys(constraint.owner, constraint.name)) {
-            if (!cascade)
-                throw EngineError(ErrorKind::KeyReferenced);
             dropForeignKeyTriggers(context, reference);
             context.catalog.removeConstraint(reference.owner, reference.name);
         }
@@ -421,10 +382,9 @@ void dropConstraint(ExecutionContext& context, const TableInfo& table,
 
 void enableConstraint(ExecutionContext& context, const TableInfo& table,
                       const ConstraintInfo& constraint, bool validate) {
-    ConstraintInfo key = constraint;
     if (constraint.enabled && (constraint.validated || !validate))
         return;
-    const bool checkRows = validate && !(constraint.enabled && constraint.validated);
+    ConstraintInfo key = constraint;
     switch (constraint.type) {
     case 'P':
     case 'U':
@@ -436,7 +396,7 @@ void enableConstraint(ExecutionContext& context, const TableInfo& table,
         break;
     case 'R': {
         auto parent = parentOf(context, constraint);
-        if (checkRows)
+        if (validate)
             validateForeignKey(context, table, *parent, key);
         if (!constraint.enabled)
             createForeignKeyTriggers(context, table, *parent, key);
@@ -444,10 +404,10 @@ void enableConstraint(ExecutionContext& context, const TableInfo& table,
     }
     default:
         if (constraint.isNotNull()) {
-            if (checkRows)
+            if (validate)
                 validateNotNull(context, table, key);
         } else {
-            enableCheckConstraint(context, table, constraint, checkRows);
+            enableCheckConstraint(context, table, constraint, validate);
         }
         break;
     }
@@ -457,17 +417,15 @@ void enableConstraint(ExecutionContext& context, const TableInfo& table,
 }
 
 void disableConstraint(ExecutionContext& context, const TableInfo& table,
-                       const ConstraintInfo& constraint, bool cascade) {
+                       const ConstraintInfo& constraint) {
     if (!constraint.enabled)
         return;
     if (constraint.type == 'P' || constraint.type == 'U') {
+        // The binder refused enabled references unless they go too (CASCADE).
         for (const auto& reference :
              context.catalog.referencingKeys(constraint.owner, constraint.name)) {
             if (!reference.enabled)
                 continue;
-            if (!cascade)
-                throw EngineError(ErrorKind::DisableReferencedKey,
-                                  {reportName(constraint.owner, constraint.name)});
             dropForeignKeyTriggers(context, reference);
             ConstraintInfo disabled = reference;
             disabled.enabled = false;

@@ -2,40 +2,47 @@
 #pragma once
 
 #include "ExecutionContext.h"
+#include "embedded/bind/BoundConstraint.h"
 
 #include <string>
 #include <vector>
 
 namespace dbupdate::embedded {
 
-// The name a new constraint gets: the one written (ORA-02264 when taken, also by `pending`
-// names of the same statement) or a new SYS_Cnnnnnn.
-std::string constraintName(ExecutionContext& context, const std::string& owner,
-                           const std::optional<Identifier>& written,
-                           const std::vector<std::string>& pending);
-
 // Whether the table may hold rows a new constraint must be checked against.
 enum class ExistingRows { Possible, None };
 
-// Adds `definition` (already named) to `table`, checking the rows already there.
-void addConstraint(ExecutionContext& context, const TableInfo& table,
-                   const ConstraintDefinition& definition, const std::string& name,
-                   bool generatedName, ExistingRows rows = ExistingRows::Possible);
+// Adds a bound constraint to `table` as `name`, checking the rows already there. A foreign key
+// refers to the parent's key `parentKeyName`.
+void addConstraint(ExecutionContext& context, const TableInfo& table, const BoundConstraint& bound,
+                   const std::string& name, const std::string& parentKeyName = {},
+                   ExistingRows rows = ExistingRows::Possible);
 
-// Removes a constraint with what enforces it. `cascade` also drops the foreign keys that
-// refer to a key; without it they make it ORA-02273.
+// The names of one statement's bound constraints: as written, or system names drawn in the
+// order of the text, each one skipping the names the text gives.
+std::vector<std::string> constraintNames(ExecutionContext& context, const std::string& owner,
+                                         const std::vector<BoundConstraint>& constraints);
+
+// Adds the bound constraints of one statement in their order, each seeing the ones before it,
+// named as written or with system names drawn in the order of the text.
+void addConstraints(ExecutionContext& context, const TableInfo& table,
+                    const std::vector<BoundConstraint>& constraints);
+
+// Removes a constraint with what enforces it, and the foreign keys that refer to it (the binder
+// refused those unless they go with it).
 void dropConstraint(ExecutionContext& context, const TableInfo& table,
-                    const ConstraintInfo& constraint, bool cascade);
+                    const ConstraintInfo& constraint);
 
 // ENABLE [VALIDATE | NOVALIDATE]: checks the rows (a key's always, since its unique index
 // needs them to agree; the others' when `validate`), then enforces the constraint again.
 void enableConstraint(ExecutionContext& context, const TableInfo& table,
                       const ConstraintInfo& constraint, bool validate);
 
-// DISABLE: nothing enforces the constraint any more (a key loses the index it made). A key
-// that enabled foreign keys refer to is ORA-02297, unless `cascade` disables them too.
+// DISABLE: nothing enforces the constraint any more (a key loses the index it made, and the
+// enabled foreign keys that refer to it, which the binder let through only with CASCADE, are
+// disabled too).
 void disableConstraint(ExecutionContext& context, const TableInfo& table,
-                       const ConstraintInfo& constraint, bool cascade);
+                       const ConstraintInfo& constraint);
 
 // The ON DELETE SET NULL rules of `child`'s foreign keys made again: whether they refuse a
 // NOT NULL column follows the columns as they are now.
