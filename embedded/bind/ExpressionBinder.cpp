@@ -51,10 +51,6 @@ BoundExpr plain(BoundExpr::Form form, ValueKind kind) {
     return result;
 }
 
-bool isAggregateName(const std::string& name) {
-    return name == "COUNT" || name == "MAX" || name == "MIN" || name == "SUM" || name == "AVG";
-}
-
 void absorb(BoundExpr& result, const BoundExpr& part) {
     result.aggregate |= part.aggregate;
     result.columnOutsideAggregate |= part.columnOutsideAggregate;
@@ -74,6 +70,10 @@ BoundExpr wrapped(BoundExpr::Form form, BoundExpr operand) {
 
 } // namespace
 
+bool isAggregateName(const std::string& name) {
+    return name == "COUNT" || name == "MAX" || name == "MIN" || name == "SUM" || name == "AVG";
+}
+
 BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& sequence) {
     BoundExpr result = plain(BoundExpr::Form::Nextval, ValueKind::Number);
     result.sequence = sequence;
@@ -81,7 +81,7 @@ BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& seq
     return result;
 }
 
-ExpressionBinder::ExpressionBinder(ExecutionContext& context, std::vector<const Source*> scope,
+ExpressionBinder::ExpressionBinder(BindContext& context, std::vector<const Source*> scope,
                                    std::vector<Binding>& bindings, OuterScopes outer)
     : context_(context), scope_(std::move(scope)), bindings_(bindings), outer_(std::move(outer)) {}
 
@@ -244,11 +244,10 @@ BoundExpr ExpressionBinder::column(const Expr& expr, const ExpressionRules& rule
 BoundExpr ExpressionBinder::sequence(const Expr& expr, const ExpressionRules& rules) {
     const std::string owner = expr.names.size() == 2 ? expr.names[0].name : context_.state.user;
     const SessionState::SequenceKey key{owner, expr.names.back().name};
-    if (!context_.state.activeSequences.count(key)) {
-        auto found = context_.catalog.findSequence(key.first, key.second);
-        if (!found)
+    if (!context_.namedSequences.count(key)) {
+        if (!context_.catalog.findSequence(key.first, key.second))
             throw EngineError(ErrorKind::SequenceNotFound, {}, expr.begin);
-        context_.state.activeSequences.emplace(key, *found);
+        context_.namedSequences.insert(key);
     }
     if (!rules.sequencesAllowed)
         throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
@@ -298,6 +297,7 @@ BoundExpr ExpressionBinder::aggregate(const Expr& expr, const ExpressionRules& r
         throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
     ExpressionRules inner = rules;
     inner.aggregatesAllowed = false;
+    inner.sequencesAllowed = false;
     // ROWNUM numbers rows before they are aggregated; the engine's numbering comes after.
     inner.rownumAllowed = false;
     BoundExpr argument = bind(*expr.args[0], inner);

@@ -1,12 +1,15 @@
 // Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "ExecutionContext.h"
 #include "embedded/storage/SqlFunctions.h"
 
 #include <vector>
 
 namespace dbupdate::embedded {
+
+// A column's DEFAULT: no column and no subquery may appear in it.
+void checkDefaultValue(ExecutionContext& context, const Expr& value);
 
 // A new column placed after `existing`: checks its default (no column may appear in it).
 ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& existing,
