@@ -28,6 +28,7 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
     ConnectionParameters parameters;
     QString remember;
     QString failure;
+    QString failureBrief;
     // What the last dialog gave when the settings could not keep it: the next attempt uses it,
     // since the settings would hand back something else (or nothing).
     std::optional<CredentialSettings> unsaved;
@@ -58,11 +59,13 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
 
         if (unsaved)
             takeTyped(*unsaved, parameters);
-        else if (remember == askForPassword && !answered(prompt_.ask({failure, std::nullopt})))
+        else if (remember == askForPassword &&
+                 !answered(prompt_.ask({failure, std::nullopt, failureBrief})))
             return nullptr;
         // Told as what it is: an attempt without the password would only call it wrong.
         else if (remember == rememberedPassword && store_.refusesStoredPassword() &&
-                 !answered(prompt_.ask({storedPasswordRefusedReason(store_), std::nullopt})))
+                 !answered(prompt_.ask({storedPasswordRefusedReason(store_), std::nullopt,
+                                        storedPasswordRefusedBrief()})))
             return nullptr;
 
         user_ = parameters.user;
@@ -75,6 +78,7 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             const bool nothingToTry = parameters.dataSource.isEmpty() &&
                                       parameters.user.isEmpty() && parameters.password.isEmpty();
             failure = nothingToTry ? QString() : connectFailureReason(error);
+            failureBrief = nothingToTry ? QString() : connectFailureBrief(error);
         }
 
         // The box is for a password that came from the settings, not one just typed.
@@ -82,7 +86,7 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             messages_.showWrongCredentials(failure);
         // What is typed here reaches the next pass through the settings it saves, or as it
         // was typed when they could not be saved.
-        if (!answered(prompt_.ask({failure, unsaved})))
+        if (!answered(prompt_.ask({failure, unsaved, failureBrief})))
             return nullptr;
     }
 }
