@@ -5,6 +5,7 @@
 #include "SessionClock.h"
 #include "SessionTimeZone.h"
 #include "StreamingCursor.h"
+#include "common/AsciiCase.h"
 #include "embedded/bind/StatementBinder.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
@@ -15,6 +16,7 @@
 #include "embedded/storage/SqlText.h"
 #include "embedded/storage/SqliteError.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <thread>
 
@@ -37,6 +39,30 @@ std::optional<platform::FileLock> waitForLock(const std::filesystem::path& file,
             return std::nullopt;
         std::this_thread::sleep_for(lockPollInterval);
     }
+}
+
+// How many SQLite instructions run between two looks at a cancel request.
+constexpr int cancelCheckInterval = 1000;
+
+// SQLite rolls back the whole transaction when it stops a write, or a transaction's own
+// statement, half-way; only queries may be stopped where they are. A write runs to its end and
+// is undone with the rest of the statement.
+bool onlyQueriesStepping(sqlite3* db) {
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement)) {
+        if (!sqlite3_stmt_busy(statement))
+            continue;
+        if (!sqlite3_stmt_readonly(statement))
+            return false;
+        const char* text = sqlite3_sql(statement);
+        const std::string_view sql = text ? std::string_view(text) : std::string_view();
+        const std::string_view start =
+            sql.substr(std::min(sql.find_first_not_of(" \t\n("), sql.size()));
+        if (!startsWithIgnoringAsciiCase(start, "SELECT") &&
+            !startsWithIgnoringAsciiCase(start, "WITH"))
+            return false;
+    }
+    return true;
 }
 
 bool isBusy(int code) {
@@ -103,6 +129,15 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
         throw translate(error);
     }
     state_.sessionId = registry_->sessionId();
+    sqlite3_progress_handler(db_->handle(), cancelCheckInterval, &EngineSession::stopWhenCancelled,
+                             this);
+}
+
+int EngineSession::stopWhenCancelled(void* session) {
+    auto& self = *static_cast<EngineSession*>(session);
+    if (!self.cancelRequested_.load() || (!self.statementRunning_ && !self.openCursor_))
+        return 0;
+    return onlyQueriesStepping(self.db_->handle()) ? 1 : 0;
 }
 
 void EngineSession::readSessionViews(std::string_view sql) {
@@ -162,6 +197,7 @@ std::chrono::milliseconds EngineSession::lockWait(bool definition) const {
 }
 
 void EngineSession::execute(std::string_view sql) {
+    cancelRequested_.store(false);
     oracleErrorsOnly([&] {
         closeOpenCursor();
         readSessionViews(sql);
@@ -170,6 +206,7 @@ void EngineSession::execute(std::string_view sql) {
 }
 
 std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
+    cancelRequested_.store(false);
     return oracleErrorsOnly([&]() -> std::unique_ptr<ResultCursor> {
         closeOpenCursor();
         readSessionViews(sql);
@@ -362,10 +399,21 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     beginStatement();
     StatementOutcome outcome;
     try {
-        catalog_.refresh();
-        ExecutionContext context{*db_, catalog_, state_};
-        BoundStatement bound = bindStatement(context, statement);
-        outcome = embedded::runStatement(context, bound);
+        {
+            // Only the statement's own work may be stopped; what ends or undoes it may not.
+            struct Running {
+                bool& running;
+                explicit Running(bool& flag) : running(flag) { running = true; }
+                ~Running() { running = false; }
+            } running(statementRunning_);
+            catalog_.refresh();
+            ExecutionContext context{*db_, catalog_, state_};
+            BoundStatement bound = bindStatement(context, statement);
+            outcome = embedded::runStatement(context, bound);
+            // A write is never stopped half-way, so one asked to stop is undone here instead.
+            if (cancelRequested_.load())
+                throw EngineError(ErrorKind::UserCancel);
+        }
         finishSequences();
         if (definition)
             catalog_.markChanged();
@@ -440,6 +488,8 @@ EngineError EngineSession::translate(const SqliteError& error) {
     const std::string message = error.what();
     if (isBusy(error.code()))
         return EngineError(ErrorKind::ResourceBusy);
+    if ((error.code() & 0xFF) == SQLITE_INTERRUPT)
+        return EngineError(ErrorKind::UserCancel);
     // A file that cannot be written, or a disk that is full, is the file's fault, not the engine's.
     const int primary = error.code() & 0xFF;
     if (primary == SQLITE_READONLY)
