@@ -93,7 +93,7 @@ TEST_F(Cancel, StopsTheStatementAndKeepsTheSessionAndItsTransaction) {
         // A write runs to its end, as SQLite would otherwise roll back the whole transaction;
         // then it is undone.
         {"a write",
-         [](Session& session) { session.execute("INSERT INTO W SELECT A.N FROM T A, S B"); }, "0"},
+         [](Session& session) { session.execute("INSERT INTO W SELECT A.N FROM T A, S B"); }},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
