@@ -30,7 +30,7 @@ std::string errorWhileCancelled(Session& session, const std::function<void()>& s
     std::thread canceller([&] {
         while (!done.load()) {
             session.cancel();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     std::string error = "no error";
@@ -91,9 +91,9 @@ TEST_F(Cancel, StopsTheStatementAndKeepsTheSessionAndItsTransaction) {
         {"a query run for nothing but its work",
          [](Session& session) { session.execute(longCount); }},
         // A write runs to its end, as SQLite would otherwise roll back the whole transaction;
-        // then it is undone.
+        // then it is undone. Its 4 million rows take long enough for a request to come.
         {"a write",
-         [](Session& session) { session.execute("INSERT INTO W SELECT A.N FROM T A, S B"); }},
+         [](Session& session) { session.execute("INSERT INTO W SELECT COUNT(*) FROM T A, T B"); }},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
