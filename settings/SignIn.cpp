@@ -27,8 +27,13 @@ void takeTyped(const CredentialSettings& typed, ConnectionParameters& parameters
 std::unique_ptr<upgrade::Connection> SignIn::login() {
     ConnectionParameters parameters;
     QString remember;
-    QString failure;
-    QString failureBrief;
+    // Settings that exist but were not read are named in the first dialog, which asks for
+    // what they would have given.
+    const std::optional<SettingsReadFailure> unread = store_.readFailure();
+    const QString unreadReason = unread ? settingsNotReadReason(*unread, store_) : QString();
+    const QString unreadBrief = unread ? settingsNotReadBrief(*unread) : QString();
+    QString failure = unreadReason;
+    QString failureBrief = unreadBrief;
     // What the last dialog gave when the settings could not keep it: the next attempt uses it,
     // since the settings would hand back something else (or nothing).
     std::optional<CredentialSettings> unsaved;
@@ -77,8 +82,8 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             // wrong (a first start): the dialog then asks without an error.
             const bool nothingToTry = parameters.dataSource.isEmpty() &&
                                       parameters.user.isEmpty() && parameters.password.isEmpty();
-            failure = nothingToTry ? QString() : connectFailureReason(error);
-            failureBrief = nothingToTry ? QString() : connectFailureBrief(error);
+            failure = nothingToTry ? unreadReason : connectFailureReason(error);
+            failureBrief = nothingToTry ? unreadBrief : connectFailureBrief(error);
         }
 
         // The box is for a password that came from the settings, not one just typed.

@@ -21,6 +21,11 @@ QString storedPasswordRefusedReason(const SettingsStore& store);
 // The same in words that fit one line of the credentials dialog.
 QString storedPasswordRefusedBrief();
 
+// Why the settings in `store` were not read, or only in part.
+QString settingsNotReadReason(SettingsReadFailure failure, const SettingsStore& store);
+// The same in words that fit one line of the credentials dialog.
+QString settingsNotReadBrief(SettingsReadFailure failure);
+
 // Why the settings in `store` were not written, and that what was typed is used all the same.
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store);
 

@@ -128,6 +128,12 @@ TEST(TFormPassword, ShowsEveryReasonWholeInTheFreeStripWithoutMovingAnything) {
     SettingsFile readable;
     reasons.push_back({"stored-password-refused", settings::storedPasswordRefusedBrief(),
                        settings::storedPasswordRefusedReason(readable.store())});
+    for (const auto unread :
+         {settings::SettingsReadFailure::Folder, settings::SettingsReadFailure::Unreadable,
+          settings::SettingsReadFailure::NotIni})
+        reasons.push_back({"settings-not-read-" + std::to_string(static_cast<int>(unread)),
+                           settings::settingsNotReadBrief(unread),
+                           settings::settingsNotReadReason(unread, readable.store())});
 
     for (const Reason& reason : reasons) {
         SCOPED_TRACE(reason.name);
