@@ -7,7 +7,6 @@
 #include "platform/ProcessIdentity.h"
 
 #include <atomic>
-#include <sqlite3.h>
 #include <vector>
 
 namespace dbupdate::embedded {
@@ -59,7 +58,7 @@ void copyTable(SqliteDatabase& from, SqliteDatabase& to, const std::string& sele
     while (rows.step()) {
         StatementReset resetInsert(insert);
         for (int i = 0; i < columns; ++i)
-            sqlite3_bind_value(insert.handle(), i + 1, sqlite3_column_value(rows.handle(), i));
+            insert.bindColumn(i + 1, rows, i);
         insert.run();
     }
 }
@@ -121,9 +120,9 @@ void SessionRegistry::openSideFile(const std::filesystem::path& databaseFile) {
                    std::to_string(++holderCount);
     holder_ = platform::FileLock::tryLock(holderFile_, platform::FileLock::Mode::Exclusive);
     if (!holder_ || platform::createOwnerOnlyFile(file) == platform::OwnerOnlyCreation::Failed)
-        throw SqliteError(SQLITE_CANTOPEN, "the session registry cannot be opened");
+        throw SqliteError::cannotOpen("the session registry cannot be opened");
     db_ = std::make_unique<SqliteDatabase>(file, false);
-    sqlite3_busy_timeout(db_->handle(), 5000);
+    db_->setBusyTimeout(std::chrono::seconds(5));
     // NORMAL: a crash may lose the last rows written, never the file.
     db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
     db_->exec(registrySchema);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sqlite3.h>
 #include <string>
 
 namespace dbupdate::embedded {
@@ -238,7 +237,7 @@ void Catalog::renameColumn(const std::string& owner, const std::string& table,
         auto& rename = db_.prepare(sql);
         StatementReset reset(rename);
         rename.bind(1, owner).bind(2, table).bind(3, from).bind(4, to);
-        if (sqlite3_bind_parameter_count(rename.handle()) >= 5)
+        if (rename.parameterCount() >= 5)
             rename.bind(5, physical);
         rename.run();
     }

@@ -5,7 +5,7 @@
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
-#include "embedded/storage/ValueText.h"
+#include "embedded/types/ValueText.h"
 
 #include <algorithm>
 #include <map>

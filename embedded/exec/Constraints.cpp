@@ -6,7 +6,7 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
 
 #include <algorithm>

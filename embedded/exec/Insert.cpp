@@ -9,7 +9,7 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/functions/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {

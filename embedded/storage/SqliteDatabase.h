@@ -3,6 +3,7 @@
 
 #include "SqliteStatement.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,12 @@ public:
 
     // Rows changed by the last statement.
     std::int64_t changes() const;
+    // Whether a transaction is open (SQLite rolls one back by itself after some failures).
+    bool inTransaction() const;
+    // How long a statement waits for another connection's lock before failing as busy.
+    void setBusyTimeout(std::chrono::milliseconds wait);
+    // The main database's file; empty for an in-memory database.
+    std::filesystem::path fileName() const;
     sqlite3* handle() const { return db_; }
 
 private:

@@ -11,6 +11,9 @@ struct sqlite3_stmt;
 
 namespace dbupdate::embedded {
 
+// A value's storage class in SQLite; the numbers are SQLite's own.
+enum class StorageClass { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
+
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, std::string_view sql);
@@ -29,6 +32,10 @@ public:
     SqliteStatement& bind(int index, const std::optional<std::string>& text);
     SqliteStatement& bindReal(int index, double value);
     SqliteStatement& bindNull(int index);
+    // Binds the value in `column` of the row `from` stands on, whatever its storage class.
+    SqliteStatement& bindColumn(int index, const SqliteStatement& from, int column);
+    // The highest parameter number the statement's text uses.
+    int parameterCount() const;
 
     // True when a row is ready; throws SqliteError on failure.
     bool step();
@@ -36,8 +43,7 @@ public:
     void run();
 
     int columnCount() const;
-    // The SQLite storage class (SQLITE_INTEGER, ...).
-    int columnType(int column) const;
+    StorageClass columnType(int column) const;
     std::int64_t columnInt(int column) const;
     double columnDouble(int column) const;
     std::string columnText(int column) const;
