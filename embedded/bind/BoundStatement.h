@@ -72,24 +72,45 @@ struct BoundAlterTable {
     const AlterTable* syntax = nullptr;
 };
 
+// DROP TABLE, INDEX, SEQUENCE or TRIGGER: the object found, and what goes with it.
 struct BoundDrop {
     const DropObject* syntax = nullptr;
+    std::string owner;
+    std::string name;
+    std::shared_ptr<const TableInfo> table; // TABLE
+    // TABLE: the foreign keys of other tables that CASCADE CONSTRAINTS drops with it, and
+    // those of the table on itself.
+    std::vector<ConstraintInfo> referencingKeys;
+    std::optional<IndexInfo> index; // INDEX
+};
+
+struct BoundIndexKey {
+    const ColumnInfo* column = nullptr; // null for a constant expression: a one-row index
+    bool descending = false;
 };
 
 struct BoundCreateIndex {
     const CreateIndex* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
+    IndexInfo index; // all but its SQLite name
+    std::vector<BoundIndexKey> keys;
 };
 
 struct BoundCreateSequence {
     const CreateSequence* syntax = nullptr;
+    SequenceInfo sequence; // as it starts
 };
 
 struct BoundCreateTrigger {
     const CreateTrigger* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
+    TriggerInfo trigger;   // all but whether it compiles
+    bool replaces = false; // OR REPLACE over a trigger of that name
 };
 
 struct BoundTruncate {
     const Truncate* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
 };
 
 struct BoundBlock {

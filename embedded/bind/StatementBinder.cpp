@@ -22,11 +22,13 @@ BoundStatement bindStatement(ExecutionContext& context, const Statement& stateme
             [&](const Delete& remove) { result.bound = bindDelete(context, remove); },
             [&](const CreateTable& create) { result.bound = BoundCreateTable{&create}; },
             [&](const AlterTable& alter) { result.bound = BoundAlterTable{&alter}; },
-            [&](const DropObject& drop) { result.bound = BoundDrop{&drop}; },
-            [&](const CreateIndex& create) { result.bound = BoundCreateIndex{&create}; },
-            [&](const CreateSequence& create) { result.bound = BoundCreateSequence{&create}; },
-            [&](const CreateTrigger& create) { result.bound = BoundCreateTrigger{&create}; },
-            [&](const Truncate& truncate) { result.bound = BoundTruncate{&truncate}; },
+            [&](const DropObject& drop) { result.bound = bindDrop(context, drop); },
+            [&](const CreateIndex& create) { result.bound = bindCreateIndex(context, create); },
+            [&](const CreateSequence& create) {
+                result.bound = bindCreateSequence(context, create);
+            },
+            [&](const CreateTrigger& create) { result.bound = bindCreateTrigger(context, create); },
+            [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
             [&](const Block& block) { result.bound = BoundBlock{&block}; },
             [&](const Commit&) {
                 result.bound = BoundTransactionControl{Action::Commit, {}};

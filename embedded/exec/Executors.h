@@ -33,13 +33,13 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update);
 std::int64_t runDelete(ExecutionContext& context, BoundDelete& remove);
 void runCreateTable(ExecutionContext& context, const CreateTable& create);
 void runAlterTable(ExecutionContext& context, const AlterTable& alter);
-void runDrop(ExecutionContext& context, const DropObject& drop);
-void runCreateIndex(ExecutionContext& context, const CreateIndex& create);
-void runCreateSequence(ExecutionContext& context, const CreateSequence& create);
-void runTruncate(ExecutionContext& context, const Truncate& truncate);
+void runDrop(ExecutionContext& context, const BoundDrop& drop);
+void runCreateIndex(ExecutionContext& context, const BoundCreateIndex& create);
+void runCreateSequence(ExecutionContext& context, const BoundCreateSequence& create);
+void runTruncate(ExecutionContext& context, const BoundTruncate& truncate);
 void runBlock(ExecutionContext& context, const Block& block);
 // False when the trigger was stored INVALID (its body refers to something missing).
-bool runCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
+bool runCreateTrigger(ExecutionContext& context, const BoundCreateTrigger& create);
 
 // What running a bound statement gave.
 struct StatementOutcome {

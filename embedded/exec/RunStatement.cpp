@@ -14,13 +14,13 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                    [&](BoundDelete& remove) { outcome.rowsChanged = runDelete(context, remove); },
                    [&](BoundCreateTable& create) { runCreateTable(context, *create.syntax); },
                    [&](BoundAlterTable& alter) { runAlterTable(context, *alter.syntax); },
-                   [&](BoundDrop& drop) { runDrop(context, *drop.syntax); },
-                   [&](BoundCreateIndex& create) { runCreateIndex(context, *create.syntax); },
-                   [&](BoundCreateSequence& create) { runCreateSequence(context, *create.syntax); },
+                   [&](BoundDrop& drop) { runDrop(context, drop); },
+                   [&](BoundCreateIndex& create) { runCreateIndex(context, create); },
+                   [&](BoundCreateSequence& create) { runCreateSequence(context, create); },
                    [&](BoundCreateTrigger& create) {
-                       outcome.triggerStored = runCreateTrigger(context, *create.syntax);
+                       outcome.triggerStored = runCreateTrigger(context, create);
                    },
-                   [&](BoundTruncate& truncate) { runTruncate(context, *truncate.syntax); },
+                   [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
                    [&](BoundBlock& block) { runBlock(context, *block.syntax); },
                    // The session runs these itself, outside any statement's transaction.
                    [](BoundTransactionControl&) {
