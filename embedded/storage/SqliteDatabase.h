@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace dbupdate::embedded {
 
+class SqliteRows;
+
 class SqliteDatabase {
 public:
     // Opens an existing file read-write (create=false) or creates it. Throws SqliteError.
@@ -28,6 +30,15 @@ public:
 
     // A cached prepared statement, reset and ready to bind. Stays owned by the cache.
     SqliteStatement& prepare(const std::string& sql);
+
+    // Runs the cached statement `sql` with `arguments` bound to ?1, ?2, … (see
+    // SqliteStatement::bindAll), discarding any rows; the statement is reset afterwards.
+    template <class... Arguments> void run(const std::string& sql, const Arguments&... arguments);
+
+    // The rows of the cached statement `sql` with `arguments` bound to ?1, ?2, …; the statement
+    // is reset when the rows go out of scope.
+    template <class... Arguments>
+    SqliteRows query(const std::string& sql, const Arguments&... arguments);
 
     // Rolls back the open transaction, if any; never throws.
     void rollback() noexcept;
@@ -84,6 +95,38 @@ public:
 private:
     SqliteStatement& statement_;
 };
+
+// The rows of one cached statement: step() to each in turn, its columns through ->. Resets the
+// statement at the end of the scope, so it never holds a read open.
+class SqliteRows {
+public:
+    explicit SqliteRows(SqliteStatement& statement) : statement_(statement), reset_(statement) {}
+    SqliteRows(const SqliteRows&) = delete;
+    SqliteRows& operator=(const SqliteRows&) = delete;
+
+    // True when a row is ready; throws SqliteError on failure.
+    bool step() { return statement_.step(); }
+    const SqliteStatement* operator->() const { return &statement_; }
+    const SqliteStatement& operator*() const { return statement_; }
+
+private:
+    SqliteStatement& statement_;
+    StatementReset reset_;
+};
+
+template <class... Arguments>
+void SqliteDatabase::run(const std::string& sql, const Arguments&... arguments) {
+    auto& statement = prepare(sql);
+    StatementReset reset(statement);
+    statement.bindAll(arguments...).run();
+}
+
+template <class... Arguments>
+SqliteRows SqliteDatabase::query(const std::string& sql, const Arguments&... arguments) {
+    auto& statement = prepare(sql);
+    statement.bindAll(arguments...);
+    return SqliteRows(statement);
+}
 
 // Double-quotes an SQLite identifier.
 std::string quoteSqlName(std::string_view name);
