@@ -70,9 +70,8 @@ bool Catalog::hasSchema(SqliteDatabase& db) {
 
 void Catalog::refresh() {
     physicalNamesGiven_.clear();
-    auto& version = db_.prepare("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
-    StatementReset reset(version);
-    const std::int64_t current = version.step() ? version.columnInt(0) : 0;
+    auto version = db_.query("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
+    const std::int64_t current = version.step() ? version->columnInt(0) : 0;
     if (cachedVersion_ != current) {
         tables_.clear();
         cachedVersion_ = current;
@@ -155,9 +154,10 @@ std::string Catalog::uniquePhysicalName(const std::string& candidate) {
             [&](const std::string& other) { return equalsIgnoringAsciiCase(other, name); });
         if (given)
             continue;
-        StatementReset reset(row);
-        row.bind(1, name);
-        if (!row.step()) {
+        if (!db_.query("SELECT 1 FROM pragma_table_info(?1) UNION ALL "
+                       "SELECT 1 FROM pragma_index_info(?1)",
+                       name)
+                 .step()) {
             physicalNamesGiven_.push_back(name);
             return name;
         }

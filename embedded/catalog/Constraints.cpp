@@ -55,9 +55,9 @@ std::optional<ConstraintInfo> Catalog::findConstraint(const std::string& owner,
                                                       const std::string& name) {
     std::optional<ConstraintInfo> constraint;
     {
-        auto row = db_.query(std::string(constraintColumns) +
-                                 "WHERE owner = ?1 AND constraint_name = ?2",
-                             owner, name);
+        auto row =
+            db_.query(std::string(constraintColumns) + "WHERE owner = ?1 AND constraint_name = ?2",
+                      owner, name);
         if (!row.step())
             return std::nullopt;
         constraint = readConstraint(*row);
@@ -108,28 +108,17 @@ void Catalog::addConstraint(const ConstraintInfo& constraint) {
 }
 
 void Catalog::addConstraintRows(const ConstraintInfo& constraint) {
-    {
-        auto& insert = db_.prepare("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
-                                   "?7, ?8, ?9, ?10, ?11, ?12, ?13)");
-        StatementReset reset(insert);
-        insert.bind(1, constraint.owner)
-            .bind(2, constraint.name)
-            .bind(3, std::string(1, constraint.type))
-            .bind(4, constraint.table);
-        if (constraint.type == 'C')
-            insert.bind(5, constraint.searchCondition);
-        if (constraint.type == 'R')
-            insert.bind(6, constraint.referencedOwner)
-                .bind(7, constraint.referencedConstraint)
-                .bind(8, constraint.referencedTable);
-        if (constraint.type == 'P' || constraint.type == 'U')
-            insert.bind(9, constraint.indexName);
-        insert.bind(10, static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0))
-            .bind(11, constraint.enforcer)
-            .bind(12, std::string_view{constraint.generatedName ? "GENERATED NAME" : "USER NAME"})
-            .bind(13, now_)
-            .run();
-    }
+    const bool references = constraint.type == 'R';
+    db_.run("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+            "?13)",
+            constraint.owner, constraint.name, std::string(1, constraint.type), constraint.table,
+            valueIf(constraint.type == 'C', constraint.searchCondition),
+            valueIf(references, constraint.referencedOwner),
+            valueIf(references, constraint.referencedConstraint),
+            valueIf(references, constraint.referencedTable),
+            valueIf(constraint.type == 'P' || constraint.type == 'U', constraint.indexName),
+            constraint.indexCreated ? 1 : 0, constraint.enforcer,
+            constraint.generatedName ? "GENERATED NAME" : "USER NAME", now_);
     for (std::size_t i = 0; i < constraint.columns.size(); ++i) {
         std::optional<std::string> parentColumn;
         if (i < constraint.referencedColumns.size())

@@ -55,41 +55,23 @@ std::optional<IndexInfo> Catalog::findIndex(const std::string& owner, const std:
 }
 
 std::optional<std::string> Catalog::uniqueKeyName(const std::string& physicalIndex) {
-    auto row =
-        db_.query("SELECT report_name FROM ora_unique_keys WHERE physical_name = ?1", physicalIndex);
+    auto row = db_.query("SELECT report_name FROM ora_unique_keys WHERE physical_name = ?1",
+                         physicalIndex);
     if (!row.step())
         return std::nullopt;
     return row->columnText(0);
 }
 
 void Catalog::addIndex(const IndexInfo& index) {
-    {
-        auto& insert =
-            db_.prepare("INSERT INTO ora_indexes VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-        StatementReset reset(insert);
-        insert.bind(1, index.owner)
-            .bind(2, index.name)
-            .bind(3, index.tableOwner)
-            .bind(4, index.table)
-            .bind(5, std::string_view{index.unique ? "UNIQUE" : "NONUNIQUE"})
-            .bind(6, std::string_view{index.functionBased() ? "FUNCTION-BASED NORMAL" : "NORMAL"})
-            .bind(7, index.physical)
-            .bind(8, std::string_view{index.generatedName ? "Y" : "N"})
-            .bind(9, nextCounter("object_id"))
-            .bind(10, now_)
-            .run();
-    }
-    for (std::size_t i = 0; i < index.columns.size(); ++i) {
-        auto& insert = db_.prepare("INSERT INTO ora_ind_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-        StatementReset reset(insert);
-        insert.bind(1, index.owner)
-            .bind(2, index.name)
-            .bind(3, static_cast<std::int64_t>(i + 1))
-            .bind(4, index.columns[i].column)
-            .bind(5, index.columns[i].expression)
-            .bind(6, std::string_view{index.columns[i].descending ? "DESC" : "ASC"})
-            .run();
-    }
+    const std::int64_t objectId = nextCounter("object_id");
+    db_.run("INSERT INTO ora_indexes VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", index.owner,
+            index.name, index.tableOwner, index.table, index.unique ? "UNIQUE" : "NONUNIQUE",
+            index.functionBased() ? "FUNCTION-BASED NORMAL" : "NORMAL", index.physical,
+            index.generatedName ? "Y" : "N", objectId, now_);
+    for (std::size_t i = 0; i < index.columns.size(); ++i)
+        db_.run("INSERT INTO ora_ind_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6)", index.owner,
+                index.name, i + 1, index.columns[i].column, index.columns[i].expression,
+                index.columns[i].descending ? "DESC" : "ASC");
     updateCached(index.tableOwner, index.table,
                  [&](TableInfo& table) { table.indexes.push_back(index); });
 }

@@ -30,9 +30,10 @@ std::shared_ptr<const TableInfo> Catalog::loadTable(const std::string& owner,
                                                     const std::string& name) {
     auto table = std::make_shared<TableInfo>();
     {
-        auto row = db_.query("SELECT physical_name, segment_created FROM ora_tables WHERE owner = ?1 "
-                             "AND table_name = ?2",
-                             owner, name);
+        auto row =
+            db_.query("SELECT physical_name, segment_created FROM ora_tables WHERE owner = ?1 "
+                      "AND table_name = ?2",
+                      owner, name);
         if (!row.step())
             return nullptr;
         table->owner = owner;
@@ -90,20 +91,10 @@ std::string Catalog::physicalColumnName(const std::vector<ColumnInfo>& existing,
 void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
                        std::optional<std::int64_t> initialExtent,
                        std::optional<std::int64_t> maxExtents, bool logging) {
-    {
-        auto& insert = db_.prepare("INSERT INTO ora_tables VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                                   "?9, ?9, 'NO')");
-        StatementReset reset(insert);
-        insert.bind(1, table.owner).bind(2, table.name).bind(3, table.physical).bind(4, tablespace);
-        if (initialExtent)
-            insert.bind(5, *initialExtent);
-        if (maxExtents)
-            insert.bind(6, *maxExtents);
-        insert.bind(7, std::string_view{logging ? "YES" : "NO"})
-            .bind(8, nextCounter("object_id"))
-            .bind(9, now_)
-            .run();
-    }
+    const std::int64_t objectId = nextCounter("object_id");
+    db_.run("INSERT INTO ora_tables VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'NO')",
+            table.owner, table.name, table.physical, tablespace, initialExtent, maxExtents,
+            logging ? "YES" : "NO", objectId, now_);
     auto stored = std::make_shared<TableInfo>();
     stored->owner = table.owner;
     stored->name = table.name;
