@@ -8,8 +8,8 @@
 #include "embedded/bind/BoundStatement.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/error/OracleError.h"
+#include "embedded/functions/SessionState.h"
 #include "embedded/parse/SyntaxTree.h"
-#include "embedded/storage/SessionState.h"
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 
@@ -74,8 +74,8 @@ private:
     // After a write the open transaction keeps: its table shown as locked by this session.
     void noteWrittenTable(const Statement& statement);
     void publishLockedTables() noexcept;
-    // SQLite's progress callback: stops the statement stepping when a cancel was asked for.
-    static int stopWhenCancelled(void* session);
+    // Asked now and then while SQLite steps: whether a cancel wants the statement stopped.
+    static bool stopWhenCancelled(void* session);
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;

@@ -215,7 +215,7 @@ void InteractiveConsole::runStatement(const ScriptStatement& statement, const Pl
                                       int line) {
     const auto started = std::chrono::steady_clock::now();
     try {
-        if (returnsRows(statement.text)) {
+        if (statement.returnsRows()) {
             printQuery(statement.text);
         } else {
             session_.execute(statement.text);

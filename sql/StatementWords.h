@@ -13,7 +13,4 @@ std::vector<std::string> leadingWords(const std::string& text, std::size_t count
 // `text` with its ASCII letters in upper case, as console commands and their words compare.
 std::string upperAscii(std::string text);
 
-// True for a query (SELECT or WITH), whose rows are printed.
-bool returnsRows(const std::string& text);
-
 } // namespace dbupdate::sql
