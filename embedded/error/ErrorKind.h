@@ -202,6 +202,7 @@ enum class ErrorKind {
     // Engine and files
     Unimplemented,
     ResourceBusy,
+    UserCancel,
     Internal,
     FileExists,
     FileOpen,

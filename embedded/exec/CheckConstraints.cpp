@@ -5,7 +5,7 @@
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/Parsers.h"
 #include "embedded/parse/Tokenizer.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-std::int64_t signedInteger(TokenStream& tokens) {
+std::int64_t sequenceNumber(TokenStream& tokens) {
     const bool negative = tokens.acceptSymbol("-");
     const std::int64_t value = tokens.integer();
     return negative ? -value : value;
@@ -15,7 +15,7 @@ std::int64_t signedInteger(TokenStream& tokens) {
 std::int64_t increment(TokenStream& tokens) {
     if (!tokens.acceptKeyword("BY"))
         tokens.fail(ErrorKind::MissingByKeyword);
-    const std::int64_t value = signedInteger(tokens);
+    const std::int64_t value = sequenceNumber(tokens);
     if (value == 0)
         tokens.fail(ErrorKind::SequenceIncrementZero);
     return value;
@@ -36,13 +36,13 @@ Statement parseCreateSequence(TokenStream& tokens) {
     while (!tokens.atEnd()) {
         if (tokens.acceptKeyword("START")) {
             tokens.expectKeyword("WITH");
-            create.startWith = signedInteger(tokens);
+            create.startWith = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("INCREMENT")) {
             create.incrementBy = increment(tokens);
         } else if (tokens.acceptKeyword("MINVALUE")) {
-            create.minValue = signedInteger(tokens);
+            create.minValue = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("MAXVALUE")) {
-            create.maxValue = signedInteger(tokens);
+            create.maxValue = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("NOMINVALUE")) {
             create.minValue.reset();
         } else if (tokens.acceptKeyword("NOMAXVALUE")) {
@@ -78,14 +78,14 @@ Statement parseAlterSequence(TokenStream& tokens) {
             alter.restart = true;
             if (tokens.acceptKeyword("START")) {
                 tokens.expectKeyword("WITH");
-                alter.restartWith = signedInteger(tokens);
+                alter.restartWith = sequenceNumber(tokens);
             }
         } else if (tokens.acceptKeyword("INCREMENT")) {
             alter.incrementBy = increment(tokens);
         } else if (tokens.acceptKeyword("MINVALUE")) {
-            alter.minValue = signedInteger(tokens);
+            alter.minValue = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("MAXVALUE")) {
-            alter.maxValue = signedInteger(tokens);
+            alter.maxValue = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("NOMINVALUE")) {
             alter.minValue = std::optional<std::int64_t>{};
         } else if (tokens.acceptKeyword("NOMAXVALUE")) {
