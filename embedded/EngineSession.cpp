@@ -119,7 +119,7 @@ std::optional<SessionRegistry::TableKey> writtenTable(const Statement& statement
 } // namespace
 
 void EngineSession::configure(SqliteDatabase& db) {
-    sqlite3_busy_timeout(db.handle(), busyTimeoutMilliseconds);
+    db.setBusyWait(std::chrono::milliseconds(busyTimeoutMilliseconds));
     // FULL: a statement that returned survives a crash or power loss right after.
     db.exec("PRAGMA synchronous = FULL; PRAGMA case_sensitive_like = ON; "
             "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = OFF");
@@ -348,15 +348,15 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     // A definition under DDL_LOCK_TIMEOUT waits that long for other connections' writes; the
     // busy timeout is back after it.
     struct BusyTimeout {
-        sqlite3* db = nullptr;
+        SqliteDatabase* db = nullptr;
         ~BusyTimeout() {
             if (db)
-                sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+                db->setBusyWait(std::chrono::milliseconds(busyTimeoutMilliseconds));
         }
     } restoreBusyTimeout;
     if (wait.count() != busyTimeoutMilliseconds) {
-        restoreBusyTimeout.db = db_->handle();
-        sqlite3_busy_timeout(db_->handle(), static_cast<int>(wait.count()));
+        restoreBusyTimeout.db = db_.get();
+        db_->setBusyWait(wait);
     }
     db_->trimCache();
     // A definition commits the open transaction first, then runs as one of its own; so does

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace dbupdate::upgrade {
 
@@ -38,6 +39,10 @@ std::optional<std::int32_t> offsetMinutes(const std::string& zone) {
         ((zone[1] - '0') * 10 + (zone[2] - '0')) * 60 + (zone[4] - '0') * 10 + (zone[5] - '0');
     return zone[0] == '-' ? -minutes : minutes;
 }
+
+// After each committed chunk: long enough for a writer that waits for the database's one write
+// lock (the embedded engine tries it every millisecond) to take it before the next chunk.
+constexpr std::chrono::milliseconds pauseBetweenChunks{5};
 
 } // namespace
 
@@ -168,6 +173,7 @@ void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& 
             progress.timeLeft = std::chrono::duration_cast<std::chrono::seconds>(
                 elapsed * (progress.rowsTotal - progress.rowsDone) / progress.rowsDone);
         report();
+        std::this_thread::sleep_for(pauseBetweenChunks);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "SqliteStatement.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,12 +34,21 @@ public:
     // Empties an overgrown cache; only call when no cached statement is in use.
     void trimCache();
 
+    // How long a statement waits for another connection's write lock before SQLITE_BUSY. The
+    // lock is tried again every millisecond, so that a writer waiting behind a run of short
+    // transactions gets in between two of them.
+    void setBusyWait(std::chrono::milliseconds wait);
+
     // Rows changed by the last statement.
     std::int64_t changes() const;
     sqlite3* handle() const { return db_; }
 
 private:
+    static int retryBusy(void* database, int attempt);
+
     sqlite3* db_ = nullptr;
+    std::chrono::milliseconds busyWait_{0};
+    std::chrono::steady_clock::time_point busySince_;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
 };
 
