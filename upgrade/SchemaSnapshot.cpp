@@ -4,6 +4,7 @@
 
 #include "common/AsciiCase.h"
 
+#include <charconv>
 #include <set>
 
 namespace dbupdate::upgrade {
@@ -33,6 +34,17 @@ std::string quotedName(const std::string& name) {
     for (char c : name)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
+}
+
+// A count as the dictionary gives it; nullopt when it is none.
+std::optional<std::int64_t> wholeNumber(const std::optional<std::string>& field) {
+    if (!field)
+        return std::nullopt;
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), number);
+    if (error != std::errc() || end != field->data() + field->size())
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -78,8 +90,10 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     snapshot.user = text(selectAll(database, "SELECT USER FROM DUAL").at(0), "USER");
 
     for (const Record& table :
-         selectAll(database, "SELECT table_name FROM user_tables ORDER BY table_name"))
+         selectAll(database, "SELECT table_name, num_rows FROM user_tables ORDER BY table_name")) {
         snapshot.tables.push_back(text(table, "TABLE_NAME"));
+        snapshot.tableRows[snapshot.tables.back()] = wholeNumber(value(table, "NUM_ROWS"));
+    }
     const std::set<std::string> tableSet(snapshot.tables.begin(), snapshot.tables.end());
 
     for (Record& column : selectAll(
@@ -108,6 +122,7 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
         std::vector<Row>& rows = snapshot.rows[table];
         for (Row row; cursor->fetch(row);)
             rows.push_back(row);
+        snapshot.tableRows[table] = static_cast<std::int64_t>(rows.size());
     }
 
     snapshot.indexColumns =

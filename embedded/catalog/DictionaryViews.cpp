@@ -58,7 +58,7 @@ std::vector<ViewFamily> families() {
           {"FREELIST_GROUPS", "NULL", true},
           {"LOGGING", "t.logging"},
           {"BACKED_UP", "'N'"},
-          {"NUM_ROWS", "NULL", true},
+          {"NUM_ROWS", "ora_table_rows(t.physical_name)", true},
           {"BLOCKS", "NULL", true},
           {"EMPTY_BLOCKS", "NULL", true},
           {"AVG_SPACE", "NULL", true},

@@ -6,6 +6,7 @@
 #include "NumberFunctions.h"
 #include "SessionContext.h"
 #include "SqliteDatabase.h"
+#include "TableRows.h"
 #include "ValueText.h"
 #include "embedded/error/ErrorTable.h"
 
@@ -286,6 +287,7 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
     NumberFunctions::registerAll(db);
     registerScalarFunctions(db, state);
     registerSessionContext(db, state);
+    registerTableRows(db);
     BlankPadded::registerCollation(db);
 }
 
