@@ -5,6 +5,7 @@
 #include "SessionClock.h"
 #include "SessionTimeZone.h"
 #include "StreamingCursor.h"
+#include "embedded/bind/StatementBinder.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/error/OracleErrorsOnly.h"
@@ -36,43 +37,6 @@ std::optional<platform::FileLock> waitForLock(const std::filesystem::path& file,
             return std::nullopt;
         std::this_thread::sleep_for(lockPollInterval);
     }
-}
-
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
-
-bool containsNextval(const Expr* expr) {
-    if (!expr)
-        return false;
-    if (expr->kind == Expr::Kind::Sequence && expr->sequenceValue == Expr::SequenceValue::Next)
-        return true;
-    for (const auto& arg : expr->args)
-        if (containsNextval(arg.get()))
-            return true;
-    return false;
-}
-
-bool readsOnly(const Statement& statement) {
-    // A block sets only the session's own state.
-    if (std::holds_alternative<Block>(statement))
-        return true;
-    const auto* select = std::get_if<Select>(&statement);
-    if (!select)
-        return false;
-    for (const auto& item : select->items)
-        if (containsNextval(item.expr.get()))
-            return false;
-    return true;
-}
-
-bool isDefinition(const Statement& statement) {
-    return std::holds_alternative<CreateTable>(statement) ||
-           std::holds_alternative<AlterTable>(statement) ||
-           std::holds_alternative<DropObject>(statement) ||
-           std::holds_alternative<CreateIndex>(statement) ||
-           std::holds_alternative<CreateSequence>(statement) ||
-           std::holds_alternative<CreateTrigger>(statement) ||
-           std::holds_alternative<Truncate>(statement);
 }
 
 bool isBusy(int code) {
@@ -212,8 +176,8 @@ std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
         Statement statement = parseStatement(sql);
         if (!std::holds_alternative<Select>(statement))
             throw EngineError(ErrorKind::NotAQuery);
-        if (readsOnly(statement))
-            return openCursor(std::get<Select>(statement));
+        if (!propertiesOf(statement).writes)
+            return openCursor(statement);
         // NEXTVAL writes the sequence, so that query runs whole in its own write transaction.
         QueryResult result = run(statement);
         return std::make_unique<MaterializedCursor>(std::move(result.columns),
@@ -221,32 +185,30 @@ std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
     });
 }
 
-std::unique_ptr<ResultCursor> EngineSession::openCursor(const Select& select) {
+std::unique_ptr<ResultCursor> EngineSession::openCursor(const Statement& select) {
     db_->trimCache();
     // Inside the session's transaction the query reads it; else it reads in its own.
     readsOwnTransaction_ = !transaction_.isOpen();
     if (readsOwnTransaction_) {
         try {
-            db_->exec("BEGIN");
+            transaction_.beginOwn(false);
         } catch (const SqliteError& error) {
             throw translate(error);
         }
     }
-    state_.statementTime = currentDateText();
-    state_.nextvalOccurrences = 0;
-    state_.rowReferences.clear();
-    state_.statementNextvals.clear();
+    beginStatement();
     std::unique_ptr<StreamingCursor> cursor;
     auto abandonRead = [&] {
         if (readsOwnTransaction_) {
-            db_->rollback();
+            transaction_.rollbackOwn();
             catalog_.forget();
         }
     };
     try {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
-        PreparedSelect prepared = prepareSelect(context, select);
+        BoundStatement bound = bindStatement(context, select);
+        PreparedSelect prepared = prepareSelect(context, std::get<BoundSelect>(bound.bound));
         ReadOwner& owner = *this;
         cursor = std::make_unique<StreamingCursor>(owner, std::move(prepared.columns),
                                                    *prepared.statement);
@@ -276,12 +238,12 @@ void EngineSession::endRead(StreamingCursor& cursor, ReadEnd end) noexcept {
         return;
     if (end == ReadEnd::Commit) {
         try {
-            db_->exec("COMMIT");
+            transaction_.commitOwn();
             return;
         } catch (const SqliteError&) {
         }
     }
-    db_->rollback();
+    transaction_.rollbackOwn();
     catalog_.forget();
 }
 
@@ -310,40 +272,61 @@ QueryResult EngineSession::run(const Statement& statement) {
     return result;
 }
 
-QueryResult EngineSession::runStatement(const Statement& statement) {
-    rowsChanged_ = 0;
+void EngineSession::beginStatement() {
+    state_.statementTime = currentDateText();
+    state_.nextvalOccurrences = 0;
+    state_.rowReferences.clear();
+    state_.statementNextvals.clear();
+}
+
+void EngineSession::controlTransaction(const BoundTransactionControl& control) {
+    using Action = BoundTransactionControl::Action;
     try {
-        if (std::holds_alternative<Commit>(statement)) {
+        switch (control.action) {
+        case Action::Commit:
             transaction_.commit();
-            return {};
-        }
-        if (const auto* rollback = std::get_if<Rollback>(&statement)) {
-            if (rollback->savepoint)
-                transaction_.rollbackTo(rollback->savepoint->name);
-            else
-                transaction_.rollback();
+            return;
+        case Action::Rollback:
+            transaction_.rollback();
             catalog_.forget();
-            return {};
-        }
-        if (const auto* savepoint = std::get_if<Savepoint>(&statement)) {
-            transaction_.setSavepoint(savepoint->name.name);
-            return {};
+            return;
+        case Action::RollbackTo:
+            transaction_.rollbackTo(control.savepoint);
+            catalog_.forget();
+            return;
+        case Action::Savepoint:
+            transaction_.setSavepoint(control.savepoint);
+            return;
         }
     } catch (const SqliteError& error) {
         throw translate(error);
     }
-    if (const auto* zone = std::get_if<SetTimeZone>(&statement)) {
-        if (!SessionTimeZone::isValid(zone->zone))
+}
+
+void EngineSession::applySetting(const BoundSessionSetting& setting) {
+    if (setting.timeZone) {
+        if (!SessionTimeZone::isValid(*setting.timeZone))
             throw EngineError(ErrorKind::TimeZoneNotFound);
-        state_.timeZone = zone->zone;
+        state_.timeZone = *setting.timeZone;
+    }
+    if (setting.ddlLockTimeoutSeconds)
+        ddlLockTimeout_ = std::chrono::seconds(*setting.ddlLockTimeoutSeconds);
+}
+
+QueryResult EngineSession::runStatement(const Statement& statement) {
+    rowsChanged_ = 0;
+    const StatementProperties properties = propertiesOf(statement);
+    if (properties.controlsTransaction || properties.setsSession) {
+        ExecutionContext context{*db_, catalog_, state_};
+        const BoundStatement bound = bindStatement(context, statement);
+        if (const auto* control = std::get_if<BoundTransactionControl>(&bound.bound))
+            controlTransaction(*control);
+        else
+            applySetting(std::get<BoundSessionSetting>(bound.bound));
         return {};
     }
-    if (const auto* timeout = std::get_if<SetDdlLockTimeout>(&statement)) {
-        ddlLockTimeout_ = std::chrono::seconds(timeout->seconds);
-        return {};
-    }
-    const bool definition = isDefinition(statement);
-    const bool writes = !readsOnly(statement);
+    const bool definition = properties.definesObjects;
+    const bool writes = properties.writes;
     const std::chrono::milliseconds wait = lockWait(definition);
     // A definition under DDL_LOCK_TIMEOUT waits that long for other connections' writes; the
     // busy timeout is back after it.
@@ -372,49 +355,24 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
         else if (keepOpen)
             transaction_.begin();
         else
-            db_->exec(writes ? "BEGIN IMMEDIATE" : "BEGIN");
+            transaction_.beginOwn(writes);
     } catch (const SqliteError& error) {
         throw translate(error);
     }
-    state_.statementTime = currentDateText();
-    state_.nextvalOccurrences = 0;
-    state_.rowReferences.clear();
-    state_.statementNextvals.clear();
-    QueryResult result;
-    std::int64_t changed = 0;
-    bool triggerValid = true;
+    beginStatement();
+    StatementOutcome outcome;
     try {
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
-        std::visit(Overloaded{
-                       [&](const Select& select) { result = runSelect(context, select); },
-                       [&](const Insert& insert) { changed = runInsert(context, insert); },
-                       [&](const Update& update) { changed = runUpdate(context, update); },
-                       [&](const Delete& remove) { changed = runDelete(context, remove); },
-                       [&](const CreateTable& create) { runCreateTable(context, create); },
-                       [&](const AlterTable& alter) { runAlterTable(context, alter); },
-                       [&](const DropObject& drop) { runDrop(context, drop); },
-                       [&](const CreateIndex& create) { runCreateIndex(context, create); },
-                       [&](const CreateSequence& create) { runCreateSequence(context, create); },
-                       [&](const CreateTrigger& create) {
-                           triggerValid = runCreateTrigger(context, create);
-                       },
-                       [&](const Truncate& truncate) { runTruncate(context, truncate); },
-                       [](const Commit&) {},
-                       [](const Rollback&) {},
-                       [](const Savepoint&) {},
-                       [](const SetTimeZone&) {},
-                       [](const SetDdlLockTimeout&) {},
-                       [&](const Block& block) { runBlock(context, block); },
-                   },
-                   statement);
+        BoundStatement bound = bindStatement(context, statement);
+        outcome = embedded::runStatement(context, bound);
         finishSequences();
         if (definition)
             catalog_.markChanged();
         if (inside)
             transaction_.endStatement();
         else if (!keepOpen)
-            db_->exec("COMMIT");
+            transaction_.commitOwn();
     } catch (const SqliteError& error) {
         const EngineError mapped = translate(error);
         undo(inside);
@@ -423,10 +381,10 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
         undo(inside);
         throw;
     }
-    if (!triggerValid)
+    if (!outcome.triggerStored)
         throw EngineError(ErrorKind::CompilationError);
-    rowsChanged_ = changed;
-    return result;
+    rowsChanged_ = outcome.rowsChanged;
+    return std::move(outcome.result);
 }
 
 void EngineSession::undo(bool insideTransaction) noexcept {
@@ -435,7 +393,7 @@ void EngineSession::undo(bool insideTransaction) noexcept {
     else if (transaction_.isOpen())
         transaction_.rollback();
     else
-        db_->rollback();
+        transaction_.rollbackOwn();
     catalog_.forget();
     recoverSequences(transaction_.isOpen());
 }
@@ -458,7 +416,7 @@ void EngineSession::recoverSequences(bool insideTransaction) {
         return;
     try {
         if (!insideTransaction)
-            db_->exec("BEGIN IMMEDIATE");
+            transaction_.beginOwn(true);
         for (const auto& [key, count] : advanced) {
             auto stored = catalog_.findSequence(key.first, key.second);
             if (!stored)
@@ -469,10 +427,10 @@ void EngineSession::recoverSequences(bool insideTransaction) {
             transaction_.keepSequence(*stored);
         }
         if (!insideTransaction)
-            db_->exec("COMMIT");
+            transaction_.commitOwn();
     } catch (const SqliteError&) {
         if (!insideTransaction)
-            db_->rollback();
+            transaction_.rollbackOwn();
     }
 }
 

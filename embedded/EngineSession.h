@@ -1,10 +1,11 @@
 // A logged-in session: runs Oracle statements inside its transaction, each one atomic.
 #pragma once
 
-#include "Database.h"
+#include "Session.h"
 #include "SessionRegistry.h"
 #include "SessionTransaction.h"
 #include "StreamingCursor.h"
+#include "embedded/bind/BoundStatement.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/error/OracleError.h"
 #include "embedded/parse/SyntaxTree.h"
@@ -49,7 +50,12 @@ private:
     // or of the transaction the statement leaves open.
     QueryResult run(const Statement& statement);
     QueryResult runStatement(const Statement& statement);
-    std::unique_ptr<ResultCursor> openCursor(const Select& select);
+    // `select` is a query that draws no sequence numbers.
+    std::unique_ptr<ResultCursor> openCursor(const Statement& select);
+    // Fixes SYSDATE for the statement about to run and forgets the last one's NEXTVAL references.
+    void beginStatement();
+    void controlTransaction(const BoundTransactionControl& control);
+    void applySetting(const BoundSessionSetting& setting);
     // Ends the read of the cursor still open, if any, keeping its rows in the cursor.
     void closeOpenCursor() noexcept;
     void endRead(StreamingCursor& cursor, ReadEnd end) noexcept override;

@@ -1,5 +1,6 @@
 // A session's open transaction across statements: its savepoints, the savepoint of the
-// running statement, and the sequence numbers it drew, which no rollback gives back.
+// running statement, and the sequence numbers it drew, which no rollback gives back. The one
+// place the session begins and ends SQLite transactions.
 #include "SessionTransaction.h"
 
 #include "embedded/error/EngineError.h"
@@ -74,6 +75,18 @@ void SessionTransaction::setSavepoint(const std::string& name) {
     const std::string sqliteName = "\"ora:savepoint:" + std::to_string(++savepointCount_) + "\"";
     db_.exec("SAVEPOINT " + sqliteName);
     savepoints_.emplace_back(name, sqliteName);
+}
+
+void SessionTransaction::beginOwn(bool write) {
+    db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void SessionTransaction::commitOwn() {
+    db_.exec("COMMIT");
+}
+
+void SessionTransaction::rollbackOwn() noexcept {
+    db_.rollback();
 }
 
 void SessionTransaction::beginStatement() {

@@ -1,5 +1,6 @@
 // A session's open transaction across statements: its savepoints, the savepoint of the
-// running statement, and the sequence numbers it drew, which no rollback gives back.
+// running statement, and the sequence numbers it drew, which no rollback gives back. The one
+// place the session begins and ends SQLite transactions.
 #pragma once
 
 #include "embedded/catalog/Catalog.h"
@@ -31,6 +32,13 @@ public:
     void rollbackTo(const std::string& name);
     // Needs no open transaction: one set before the first change marks the beginning.
     void setSavepoint(const std::string& name);
+
+    // A statement's own transaction while none of the session's is open: a query's read, a
+    // definition, or any statement under autocommit. `write` takes the write lock at once.
+    // Throw SqliteError.
+    void beginOwn(bool write);
+    void commitOwn();
+    void rollbackOwn() noexcept;
 
     // Around one statement inside the open transaction: a failed statement undoes only its
     // own changes. Throw SqliteError.

@@ -1,7 +1,7 @@
 // The executor of each statement kind; each runs inside the statement's transaction.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "embedded/bind/BoundStatement.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,22 +22,33 @@ struct PreparedSelect {
     SqliteStatement* statement = nullptr;
 };
 
-PreparedSelect prepareSelect(ExecutionContext& context, const Select& select);
+PreparedSelect prepareSelect(ExecutionContext& context, const BoundSelect& select);
 // Steps to the next row and reads it as text; false at the end. Throws SqliteError.
 bool readRow(SqliteStatement& statement, std::vector<std::optional<std::string>>& row);
-QueryResult runSelect(ExecutionContext& context, const Select& select);
-// Each returns how many rows it inserted, updated or deleted (not counting what triggers did).
-std::int64_t runInsert(ExecutionContext& context, const Insert& insert);
-std::int64_t runUpdate(ExecutionContext& context, const Update& update);
-std::int64_t runDelete(ExecutionContext& context, const Delete& remove);
+QueryResult runSelect(ExecutionContext& context, const BoundSelect& select);
+// Each returns how many rows it inserted, updated or deleted (not counting what triggers did),
+// and may add literals to the record's bindings.
+std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert);
+std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update);
+std::int64_t runDelete(ExecutionContext& context, BoundDelete& remove);
 void runCreateTable(ExecutionContext& context, const CreateTable& create);
 void runAlterTable(ExecutionContext& context, const AlterTable& alter);
-void runDrop(ExecutionContext& context, const DropObject& drop);
-void runCreateIndex(ExecutionContext& context, const CreateIndex& create);
-void runCreateSequence(ExecutionContext& context, const CreateSequence& create);
-void runTruncate(ExecutionContext& context, const Truncate& truncate);
+void runDrop(ExecutionContext& context, const BoundDrop& drop);
+void runCreateIndex(ExecutionContext& context, const BoundCreateIndex& create);
+void runCreateSequence(ExecutionContext& context, const BoundCreateSequence& create);
+void runTruncate(ExecutionContext& context, const BoundTruncate& truncate);
 void runBlock(ExecutionContext& context, const Block& block);
 // False when the trigger was stored INVALID (its body refers to something missing).
-bool runCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
+bool runCreateTrigger(ExecutionContext& context, const BoundCreateTrigger& create);
+
+// What running a bound statement gave.
+struct StatementOutcome {
+    QueryResult result;           // a query's rows
+    std::int64_t rowsChanged = 0; // rows inserted, updated or deleted
+    bool triggerStored = true;    // false: CREATE TRIGGER stored it INVALID
+};
+
+// Runs any bound statement but COMMIT, ROLLBACK, SAVEPOINT and ALTER SESSION.
+StatementOutcome runStatement(ExecutionContext& context, BoundStatement& statement);
 
 } // namespace dbupdate::embedded

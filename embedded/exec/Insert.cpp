@@ -1,14 +1,10 @@
 // Runs INSERT … VALUES and INSERT … SELECT, with defaults, row triggers and column checks.
 #include "Executors.h"
 #include "ExpressionText.h"
-#include "ExpressionTranslator.h"
+#include "QueryText.h"
 #include "RowTriggers.h"
-#include "SelectPlan.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
-#include "embedded/bind/ColumnList.h"
-#include "embedded/catalog/DictionaryViews.h"
-#include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 
@@ -16,15 +12,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-std::shared_ptr<const TableInfo> targetTable(ExecutionContext& context, const ObjectName& name) {
-    if (auto table = context.catalog.findTable(context.owner(name), name.name.name))
-        return table;
-    if (!name.schema && DictionaryViews::find(name.name.name))
-        throw EngineError(ErrorKind::InsufficientPrivileges);
-    throw EngineError(ErrorKind::TableNotFound);
-}
-
-// The name planSelect gives the i-th result column with aliasColumns.
+// The name queryText gives the i-th result column when it aliases them.
 std::string resultColumn(std::size_t i) {
     std::string name = std::to_string(i + 1);
     name.insert(name.begin(), 'c');
@@ -33,40 +21,16 @@ std::string resultColumn(std::size_t i) {
 
 } // namespace
 
-std::int64_t runInsert(ExecutionContext& context, const Insert& insert) {
-    auto table = targetTable(context, insert.table.table);
-    std::vector<const ColumnInfo*> targets;
-    if (insert.columns.empty()) {
-        for (const auto& column : table->columns)
-            targets.push_back(&column);
-    } else {
-        targets = bindColumnList(*table, insert.columns);
-    }
-
-    std::vector<Binding> bindings;
+std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert) {
+    const std::shared_ptr<const TableInfo>& table = insert.table;
+    std::vector<Binding>& bindings = insert.bindings;
     std::vector<std::string> given(table->columns.size());
-    std::optional<SelectPlan> plan;
-    if (insert.select) {
-        plan = planSelect(context, *insert.select, bindings, true, true);
-        if (plan->query.items.size() < targets.size())
-            throw EngineError(ErrorKind::NotEnoughValues);
-        if (plan->query.items.size() > targets.size())
-            throw EngineError(ErrorKind::TooManyValues);
-    } else {
-        if (insert.values.size() < targets.size())
-            throw EngineError(ErrorKind::NotEnoughValues);
-        if (insert.values.size() > targets.size())
-            throw EngineError(ErrorKind::TooManyValues);
-    }
-    ExpressionTranslator translator(context, nullptr, bindings);
-    ExpressionRules rules;
-    rules.sequencesAllowed = true;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const auto index = static_cast<std::size_t>(targets[i] - table->columns.data());
-        if (plan)
+    for (std::size_t i = 0; i < insert.targets.size(); ++i) {
+        const auto index = static_cast<std::size_t>(insert.targets[i] - table->columns.data());
+        if (insert.select)
             given[index] = resultColumn(i);
         else if (insert.values[i])
-            given[index] = translator.translate(*insert.values[i], rules).sql;
+            given[index] = expressionText(*insert.values[i]);
     }
 
     // The row as the triggers see it: given values, then defaults, then NULL.
@@ -90,8 +54,8 @@ std::int64_t runInsert(ExecutionContext& context, const Insert& insert) {
         appendItem(values, value);
     }
     std::string sql = "INSERT INTO " + quoteSqlName(table->physical) + "(" + columns + ") ";
-    if (plan)
-        sql += "SELECT " + values + " FROM (" + plan->sql + ")";
+    if (insert.select)
+        sql += "SELECT " + values + " FROM (" + queryText(*insert.select, true) + ")";
     else
         sql += "VALUES (" + values + ")";
     std::int64_t inserted = 0;

@@ -37,14 +37,12 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
     return plan;
 }
 
-PreparedSelect prepareSelect(ExecutionContext& context, const Select& select) {
-    std::vector<Binding> bindings;
-    SelectPlan plan = planSelect(context, select, bindings, true);
+PreparedSelect prepareSelect(ExecutionContext& context, const BoundSelect& select) {
     PreparedSelect prepared;
-    for (const auto& item : plan.query.items)
+    for (const auto& item : select.query.items)
         prepared.columns.push_back(item.heading);
-    prepared.statement = &context.db.prepare(plan.sql);
-    bindAll(*prepared.statement, bindings);
+    prepared.statement = &context.db.prepare(queryText(select.query, false));
+    bindAll(*prepared.statement, select.bindings);
     return prepared;
 }
 
@@ -59,7 +57,7 @@ bool readRow(SqliteStatement& statement, std::vector<std::optional<std::string>>
     return true;
 }
 
-QueryResult runSelect(ExecutionContext& context, const Select& select) {
+QueryResult runSelect(ExecutionContext& context, const BoundSelect& select) {
     PreparedSelect prepared = prepareSelect(context, select);
     StatementReset reset(*prepared.statement);
     QueryResult result;

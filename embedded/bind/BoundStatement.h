@@ -1,0 +1,142 @@
+// A statement with its names resolved against the catalogue and its rules checked: what the
+// executor writes SQLite text from and runs. Each record points at the statement as written,
+// which outlives it, for what is only copied (texts, positions).
+#pragma once
+
+#include "BoundExpression.h"
+#include "BoundQuery.h"
+#include "ExecutionContext.h"
+#include "Source.h"
+#include "StatementKinds.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+struct BoundSelect {
+    const Select* syntax = nullptr;
+    BoundQuery query;
+    std::vector<Binding> bindings;
+};
+
+struct BoundInsert {
+    const Insert* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
+    std::vector<const ColumnInfo*> targets; // the columns given values, in the values' order
+    std::vector<Binding> bindings;
+    std::vector<std::optional<BoundExpr>> values; // VALUES, nullopt for DEFAULT
+    std::optional<BoundQuery> select;             // INSERT … SELECT
+};
+
+// The table an UPDATE or DELETE writes, as its conditions and values name it.
+struct BoundTarget {
+    std::shared_ptr<const TableInfo> table;
+    // Owned apart, so that bound expressions pointing at its columns survive a move.
+    std::unique_ptr<Source> source;
+};
+
+struct BoundAssignment {
+    std::size_t column = 0;         // in table order
+    std::optional<BoundExpr> value; // nullopt for DEFAULT
+};
+
+struct BoundUpdate {
+    const Update* syntax = nullptr;
+    BoundTarget target;
+    std::vector<Binding> bindings;
+    std::vector<BoundAssignment> assignments; // in the SET list's order
+    // WHERE without its ROWNUM comparisons, which limit the rows updated instead.
+    std::vector<BoundExpr> conditions;
+    bool rowsLimited = false;          // a ROWNUM comparison was among the conditions
+    std::optional<long long> rowLimit; // nullopt: no limit, though limited (ROWNUM > 0)
+};
+
+struct BoundDelete {
+    const Delete* syntax = nullptr;
+    BoundTarget target;
+    std::vector<Binding> bindings;
+    std::optional<BoundExpr> condition;
+};
+
+struct BoundCreateTable {
+    const CreateTable* syntax = nullptr;
+};
+
+struct BoundAlterTable {
+    const AlterTable* syntax = nullptr;
+};
+
+// DROP TABLE, INDEX, SEQUENCE or TRIGGER: the object found, and what goes with it.
+struct BoundDrop {
+    const DropObject* syntax = nullptr;
+    std::string owner;
+    std::string name;
+    std::shared_ptr<const TableInfo> table; // TABLE
+    // TABLE: the foreign keys of other tables that CASCADE CONSTRAINTS drops with it, and
+    // those of the table on itself.
+    std::vector<ConstraintInfo> referencingKeys;
+    std::optional<IndexInfo> index; // INDEX
+};
+
+struct BoundIndexKey {
+    const ColumnInfo* column = nullptr; // null for a constant expression: a one-row index
+    bool descending = false;
+};
+
+struct BoundCreateIndex {
+    const CreateIndex* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
+    IndexInfo index; // all but its SQLite name
+    std::vector<BoundIndexKey> keys;
+};
+
+struct BoundCreateSequence {
+    const CreateSequence* syntax = nullptr;
+    SequenceInfo sequence; // as it starts
+};
+
+struct BoundCreateTrigger {
+    const CreateTrigger* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
+    TriggerInfo trigger;   // all but whether it compiles
+    bool replaces = false; // OR REPLACE over a trigger of that name
+};
+
+struct BoundTruncate {
+    const Truncate* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
+};
+
+struct BoundBlock {
+    const Block* syntax = nullptr;
+};
+
+// COMMIT, ROLLBACK [TO savepoint], SAVEPOINT: run by the session's transaction.
+struct BoundTransactionControl {
+    enum class Action { Commit, Rollback, RollbackTo, Savepoint };
+    Action action = Action::Commit;
+    std::string savepoint;
+};
+
+// ALTER SESSION SET …: the session checks and keeps the value.
+struct BoundSessionSetting {
+    std::optional<std::string> timeZone;
+    std::optional<std::int64_t> ddlLockTimeoutSeconds;
+};
+
+struct BoundStatement {
+    StatementProperties properties;
+    std::variant<BoundSelect, BoundInsert, BoundUpdate, BoundDelete, BoundCreateTable,
+                 BoundAlterTable, BoundDrop, BoundCreateIndex, BoundCreateSequence,
+                 BoundCreateTrigger, BoundTruncate, BoundBlock, BoundTransactionControl,
+                 BoundSessionSetting>
+        bound;
+};
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,17 @@
+// Binds DELETE FROM table [WHERE condition].
+#include "Binders.h"
+#include "embedded/bind/ExpressionBinder.h"
+
+namespace dbupdate::embedded {
+
+BoundDelete bindDelete(ExecutionContext& context, const Delete& remove) {
+    BoundDelete bound;
+    bound.syntax = &remove;
+    bound.target = bindTarget(context, remove.table);
+    if (remove.where)
+        bound.condition = ExpressionBinder(context, {bound.target.source.get()}, bound.bindings)
+                              .bind(*remove.where, ExpressionRules{});
+    return bound;
+}
+
+} // namespace dbupdate::embedded

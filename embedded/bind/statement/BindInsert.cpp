@@ -1,0 +1,59 @@
+// Binds INSERT … VALUES and INSERT … SELECT: the table, its column list, and as many values
+// as columns.
+#include "Binders.h"
+#include "embedded/bind/ColumnList.h"
+#include "embedded/bind/ExpressionBinder.h"
+#include "embedded/bind/QueryBinder.h"
+#include "embedded/catalog/DictionaryViews.h"
+#include "embedded/error/EngineError.h"
+
+namespace dbupdate::embedded {
+
+namespace {
+
+std::shared_ptr<const TableInfo> targetTable(ExecutionContext& context, const ObjectName& name) {
+    if (auto table = context.catalog.findTable(context.owner(name), name.name.name))
+        return table;
+    if (!name.schema && DictionaryViews::find(name.name.name))
+        throw EngineError(ErrorKind::InsufficientPrivileges);
+    throw EngineError(ErrorKind::TableNotFound);
+}
+
+void checkValueCount(std::size_t values, std::size_t columns) {
+    if (values < columns)
+        throw EngineError(ErrorKind::NotEnoughValues);
+    if (values > columns)
+        throw EngineError(ErrorKind::TooManyValues);
+}
+
+} // namespace
+
+BoundInsert bindInsert(ExecutionContext& context, const Insert& insert) {
+    BoundInsert bound;
+    bound.syntax = &insert;
+    bound.table = targetTable(context, insert.table.table);
+    if (insert.columns.empty()) {
+        for (const auto& column : bound.table->columns)
+            bound.targets.push_back(&column);
+    } else {
+        bound.targets = bindColumnList(*bound.table, insert.columns);
+    }
+    if (insert.select) {
+        bound.select = bindQuery(context, *insert.select, bound.bindings, true);
+        checkValueCount(bound.select->items.size(), bound.targets.size());
+        return bound;
+    }
+    checkValueCount(insert.values.size(), bound.targets.size());
+    ExpressionBinder binder(context, {}, bound.bindings);
+    ExpressionRules rules;
+    rules.sequencesAllowed = true;
+    for (const auto& value : insert.values) {
+        if (value)
+            bound.values.push_back(binder.bind(*value, rules));
+        else
+            bound.values.push_back(std::nullopt);
+    }
+    return bound;
+}
+
+} // namespace dbupdate::embedded

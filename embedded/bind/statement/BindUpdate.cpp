@@ -1,0 +1,55 @@
+// Binds UPDATE … SET column = expression … [WHERE]: each column assigned once, and the ROWNUM
+// comparisons among the AND-ed conditions taken for a limit on the rows updated.
+#include "Binders.h"
+#include "embedded/bind/ColumnList.h"
+#include "embedded/bind/ExpressionBinder.h"
+#include "embedded/bind/FromBinder.h"
+#include "embedded/error/EngineError.h"
+
+namespace dbupdate::embedded {
+
+BoundUpdate bindUpdate(ExecutionContext& context, const Update& update) {
+    BoundUpdate bound;
+    bound.syntax = &update;
+    bound.target = bindTarget(context, update.table);
+    const TableInfo& table = *bound.target.table;
+    ExpressionBinder binder(context, {bound.target.source.get()}, bound.bindings);
+    ExpressionRules valueRules;
+    valueRules.sequencesAllowed = true;
+    valueRules.longAllowed = true;
+    std::vector<bool> assigned(table.columns.size());
+    for (const Assignment& assignment : update.assignments) {
+        const ColumnInfo& column = bindTableColumn(table, assignment.column);
+        const auto index = static_cast<std::size_t>(&column - table.columns.data());
+        if (assigned[index])
+            throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
+        assigned[index] = true;
+        BoundAssignment& boundAssignment = bound.assignments.emplace_back();
+        boundAssignment.column = index;
+        if (assignment.value)
+            boundAssignment.value = binder.bind(*assignment.value, valueRules);
+    }
+    if (!update.where)
+        return bound;
+    std::vector<const Expr*> conjuncts;
+    splitConjuncts(*update.where, conjuncts);
+    std::vector<const Expr*> conditions;
+    for (const Expr* conjunct : conjuncts) {
+        if (auto limit = rownumLimit(*conjunct)) {
+            bound.rowsLimited = true;
+            if (*limit)
+                bound.rowLimit = std::min(bound.rowLimit.value_or(**limit), **limit);
+            continue;
+        }
+        conditions.push_back(conjunct);
+    }
+    if (!bound.rowsLimited) {
+        bound.conditions.push_back(binder.bind(*update.where, ExpressionRules{}));
+        return bound;
+    }
+    for (const Expr* condition : conditions)
+        bound.conditions.push_back(binder.bind(*condition, ExpressionRules{}));
+    return bound;
+}
+
+} // namespace dbupdate::embedded

@@ -1,0 +1,37 @@
+// Runs a bound statement through the executor of its kind.
+#include "Executors.h"
+#include "common/Overloaded.h"
+#include "embedded/error/EngineError.h"
+
+namespace dbupdate::embedded {
+
+StatementOutcome runStatement(ExecutionContext& context, BoundStatement& statement) {
+    StatementOutcome outcome;
+    std::visit(Overloaded{
+                   [&](BoundSelect& select) { outcome.result = runSelect(context, select); },
+                   [&](BoundInsert& insert) { outcome.rowsChanged = runInsert(context, insert); },
+                   [&](BoundUpdate& update) { outcome.rowsChanged = runUpdate(context, update); },
+                   [&](BoundDelete& remove) { outcome.rowsChanged = runDelete(context, remove); },
+                   [&](BoundCreateTable& create) { runCreateTable(context, *create.syntax); },
+                   [&](BoundAlterTable& alter) { runAlterTable(context, *alter.syntax); },
+                   [&](BoundDrop& drop) { runDrop(context, drop); },
+                   [&](BoundCreateIndex& create) { runCreateIndex(context, create); },
+                   [&](BoundCreateSequence& create) { runCreateSequence(context, create); },
+                   [&](BoundCreateTrigger& create) {
+                       outcome.triggerStored = runCreateTrigger(context, create);
+                   },
+                   [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
+                   [&](BoundBlock& block) { runBlock(context, *block.syntax); },
+                   // The session runs these itself, outside any statement's transaction.
+                   [](BoundTransactionControl&) {
+                       throw EngineError(ErrorKind::Internal, {"exec", "transaction control"});
+                   },
+                   [](BoundSessionSetting&) {
+                       throw EngineError(ErrorKind::Internal, {"exec", "session setting"});
+                   },
+               },
+               statement.bound);
+    return outcome;
+}
+
+} // namespace dbupdate::embedded
