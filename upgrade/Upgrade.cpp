@@ -170,10 +170,11 @@ void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& 
     const auto report = [&] {
         if (progress.rowsTotal == 0)
             return;
-        sink_.progress(progress);
+        // The server first: a DBA's view is never behind what the operator is shown.
         if (session_)
             session_->longStepProgress(operation, step.tableName, progress.rowsDone,
                                        progress.rowsTotal);
+        sink_.progress(progress);
     };
     report();
     // The count bounds the chunks that surely find rows; past it the probe decides, so rows
