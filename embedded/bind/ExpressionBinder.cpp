@@ -51,10 +51,6 @@ BoundExpr plain(BoundExpr::Form form, ValueKind kind) {
     return result;
 }
 
-bool isAggregateName(const std::string& name) {
-    return name == "COUNT" || name == "MAX" || name == "MIN" || name == "SUM" || name == "AVG";
-}
-
 void absorb(BoundExpr& result, const BoundExpr& part) {
     result.aggregate |= part.aggregate;
     result.columnOutsideAggregate |= part.columnOutsideAggregate;
@@ -73,6 +69,10 @@ BoundExpr wrapped(BoundExpr::Form form, BoundExpr operand) {
 }
 
 } // namespace
+
+bool isAggregateName(const std::string& name) {
+    return name == "COUNT" || name == "MAX" || name == "MIN" || name == "SUM" || name == "AVG";
+}
 
 BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& sequence) {
     BoundExpr result = plain(BoundExpr::Form::Nextval, ValueKind::Number);
@@ -298,6 +298,7 @@ BoundExpr ExpressionBinder::aggregate(const Expr& expr, const ExpressionRules& r
         throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, expr.begin);
     ExpressionRules inner = rules;
     inner.aggregatesAllowed = false;
+    inner.sequencesAllowed = false;
     // ROWNUM numbers rows before they are aggregated; the engine's numbering comes after.
     inner.rownumAllowed = false;
     BoundExpr argument = bind(*expr.args[0], inner);

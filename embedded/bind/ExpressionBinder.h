@@ -30,6 +30,9 @@ using OuterScopes = std::vector<std::vector<const Source*>>;
 // one value per sequence however often the statement names it.
 BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& sequence);
 
+// COUNT, MAX, MIN, SUM, AVG.
+bool isAggregateName(const std::string& name);
+
 // A column of a source, as the select list's `*` and a column reference bind it.
 BoundExpr boundColumn(const SourceColumn& column);
 

@@ -247,6 +247,46 @@ std::vector<std::vector<BoundExpr>> bindJoinedColumns(BoundFrom& from, const Sel
     return conditions;
 }
 
+bool hasAggregate(const Expr& expr) {
+    if (expr.kind == Expr::Kind::Function && isAggregateName(expr.functionName))
+        return true;
+    return std::any_of(expr.args.begin(), expr.args.end(),
+                       [](const ExprPtr& arg) { return hasAggregate(*arg); });
+}
+
+// True when the block makes its rows distinct, groups, sorts or combines them: ROWNUM has
+// numbered the rows of the FROM list before any of that.
+bool rowsChangeAfterRownum(const Select& select) {
+    return select.distinct || !select.groupBy.empty() || select.having || !select.orderBy.empty() ||
+           !select.setOperations.empty() ||
+           std::any_of(select.items.begin(), select.items.end(), [](const SelectItem& item) {
+               return item.expr && hasAggregate(*item.expr);
+           });
+}
+
+// The joined rows ROWNUM lets through, taken first as one inline view: every column of every
+// source becomes a column of it, and the block's later clauses see the sources' names over
+// those columns.
+BoundFrom limitedJoin(BoundFrom joined, const std::string& sqlName) {
+    auto rows = std::make_shared<BoundQuery>();
+    rows->from = std::move(joined);
+    BoundFrom from;
+    from.sources.reserve(rows->from.sources.size() + 1);
+    Source limited;
+    limited.sqlName = sqlName;
+    for (const Source& inner : rows->from.sources) {
+        Source& outer = from.sources.emplace_back(inner);
+        for (std::size_t i = 0; i < inner.columns.size(); ++i) {
+            outer.columns[i].sql = sqlName + ".c" + std::to_string(rows->items.size() + 1);
+            rows->items.push_back(BoundSelectItem{boundColumn(inner.columns[i]), {}, nullptr});
+        }
+    }
+    limited.view = std::move(rows);
+    from.sources.push_back(std::move(limited));
+    from.joins.push_back(BoundJoin{&from.sources.back(), Join::Type::Cross, {}});
+    return from;
+}
+
 Source fromSource(ExecutionContext& context, const TableReference& reference,
                   std::vector<Binding>& bindings) {
     if (reference.inlineView)
@@ -306,6 +346,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
         else
             plain.push_back(conjunct);
     }
+    const bool limitFirst = joined && from.rowLimit && rowsChangeAfterRownum(select);
     const bool ansiJoins =
         std::any_of(select.joins.begin(), select.joins.end(), [](const Join& join) {
             return join.on != nullptr || join.natural || !join.usingColumns.empty();
@@ -338,7 +379,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
             }
             from.joins.push_back(std::move(bound));
         }
-        return from;
+        return limitFirst ? limitedJoin(std::move(from), prefix + "0") : std::move(from);
     }
 
     // Oracle's (+): each marked table becomes a LEFT JOIN after the tables it joins to.
@@ -376,7 +417,7 @@ BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<
         from.joins.push_back(std::move(bound));
         waiting.erase(ready);
     }
-    return from;
+    return limitFirst ? limitedJoin(std::move(from), prefix + "0") : std::move(from);
 }
 
 } // namespace dbupdate::embedded

@@ -163,10 +163,9 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
     for (const auto& expr : select.groupBy)
         query.groupBy.push_back(binder.bind(*expr, groupRules));
 
+    // An expression over the group keys is one value per group, as the keys are.
     const auto isGroupedBy = [&](const BoundExpr& expr) {
-        return std::any_of(query.groupBy.begin(), query.groupBy.end(), [&](const BoundExpr& group) {
-            return sameExpression(group, expr, bindings);
-        });
+        return !query.groupBy.empty() && groupValued(expr, query.groupBy, bindings);
     };
     bool anyAggregate = false;
     bool anyLoose = false; // a column outside aggregates and GROUP BY; every column of a `*`

@@ -1,7 +1,6 @@
 // Runs ALTER TABLE: ADD columns or a constraint, DROP columns or a constraint, MODIFY, RENAME.
 #include "Constraints.h"
 #include "Executors.h"
-#include "ExpressionTranslator.h"
 #include "PartlyNullKeys.h"
 #include "RowTriggers.h"
 #include "TableColumns.h"
@@ -249,9 +248,7 @@ void modifyColumn(ExecutionContext& context, const TableInfo& table,
     if (modification.type)
         changeType(context, table, column, *modification.type);
     if (modification.defaultValue) {
-        std::vector<Binding> bindings;
-        ExpressionTranslator(context, nullptr, bindings)
-            .translate(*modification.defaultValue, ExpressionRules{});
+        checkDefaultValue(context, *modification.defaultValue);
         column.defaultText = modification.defaultText;
     }
     context.catalog.updateColumn(table.owner, table.name, column);

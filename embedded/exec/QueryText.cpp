@@ -76,8 +76,10 @@ std::string blockText(const BoundQuery& query, bool aliasColumns) {
         }
         sql += " ORDER BY " + keys;
     }
+    // OFFSET 0 keeps SQLite from merging a limited inline view into a block that groups or
+    // sorts its rows.
     if (query.from.rowLimit && !limitFirst)
-        sql += " LIMIT " + std::to_string(*query.from.rowLimit);
+        sql += " LIMIT " + std::to_string(*query.from.rowLimit) + " OFFSET 0";
     return sql;
 }
 

@@ -11,6 +11,25 @@
 
 namespace dbupdate::embedded {
 
+namespace {
+
+bool containsSubquery(const Expr& expr) {
+    if (expr.subquery)
+        return true;
+    return std::any_of(expr.args.begin(), expr.args.end(),
+                       [](const ExprPtr& arg) { return containsSubquery(*arg); });
+}
+
+} // namespace
+
+void checkDefaultValue(ExecutionContext& context, const Expr& value) {
+    // A default is computed for each inserted row alone: it may read no other table.
+    if (containsSubquery(value))
+        throw EngineError(ErrorKind::SubqueryExpressionNotAllowed, {}, value.begin);
+    std::vector<Binding> bindings;
+    ExpressionTranslator(context, nullptr, bindings).translate(value, ExpressionRules{});
+}
+
 ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& existing,
                       const ColumnDefinition& definition, int id) {
     ColumnInfo column;
@@ -19,9 +38,7 @@ ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& 
     column.id = id;
     column.type = definition.type;
     if (definition.defaultValue) {
-        std::vector<Binding> bindings;
-        ExpressionTranslator translator(context, nullptr, bindings);
-        translator.translate(*definition.defaultValue, ExpressionRules{});
+        checkDefaultValue(context, *definition.defaultValue);
         column.defaultText = definition.defaultText;
     }
     return column;

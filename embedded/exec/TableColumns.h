@@ -8,6 +8,9 @@
 
 namespace dbupdate::embedded {
 
+// A column's DEFAULT: no column and no subquery may appear in it.
+void checkDefaultValue(ExecutionContext& context, const Expr& value);
+
 // A new column placed after `existing`: checks its default (no column may appear in it).
 ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& existing,
                       const ColumnDefinition& definition, int id);
