@@ -4,7 +4,7 @@
 
 namespace dbupdate::embedded {
 
-BoundDelete bindDelete(ExecutionContext& context, const Delete& remove) {
+BoundDelete bindDelete(BindContext& context, const Delete& remove) {
     BoundDelete bound;
     bound.syntax = &remove;
     bound.target = bindTarget(context, remove.table);

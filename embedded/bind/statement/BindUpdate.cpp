@@ -8,7 +8,7 @@
 
 namespace dbupdate::embedded {
 
-BoundUpdate bindUpdate(ExecutionContext& context, const Update& update) {
+BoundUpdate bindUpdate(BindContext& context, const Update& update) {
     BoundUpdate bound;
     bound.syntax = &update;
     bound.target = bindTarget(context, update.table);
