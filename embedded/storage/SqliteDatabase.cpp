@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 
 namespace dbupdate::embedded {
 
@@ -56,6 +57,10 @@ int SqliteDatabase::retryBusy(void* database, int attempt) {
 }
 
 void SqliteDatabase::exec(std::string_view sql) {
+    if (heldSchemaChanges_) {
+        heldSchemaChanges_->append(sql).append(";\n");
+        return;
+    }
     const std::string text{sql};
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
@@ -87,6 +92,24 @@ void SqliteDatabase::trimCache() {
 
 std::int64_t SqliteDatabase::changes() const {
     return sqlite3_changes64(db_);
+}
+
+HeldSchemaChanges::HeldSchemaChanges(SqliteDatabase& db) : db_(db) {
+    if (!db_.heldSchemaChanges_)
+        db_.heldSchemaChanges_ = &queued_;
+}
+
+HeldSchemaChanges::~HeldSchemaChanges() {
+    if (db_.heldSchemaChanges_ == &queued_)
+        db_.heldSchemaChanges_ = nullptr;
+}
+
+void HeldSchemaChanges::release() {
+    if (db_.heldSchemaChanges_ != &queued_)
+        return;
+    db_.heldSchemaChanges_ = nullptr;
+    if (!queued_.empty())
+        db_.exec(std::exchange(queued_, {}));
 }
 
 std::string quoteSqlName(std::string_view name) {
