@@ -184,6 +184,7 @@ BoundQuery bindQuery(ExecutionContext& context, const Select& select,
             bound.column = bound.expr.column;
             bound.source = resolveColumn(scope, item.expr->names).source;
         }
+        bound.aliased = item.alias.has_value();
         bound.heading = item.alias     ? item.alias->name
                         : bound.column ? bound.column->name
                                        : item.heading;

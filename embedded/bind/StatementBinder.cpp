@@ -30,6 +30,7 @@ BoundStatement bindStatement(ExecutionContext& context, const Statement& stateme
             [&](const CreateTrigger& create) { result.bound = bindCreateTrigger(context, create); },
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
             [&](const Block& block) { result.bound = BoundBlock{&block}; },
+            [&](const CreateView& create) { result.bound = bindCreateView(context, create); },
             [&](const Commit&) {
                 result.bound = BoundTransactionControl{Action::Commit, {}};
             },

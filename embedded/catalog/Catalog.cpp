@@ -1,6 +1,8 @@
 // The Oracle catalogue kept in the engine's own SQLite tables, with a cache of table layouts.
 #include "Catalog.h"
 
+#include "embedded/storage/StoredFormUpgrade.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -58,6 +60,7 @@ INSERT INTO ora_meta VALUES('catalog_version', 0), ('system_name', 0), ('object_
 
 void Catalog::createSchema(SqliteDatabase& db) {
     db.exec(schemaSql);
+    db.exec(StoredFormUpgrade::viewCatalogSql);
     auto& mark = db.prepare("INSERT INTO ora_meta VALUES('format', ?1)");
     StatementReset reset(mark);
     mark.bind(1, std::string_view{formatMark}).run();
@@ -104,7 +107,8 @@ std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
 bool Catalog::objectNameUsed(const std::string& owner, const std::string& name) {
     auto& row =
         db_.prepare("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
-                    "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2");
+                    "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2 UNION ALL "
+                    "SELECT 1 FROM ora_views WHERE owner = ?1 AND view_name = ?2");
     StatementReset reset(row);
     row.bind(1, owner).bind(2, name);
     return row.step();

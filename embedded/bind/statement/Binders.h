@@ -13,6 +13,7 @@ BoundDrop bindDrop(ExecutionContext& context, const DropObject& drop);
 BoundCreateIndex bindCreateIndex(ExecutionContext& context, const CreateIndex& create);
 BoundCreateSequence bindCreateSequence(ExecutionContext& context, const CreateSequence& create);
 BoundCreateTrigger bindCreateTrigger(ExecutionContext& context, const CreateTrigger& create);
+BoundCreateView bindCreateView(ExecutionContext& context, const CreateView& create);
 BoundTruncate bindTruncate(ExecutionContext& context, const Truncate& truncate);
 // The table an UPDATE or DELETE names, with its alias.
 BoundTarget bindTarget(ExecutionContext& context, const TableReference& reference);
