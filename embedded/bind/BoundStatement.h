@@ -3,9 +3,10 @@
 // which outlives it, for what is only copied (texts, positions).
 #pragma once
 
+#include "BindContext.h"
+#include "Binding.h"
 #include "BoundExpression.h"
 #include "BoundQuery.h"
-#include "ExecutionContext.h"
 #include "Source.h"
 #include "StatementKinds.h"
 

@@ -81,7 +81,7 @@ BoundExpr boundNextval(SessionState& state, const SessionState::SequenceKey& seq
     return result;
 }
 
-ExpressionBinder::ExpressionBinder(ExecutionContext& context, std::vector<const Source*> scope,
+ExpressionBinder::ExpressionBinder(BindContext& context, std::vector<const Source*> scope,
                                    std::vector<Binding>& bindings, OuterScopes outer)
     : context_(context), scope_(std::move(scope)), bindings_(bindings), outer_(std::move(outer)) {}
 
@@ -244,11 +244,10 @@ BoundExpr ExpressionBinder::column(const Expr& expr, const ExpressionRules& rule
 BoundExpr ExpressionBinder::sequence(const Expr& expr, const ExpressionRules& rules) {
     const std::string owner = expr.names.size() == 2 ? expr.names[0].name : context_.state.user;
     const SessionState::SequenceKey key{owner, expr.names.back().name};
-    if (!context_.state.activeSequences.count(key)) {
-        auto found = context_.catalog.findSequence(key.first, key.second);
-        if (!found)
+    if (!context_.namedSequences.count(key)) {
+        if (!context_.catalog.findSequence(key.first, key.second))
             throw EngineError(ErrorKind::SequenceNotFound, {}, expr.begin);
-        context_.state.activeSequences.emplace(key, *found);
+        context_.namedSequences.insert(key);
     }
     if (!rules.sequencesAllowed)
         throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);

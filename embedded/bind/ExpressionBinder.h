@@ -3,8 +3,9 @@
 // meaning are decided, before any SQLite text is written.
 #pragma once
 
+#include "BindContext.h"
+#include "Binding.h"
 #include "BoundExpression.h"
-#include "ExecutionContext.h"
 #include "Source.h"
 
 #include <optional>
@@ -40,9 +41,10 @@ class ExpressionBinder {
 public:
     // Columns resolve over all of `scope`, the tables of one query block; an empty scope admits
     // no column (DEFAULT). Literals are appended to `bindings`. Sequences the expression names
-    // are loaded into the session state, and each reference gets its number there. A column
+    // are noted in the context for the executor to load, and each reference gets its number
+    // in the session state. A column
     // found in no table of `scope` is looked for in `outer`.
-    ExpressionBinder(ExecutionContext& context, std::vector<const Source*> scope,
+    ExpressionBinder(BindContext& context, std::vector<const Source*> scope,
                      std::vector<Binding>& bindings, OuterScopes outer = {});
 
     BoundExpr bind(const Expr& expr, const ExpressionRules& rules);
@@ -80,7 +82,7 @@ private:
                                    BoundExpr& result);
     std::size_t addBinding(Binding value);
 
-    ExecutionContext& context_;
+    BindContext& context_;
     std::vector<const Source*> scope_;
     std::vector<Binding>& bindings_;
     OuterScopes outer_;

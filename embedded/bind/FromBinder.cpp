@@ -134,7 +134,7 @@ OuterCondition analyseOuterCondition(const std::vector<const Source*>& scope, co
 
 // An inline view's columns are its select list's, by heading; each keeps the kind, and a bare
 // column its type, of what it selects.
-Source inlineViewSource(ExecutionContext& context, const TableReference& reference,
+Source inlineViewSource(BindContext& context, const TableReference& reference,
                         std::vector<Binding>& bindings) {
     Source source;
     if (reference.alias)
@@ -288,7 +288,7 @@ BoundFrom limitedJoin(BoundFrom joined, const std::string& sqlName) {
     return from;
 }
 
-Source fromSource(ExecutionContext& context, const TableReference& reference,
+Source fromSource(BindContext& context, const TableReference& reference,
                   std::vector<Binding>& bindings) {
     if (reference.inlineView)
         return inlineViewSource(context, reference, bindings);
@@ -308,7 +308,7 @@ std::vector<const Source*> BoundFrom::scope() const {
     return scope;
 }
 
-BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<Binding>& bindings,
+BoundFrom bindFrom(BindContext& context, const Select& select, std::vector<Binding>& bindings,
                    const OuterScopes& outer) {
     BoundFrom from;
     // One more for the columns of JOIN … USING and NATURAL JOIN.

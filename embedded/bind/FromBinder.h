@@ -3,8 +3,9 @@
 // limit, and the conditions bound.
 #pragma once
 
+#include "BindContext.h"
+#include "Binding.h"
 #include "BoundQuery.h"
-#include "ExecutionContext.h"
 #include "ExpressionBinder.h"
 
 #include <optional>
@@ -24,7 +25,7 @@ std::optional<std::optional<long long>> rownumLimit(const Expr& expr);
 // Throws ORA-00942, the (+) errors (ORA-01468, ORA-01719, ORA-01416, ORA-25156) and the errors
 // of the conditions. Literals go to `bindings`. Every source gets an SQLite name of its own,
 // distinct from those of the blocks in `outer` that its subqueries may correlate with.
-BoundFrom bindFrom(ExecutionContext& context, const Select& select, std::vector<Binding>& bindings,
+BoundFrom bindFrom(BindContext& context, const Select& select, std::vector<Binding>& bindings,
                    const OuterScopes& outer);
 
 } // namespace dbupdate::embedded

@@ -143,9 +143,8 @@ std::size_t compoundOrderPosition(const Expr& expr, const Select& select,
 
 } // namespace
 
-BoundQuery bindQuery(ExecutionContext& context, const Select& select,
-                     std::vector<Binding>& bindings, bool sequencesAllowed,
-                     const OuterScopes& outer) {
+BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Binding>& bindings,
+                     bool sequencesAllowed, const OuterScopes& outer) {
     BoundQuery query;
     query.distinct = select.distinct;
     query.from = bindFrom(context, select, bindings, outer);

@@ -3,8 +3,9 @@
 // (ORA-01785) and of the ROWNUM row limit decided on the bound tree.
 #pragma once
 
+#include "BindContext.h"
+#include "Binding.h"
 #include "BoundQuery.h"
-#include "ExecutionContext.h"
 #include "ExpressionBinder.h"
 
 #include <vector>
@@ -13,8 +14,7 @@ namespace dbupdate::embedded {
 
 // Literals go to `bindings`; sequences are allowed only where `sequencesAllowed` (a top-level
 // query), and never in its ORDER BY. A subquery's columns may name the tables of `outer`.
-BoundQuery bindQuery(ExecutionContext& context, const Select& select,
-                     std::vector<Binding>& bindings, bool sequencesAllowed,
-                     const OuterScopes& outer = {});
+BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Binding>& bindings,
+                     bool sequencesAllowed, const OuterScopes& outer = {});
 
 } // namespace dbupdate::embedded

@@ -59,14 +59,14 @@ Source tableSource(std::shared_ptr<const TableInfo> table, std::optional<std::st
     return source;
 }
 
-std::shared_ptr<const TableInfo> resolveTable(ExecutionContext& context, const ObjectName& name) {
+std::shared_ptr<const TableInfo> resolveTable(BindContext& context, const ObjectName& name) {
     auto table = context.catalog.findTable(context.owner(name), name.name.name);
     if (!table)
         throw EngineError(ErrorKind::TableNotFound);
     return table;
 }
 
-Source resolveSource(ExecutionContext& context, const TableReference& reference) {
+Source resolveSource(BindContext& context, const TableReference& reference) {
     std::optional<std::string> alias;
     if (reference.alias)
         alias = reference.alias->name;

@@ -1,7 +1,7 @@
 // The one table or view a statement reads, with its columns as SQL sees them.
 #pragma once
 
-#include "ExecutionContext.h"
+#include "BindContext.h"
 #include "ValueKind.h"
 #include "embedded/parse/SyntaxTree.h"
 
@@ -54,10 +54,10 @@ ResolvedColumn resolveColumn(const std::vector<const Source*>& scope,
 void qualifySource(Source& source, const std::string& sqlName);
 
 // Resolves a table of the schema, then a dictionary view or DUAL. Throws ORA-00942.
-Source resolveSource(ExecutionContext& context, const TableReference& reference);
+Source resolveSource(BindContext& context, const TableReference& reference);
 
 // A table of a schema only; ORA-00942 for views. For INSERT, UPDATE, DELETE and DDL.
-std::shared_ptr<const TableInfo> resolveTable(ExecutionContext& context, const ObjectName& name);
+std::shared_ptr<const TableInfo> resolveTable(BindContext& context, const ObjectName& name);
 
 Source tableSource(std::shared_ptr<const TableInfo> table, std::optional<std::string> alias = {});
 

@@ -12,7 +12,7 @@ using Action = BoundTransactionControl::Action;
 
 } // namespace
 
-BoundStatement bindStatement(ExecutionContext& context, const Statement& statement) {
+BoundStatement bindStatement(BindContext& context, const Statement& statement) {
     BoundStatement result{propertiesOf(statement), {}};
     std::visit(
         Overloaded{

@@ -8,6 +8,6 @@ namespace dbupdate::embedded {
 
 // Inside the statement's transaction, over a current catalogue; COMMIT, ROLLBACK, SAVEPOINT
 // and ALTER SESSION read no catalogue and bind anywhere. Throws EngineError.
-BoundStatement bindStatement(ExecutionContext& context, const Statement& statement);
+BoundStatement bindStatement(BindContext& context, const Statement& statement);
 
 } // namespace dbupdate::embedded

@@ -92,13 +92,13 @@ void addNamed(const Expr& expr, const std::string& owner, std::vector<Catalog::O
 
 } // namespace
 
-BoundQuery bindQueryInSchema(ExecutionContext& context, const Select& select,
-                             const std::string& owner, std::vector<Binding>& bindings) {
+BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const std::string& owner,
+                             std::vector<Binding>& bindings) {
     DefaultSchema schema(context.state, owner);
     return bindQuery(context, select, bindings, false);
 }
 
-BoundQuery bindViewQuery(ExecutionContext& context, const ViewInfo& view,
+BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
                          std::vector<Binding>& bindings) {
     ViewBinding binding(context.state, view);
     try {
@@ -112,7 +112,7 @@ BoundQuery bindViewQuery(ExecutionContext& context, const ViewInfo& view,
     }
 }
 
-Source viewSource(ExecutionContext& context, const TableReference& reference, const ViewInfo& view,
+Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,
                   std::vector<Binding>& bindings) {
     auto query = std::make_shared<BoundQuery>(bindViewQuery(context, view, bindings));
     Source source;
@@ -161,7 +161,7 @@ std::vector<Catalog::ObjectKey> objectsNamed(const Select& select, const std::st
     return names;
 }
 
-void refuseChangeThroughView(ExecutionContext& context, const ObjectName& name,
+void refuseChangeThroughView(BindContext& context, const ObjectName& name,
                              const std::vector<Identifier>& columns, bool allColumns) {
     const std::string owner = context.owner(name);
     if (context.catalog.findTable(owner, name.name.name))

@@ -3,8 +3,9 @@
 // engine refuses through a view.
 #pragma once
 
+#include "BindContext.h"
+#include "Binding.h"
 #include "BoundQuery.h"
-#include "ExecutionContext.h"
 #include "Source.h"
 
 #include <string>
@@ -13,16 +14,16 @@
 namespace dbupdate::embedded {
 
 // `select` bound as a view's query: no sequence values, names resolved in `owner`'s schema.
-BoundQuery bindQueryInSchema(ExecutionContext& context, const Select& select,
-                             const std::string& owner, std::vector<Binding>& bindings);
+BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const std::string& owner,
+                             std::vector<Binding>& bindings);
 
 // The view's query bound as a query naming the view binds it. ORA-04063 when it no longer
 // binds (a table it reads was dropped, a column it names is gone).
-BoundQuery bindViewQuery(ExecutionContext& context, const ViewInfo& view,
+BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
                          std::vector<Binding>& bindings);
 
 // `reference` names the view `view`: its query as a source whose columns are the view's.
-Source viewSource(ExecutionContext& context, const TableReference& reference, const ViewInfo& view,
+Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,
                   std::vector<Binding>& bindings);
 
 // The tables and views `select` names, in its FROM lists and subqueries, with their schemas.
@@ -33,7 +34,7 @@ std::vector<Catalog::ObjectKey> objectsNamed(const Select& select, const std::st
 // rows distinct, ORA-01733 for setting a column that is an expression), ORA-03001 where only
 // the engine does. `columns` are the columns the statement sets; `allColumns` for an INSERT
 // without a column list.
-void refuseChangeThroughView(ExecutionContext& context, const ObjectName& name,
+void refuseChangeThroughView(BindContext& context, const ObjectName& name,
                              const std::vector<Identifier>& columns, bool allColumns);
 
 } // namespace dbupdate::embedded

@@ -1,7 +1,7 @@
 // CHECK constraints: validated against the rows present, then kept by SQLite triggers.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "ExecutionContext.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Creating and dropping constraints, shared by CREATE TABLE, ALTER TABLE and DROP.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "ExecutionContext.h"
 
 #include <string>
 #include <vector>

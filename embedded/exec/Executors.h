@@ -1,6 +1,7 @@
 // The executor of each statement kind; each runs inside the statement's transaction.
 #pragma once
 
+#include "ExecutionContext.h"
 #include "embedded/bind/BoundStatement.h"
 
 #include <cstdint>

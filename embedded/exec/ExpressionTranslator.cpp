@@ -17,15 +17,16 @@ std::vector<const Source*> scopeOf(const Source* source) {
 
 ExpressionTranslator::ExpressionTranslator(ExecutionContext& context, const Source* source,
                                            std::vector<Binding>& bindings)
-    : binder_(context, scopeOf(source), bindings) {}
+    : context_(context), binder_(context, scopeOf(source), bindings) {}
 
 ExpressionTranslator::ExpressionTranslator(ExecutionContext& context,
                                            std::vector<const Source*> scope,
                                            std::vector<Binding>& bindings)
-    : binder_(context, std::move(scope), bindings) {}
+    : context_(context), binder_(context, std::move(scope), bindings) {}
 
 Translated ExpressionTranslator::translate(const Expr& expr, const ExpressionRules& rules) {
     const BoundExpr bound = binder_.bind(expr, rules);
+    loadNamedSequences(context_);
     Translated result;
     result.sql = expressionText(bound);
     result.kind = bound.kind;

@@ -1,7 +1,8 @@
 // An Oracle expression to SQLite text against the tables of one query block: bound and checked
-// by the ExpressionBinder, then written by expressionText.
+// by the ExpressionBinder, its sequences loaded, then written by expressionText.
 #pragma once
 
+#include "ExecutionContext.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/Source.h"
 #include "embedded/bind/ValueKind.h"
@@ -32,6 +33,7 @@ public:
     Translated translate(const Expr& expr, const ExpressionRules& rules);
 
 private:
+    ExecutionContext& context_;
     ExpressionBinder binder_;
 };
 

@@ -1,7 +1,7 @@
 // Composite unique keys with some NULL columns, compared on the others as Oracle does.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "ExecutionContext.h"
 
 #include <string>
 #include <vector>

@@ -82,7 +82,8 @@ std::optional<std::string> compileError(ExecutionContext& context, const TableIn
             if (!table.column(column.name))
                 throw CompileFailure("PL/SQL: " + oracleMessage(ErrorKind::InvalidIdentifier,
                                                                 {"\"" + column.name + "\""}));
-        // Binding loads sequences into the session; a copy keeps the statement's own clean.
+        // Binding numbers the NEXTVAL references in the session; a copy keeps the statement's
+        // own numbering clean.
         SessionState scratchState = context.state;
         ExecutionContext scratch{context.db, context.catalog, scratchState};
         std::vector<Binding> bindings;

@@ -2,7 +2,7 @@
 // Oracle recompiles an invalid trigger) and applied to the row's new values in its SQLite text.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "ExecutionContext.h"
 
 #include <string>
 #include <vector>

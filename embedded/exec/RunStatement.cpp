@@ -7,6 +7,7 @@
 namespace dbupdate::embedded {
 
 StatementOutcome runStatement(ExecutionContext& context, BoundStatement& statement) {
+    loadNamedSequences(context);
     StatementOutcome outcome;
     std::visit(Overloaded{
                    [&](BoundSelect& select) { outcome.result = runSelect(context, select); },

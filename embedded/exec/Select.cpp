@@ -38,6 +38,7 @@ SelectPlan planSelect(ExecutionContext& context, const Select& select,
 }
 
 PreparedSelect prepareSelect(ExecutionContext& context, const BoundSelect& select) {
+    loadNamedSequences(context);
     PreparedSelect prepared;
     for (const auto& item : select.query.items)
         prepared.columns.push_back(item.heading);

@@ -1,6 +1,7 @@
 // A query bound and written as SQLite SQL, shared by SELECT, INSERT … SELECT, CTAS and subqueries.
 #pragma once
 
+#include "ExecutionContext.h"
 #include "embedded/bind/BoundQuery.h"
 #include "embedded/bind/ExpressionBinder.h"
 

@@ -1,7 +1,7 @@
 // Unique keys checked at the end of a statement, as Oracle checks them, not row by row.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "ExecutionContext.h"
 
 #include <functional>
 

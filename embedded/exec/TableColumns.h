@@ -1,7 +1,7 @@
 // Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
 #pragma once
 
-#include "embedded/bind/ExecutionContext.h"
+#include "ExecutionContext.h"
 #include "embedded/storage/SqlFunctions.h"
 
 #include <vector>

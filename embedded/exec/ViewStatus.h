@@ -1,6 +1,7 @@
 // Keeps each view's STATUS true after a definition changed what its query reads.
 #pragma once
 
+#include "ExecutionContext.h"
 #include "embedded/bind/BoundStatement.h"
 
 namespace dbupdate::embedded {

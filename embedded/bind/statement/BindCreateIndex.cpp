@@ -21,7 +21,7 @@ bool referencesColumn(const Expr& expr) {
 
 } // namespace
 
-BoundCreateIndex bindCreateIndex(ExecutionContext& context, const CreateIndex& create) {
+BoundCreateIndex bindCreateIndex(BindContext& context, const CreateIndex& create) {
     BoundCreateIndex bound;
     bound.syntax = &create;
     IndexInfo& index = bound.index;

@@ -12,7 +12,7 @@ constexpr std::int64_t smallestDescending = -999999999999999999;
 
 } // namespace
 
-BoundCreateSequence bindCreateSequence(ExecutionContext& context, const CreateSequence& create) {
+BoundCreateSequence bindCreateSequence(BindContext& context, const CreateSequence& create) {
     BoundCreateSequence bound;
     bound.syntax = &create;
     SequenceInfo& sequence = bound.sequence;

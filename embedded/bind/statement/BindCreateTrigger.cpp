@@ -25,7 +25,7 @@ const Expr* firstSequence(const Expr& expr) {
 
 } // namespace
 
-BoundCreateTrigger bindCreateTrigger(ExecutionContext& context, const CreateTrigger& create) {
+BoundCreateTrigger bindCreateTrigger(BindContext& context, const CreateTrigger& create) {
     BoundCreateTrigger bound;
     bound.syntax = &create;
     const TriggerDefinition& definition = create.definition;

@@ -30,7 +30,7 @@ bool reads(Catalog& catalog, const std::vector<Catalog::ObjectKey>& named,
 
 } // namespace
 
-BoundCreateView bindCreateView(ExecutionContext& context, const CreateView& create) {
+BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
     BoundCreateView bound;
     bound.syntax = &create;
     ViewInfo& view = bound.view;

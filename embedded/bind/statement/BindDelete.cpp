@@ -5,7 +5,7 @@
 
 namespace dbupdate::embedded {
 
-BoundDelete bindDelete(ExecutionContext& context, const Delete& remove) {
+BoundDelete bindDelete(BindContext& context, const Delete& remove) {
     BoundDelete bound;
     bound.syntax = &remove;
     refuseChangeThroughView(context, remove.table.table, {}, false);

@@ -7,7 +7,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-void bindTable(ExecutionContext& context, BoundDrop& bound) {
+void bindTable(BindContext& context, BoundDrop& bound) {
     bound.table = resolveTable(context, bound.syntax->name);
     const TableInfo& table = *bound.table;
     for (const auto& constraint : table.constraints) {
@@ -22,7 +22,7 @@ void bindTable(ExecutionContext& context, BoundDrop& bound) {
     }
 }
 
-void bindIndex(ExecutionContext& context, BoundDrop& bound) {
+void bindIndex(BindContext& context, BoundDrop& bound) {
     auto index = context.catalog.findIndex(bound.owner, bound.name);
     if (!index)
         throw EngineError(ErrorKind::IndexNotFound);
@@ -36,7 +36,7 @@ void bindIndex(ExecutionContext& context, BoundDrop& bound) {
 
 } // namespace
 
-BoundDrop bindDrop(ExecutionContext& context, const DropObject& drop) {
+BoundDrop bindDrop(BindContext& context, const DropObject& drop) {
     BoundDrop bound;
     bound.syntax = &drop;
     bound.owner = context.owner(drop.name);

@@ -12,7 +12,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-std::shared_ptr<const TableInfo> targetTable(ExecutionContext& context, const ObjectName& name) {
+std::shared_ptr<const TableInfo> targetTable(BindContext& context, const ObjectName& name) {
     if (auto table = context.catalog.findTable(context.owner(name), name.name.name))
         return table;
     if (!name.schema && DictionaryViews::find(name.name.name))
@@ -29,7 +29,7 @@ void checkValueCount(std::size_t values, std::size_t columns) {
 
 } // namespace
 
-BoundInsert bindInsert(ExecutionContext& context, const Insert& insert) {
+BoundInsert bindInsert(BindContext& context, const Insert& insert) {
     BoundInsert bound;
     bound.syntax = &insert;
     refuseChangeThroughView(context, insert.table.table, insert.columns, insert.columns.empty());

@@ -4,7 +4,7 @@
 
 namespace dbupdate::embedded {
 
-BoundSelect bindSelect(ExecutionContext& context, const Select& select) {
+BoundSelect bindSelect(BindContext& context, const Select& select) {
     BoundSelect bound;
     bound.syntax = &select;
     bound.query = bindQuery(context, select, bound.bindings, true);

@@ -3,7 +3,7 @@
 
 namespace dbupdate::embedded {
 
-BoundTarget bindTarget(ExecutionContext& context, const TableReference& reference) {
+BoundTarget bindTarget(BindContext& context, const TableReference& reference) {
     BoundTarget target;
     target.table = resolveTable(context, reference.table);
     std::optional<std::string> alias;

@@ -4,7 +4,7 @@
 
 namespace dbupdate::embedded {
 
-BoundTruncate bindTruncate(ExecutionContext& context, const Truncate& truncate) {
+BoundTruncate bindTruncate(BindContext& context, const Truncate& truncate) {
     BoundTruncate bound{&truncate, resolveTable(context, truncate.table)};
     const TableInfo& table = *bound.table;
     // Oracle refuses even when no child row exists; a key referenced only by the table's

@@ -9,7 +9,7 @@
 
 namespace dbupdate::embedded {
 
-BoundUpdate bindUpdate(ExecutionContext& context, const Update& update) {
+BoundUpdate bindUpdate(BindContext& context, const Update& update) {
     BoundUpdate bound;
     bound.syntax = &update;
     std::vector<Identifier> setColumns;

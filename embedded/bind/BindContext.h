@@ -1,0 +1,25 @@
+// What every binder works with: the catalogue, the session, and what the statement names.
+#pragma once
+
+#include "embedded/catalog/Catalog.h"
+#include "embedded/parse/SyntaxTree.h"
+#include "embedded/storage/SessionState.h"
+
+#include <set>
+#include <string>
+
+namespace dbupdate::embedded {
+
+struct BindContext {
+    Catalog& catalog;
+    SessionState& state;
+    // The sequences the statement's expressions name, for the executor to load before it runs.
+    std::set<SessionState::SequenceKey> namedSequences = {};
+
+    // The schema a name belongs to: its own, or the session's.
+    std::string owner(const ObjectName& name) const {
+        return name.schema ? name.schema->name : state.user;
+    }
+};
+
+} // namespace dbupdate::embedded
