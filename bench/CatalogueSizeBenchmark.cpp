@@ -1,6 +1,9 @@
 // DDL cost against the size of the catalogue: the engine's CREATE TABLE, CREATE INDEX and
 // ALTER TABLE ADD next to raw SQLite running the same statements on the same number of
-// unrelated tables (0 or 2,000, each with a key and an index), both in memory.
+// unrelated tables (0 or 2,000, each with a key and an index), both in memory, one transaction
+// a statement. SQLite cannot name the index of a key it declares with its table, so
+// rawDdlNamedKey also shows the table created as the engine must create it: the table, then
+// its key's named unique index, in one transaction.
 #include "embedded/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +46,14 @@ std::string rawSql(int kind, int k) {
     }
 }
 
+std::string rawSqlNamedKey(int kind, int k) {
+    if (kind != CreateTable)
+        return rawSql(kind, k);
+    const std::string table = "NEW" + std::to_string(k);
+    return "BEGIN; CREATE TABLE " + table + "(ID NUMERIC NOT NULL, NAME TEXT NOT NULL); " +
+           "CREATE UNIQUE INDEX PK_" + table + " ON " + table + "(ID); COMMIT";
+}
+
 void rawExec(sqlite3* db, const std::string& sql) {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
@@ -76,7 +87,7 @@ void engineDdl(benchmark::State& state) {
         state, [&](const std::string& sql) { session->execute(sql); }, engineSql);
 }
 
-void rawDdl(benchmark::State& state) {
+void rawDdlWith(benchmark::State& state, std::string (*sql)(int, int)) {
     sqlite3* db = nullptr;
     if (sqlite3_open(":memory:", &db) != SQLITE_OK)
         throw std::runtime_error("cannot open an in-memory SQLite database");
@@ -87,8 +98,16 @@ void rawDdl(benchmark::State& state) {
         rawExec(db, "CREATE INDEX IX_OTHER" + n + " ON OTHER" + n + "(CODE)");
     }
     timeStatements(
-        state, [&](const std::string& sql) { rawExec(db, sql); }, rawSql);
+        state, [&](const std::string& text) { rawExec(db, text); }, sql);
     sqlite3_close(db);
+}
+
+void rawDdl(benchmark::State& state) {
+    rawDdlWith(state, rawSql);
+}
+
+void rawDdlNamedKey(benchmark::State& state) {
+    rawDdlWith(state, rawSqlNamedKey);
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
@@ -101,6 +120,7 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(engineDdl)->Apply(sizes);
 BENCHMARK(rawDdl)->Apply(sizes);
+BENCHMARK(rawDdlNamedKey)->Apply(sizes);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The Oracle catalogue kept in the engine's own SQLite tables, with a cache of table layouts.
 #include "Catalog.h"
 
+#include "common/AsciiCase.h"
 #include "embedded/storage/StoredFormUpgrade.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ bool Catalog::hasSchema(SqliteDatabase& db) {
 }
 
 void Catalog::refresh() {
+    physicalNamesGiven_.clear();
     auto& version = db_.prepare("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
     StatementReset reset(version);
     const std::int64_t current = version.step() ? version.columnInt(0) : 0;
@@ -91,6 +93,16 @@ void Catalog::markChanged() {
 void Catalog::forget() {
     tables_.clear();
     cachedVersion_.reset();
+}
+
+void Catalog::updateCached(const std::string& owner, const std::string& name,
+                           const std::function<void(TableInfo&)>& change) {
+    const auto cached = tables_.find(std::make_pair(owner, name));
+    if (cached == tables_.end())
+        return;
+    auto table = std::make_shared<TableInfo>(*cached->second);
+    change(*table);
+    cached->second = std::move(table);
 }
 
 std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
@@ -151,10 +163,17 @@ std::string Catalog::uniquePhysicalName(const std::string& candidate) {
     for (int attempt = 1;; ++attempt) {
         const std::string name =
             attempt == 1 ? candidate : candidate + "#" + std::to_string(attempt);
+        const bool given = std::any_of(
+            physicalNamesGiven_.begin(), physicalNamesGiven_.end(),
+            [&](const std::string& other) { return equalsIgnoringAsciiCase(other, name); });
+        if (given)
+            continue;
         StatementReset reset(row);
         row.bind(1, name);
-        if (!row.step())
+        if (!row.step()) {
+            physicalNamesGiven_.push_back(name);
             return name;
+        }
     }
 }
 

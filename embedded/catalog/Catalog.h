@@ -4,6 +4,7 @@
 #include "CatalogObjects.h"
 #include "embedded/storage/SqliteDatabase.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,12 +58,16 @@ public:
     // SYS_Cnnnnnn, free in `owner` and not among the names `pending` in the same statement.
     std::string nextSystemName(const std::string& owner,
                                const std::vector<std::string>& pending = {});
+    // An SQLite table or index name that is free, also of the names handed out before in the
+    // same statement, whose objects may not be created yet.
     std::string uniquePhysicalName(const std::string& candidate);
     // The SQLite column for a new column `name` next to `existing`.
     static std::string physicalColumnName(const std::vector<ColumnInfo>& existing,
                                           const std::string& name);
 
-    // Writing; each call is one part of the running statement's transaction.
+    // Writing; each call is one part of the running statement's transaction. Adding a table,
+    // a constraint or an index also brings the cached layout of its table up to date, as it
+    // would be read back, so that a statement building a table need not read it again.
     void addUser(const std::string& user, const std::string& passwordHash);
     // Keeps a decoy stored before (by another process) rather than replacing it.
     void storeDecoyPasswordHash(const std::string& hash);
@@ -114,13 +119,18 @@ private:
     void loadIndexes(TableInfo& table);
     void loadTriggers(TableInfo& table);
     ConstraintInfo readConstraint(SqliteStatement& row);
+    void addConstraintRows(const ConstraintInfo& constraint);
     void readConstraintColumns(ConstraintInfo& constraint);
     std::int64_t nextCounter(const std::string& name);
+    // Replaces the cached layout of `owner`.`name`, when there is one, by `change` of a copy.
+    void updateCached(const std::string& owner, const std::string& name,
+                      const std::function<void(TableInfo&)>& change);
 
     SqliteDatabase& db_;
     const std::string& now_;
     std::optional<std::int64_t> cachedVersion_;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
+    std::vector<std::string> physicalNamesGiven_;
 };
 
 } // namespace dbupdate::embedded

@@ -1,6 +1,7 @@
 // The catalogue of constraints and their columns.
 #include "Catalog.h"
 
+#include <algorithm>
 #include <string>
 
 namespace dbupdate::embedded {
@@ -85,6 +86,32 @@ std::vector<ConstraintInfo> Catalog::referencingKeys(const std::string& owner,
 }
 
 void Catalog::addConstraint(const ConstraintInfo& constraint) {
+    addConstraintRows(constraint);
+    // The fields stored for its type, as readConstraint gives them back.
+    ConstraintInfo stored = constraint;
+    const char type = constraint.type;
+    if (type != 'C')
+        stored.searchCondition.clear();
+    if (type != 'R') {
+        stored.referencedOwner.clear();
+        stored.referencedConstraint.clear();
+        stored.referencedTable.clear();
+    }
+    if (type != 'P' && type != 'U')
+        stored.indexName.clear();
+    if (stored.referencedColumns.size() > stored.columns.size())
+        stored.referencedColumns.resize(stored.columns.size());
+    updateCached(constraint.owner, constraint.table, [&](TableInfo& table) {
+        if (type == 'P' || stored.isNotNull())
+            for (auto& column : table.columns)
+                if (std::find(stored.columns.begin(), stored.columns.end(), column.name) !=
+                    stored.columns.end())
+                    column.notNull = true;
+        table.constraints.push_back(std::move(stored));
+    });
+}
+
+void Catalog::addConstraintRows(const ConstraintInfo& constraint) {
     {
         auto& insert = db_.prepare("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
                                    "?7, ?8, ?9, ?10, ?11, ?12, ?13)");

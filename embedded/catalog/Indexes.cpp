@@ -94,6 +94,8 @@ void Catalog::addIndex(const IndexInfo& index) {
             .bind(6, std::string_view{index.columns[i].descending ? "DESC" : "ASC"})
             .run();
     }
+    updateCached(index.tableOwner, index.table,
+                 [&](TableInfo& table) { table.indexes.push_back(index); });
 }
 
 void Catalog::removeIndex(const std::string& owner, const std::string& name) {

@@ -108,8 +108,20 @@ void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
             .bind(9, now_)
             .run();
     }
-    for (const auto& column : table.columns)
+    auto stored = std::make_shared<TableInfo>();
+    stored->owner = table.owner;
+    stored->name = table.name;
+    stored->physical = table.physical;
+    for (const auto& column : table.columns) {
         addColumn(table.owner, table.name, column);
+        ColumnInfo read = column;
+        read.type = ColumnType::fromDictionary(column.type.dataType(), column.type.dataLength(),
+                                               column.type.dataPrecision(), column.type.dataScale(),
+                                               column.type.charLength(), column.type.charUsed());
+        read.notNull = false;
+        stored->columns.push_back(std::move(read));
+    }
+    tables_[std::make_pair(table.owner, table.name)] = std::move(stored);
 }
 
 void Catalog::markSegmentCreated(const std::string& owner, const std::string& name) {

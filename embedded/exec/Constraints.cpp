@@ -110,7 +110,8 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
     key.enforcer = index.physical;
 }
 
-void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key) {
+void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
+            ExistingRows rows) {
     for (const auto& column : key.columns)
         if (table.column(column)->type.isLong())
             throw EngineError(ErrorKind::LongKeyColumn);
@@ -120,6 +121,10 @@ void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& k
         if ((existing.type == 'P' || existing.type == 'U') &&
             sameSet(existing.columns, key.columns))
             throw EngineError(ErrorKind::KeyExists);
+    }
+    if (rows == ExistingRows::None) {
+        provideKeyIndex(context, table, key);
+        return;
     }
     const std::string physical = quoteSqlName(table.physical);
     if (key.type == 'P') {
@@ -192,7 +197,7 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
 }
 
 void addForeignKey(ExecutionContext& context, const TableInfo& child,
-                   const ConstraintDefinition& definition, ConstraintInfo& key) {
+                   const ConstraintDefinition& definition, ConstraintInfo& key, ExistingRows rows) {
     auto parent = resolveTable(context, definition.referencedTable);
     if (parent->owner == child.owner && parent->name == child.name)
         parent = context.catalog.findTable(child.owner, child.name);
@@ -227,6 +232,10 @@ void addForeignKey(ExecutionContext& context, const TableInfo& child,
     key.referencedConstraint = parentKey->name;
     key.referencedTable = parent->name;
 
+    if (rows == ExistingRows::None) {
+        createForeignKeyTriggers(context, child, *parent, key);
+        return;
+    }
     std::string orphan = "SELECT 1 FROM " + quoteSqlName(child.physical) + " AS child WHERE ";
     std::string match;
     for (std::size_t i = 0; i < key.columns.size(); ++i) {
@@ -261,7 +270,7 @@ std::string constraintName(ExecutionContext& context, const std::string& owner,
 
 void addConstraint(ExecutionContext& context, const TableInfo& table,
                    const ConstraintDefinition& definition, const std::string& name,
-                   bool generatedName) {
+                   bool generatedName, ExistingRows rows) {
     ConstraintInfo key;
     key.owner = table.owner;
     key.name = name;
@@ -275,7 +284,8 @@ void addConstraint(ExecutionContext& context, const TableInfo& table,
         const ColumnInfo* column = table.column(key.columns[0]);
         if (column->notNull)
             throw EngineError(ErrorKind::AlreadyNotNull);
-        if (exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
+        if (rows == ExistingRows::Possible &&
+            exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
                                 quoteSqlName(column->physical) + " IS NULL LIMIT 1"))
             throw EngineError(ErrorKind::NullsFound, {reportName(table.owner, name)});
         break;
@@ -283,11 +293,11 @@ void addConstraint(ExecutionContext& context, const TableInfo& table,
     case Type::PrimaryKey:
     case Type::Unique:
         key.type = definition.type == Type::PrimaryKey ? 'P' : 'U';
-        addKey(context, table, key);
+        addKey(context, table, key, rows);
         break;
     case Type::ForeignKey:
         key.type = 'R';
-        addForeignKey(context, table, definition, key);
+        addForeignKey(context, table, definition, key, rows);
         break;
     case Type::Check:
         addCheckConstraint(context, table, definition, key);

@@ -14,10 +14,13 @@ std::string constraintName(ExecutionContext& context, const std::string& owner,
                            const std::optional<Identifier>& written,
                            const std::vector<std::string>& pending);
 
+// Whether the table may hold rows a new constraint must be checked against.
+enum class ExistingRows { Possible, None };
+
 // Adds `definition` (already named) to `table`, checking the rows already there.
 void addConstraint(ExecutionContext& context, const TableInfo& table,
                    const ConstraintDefinition& definition, const std::string& name,
-                   bool generatedName);
+                   bool generatedName, ExistingRows rows = ExistingRows::Possible);
 
 // Removes a constraint with what enforces it. `cascade` also drops the foreign keys that
 // refer to a key; without it they make it ORA-02273.

@@ -42,6 +42,8 @@ void runCreateIndex(ExecutionContext& context, const BoundCreateIndex& create) {
                             grouping + " HAVING COUNT(*) > 1 LIMIT 1"))
         throw EngineError(ErrorKind::UniqueIndexDuplicates);
     index.physical = context.catalog.uniquePhysicalName(index.owner + "." + index.name);
+    // The catalogue rows go in before SQLite re-prepares its statements for the new index.
+    HeldSchemaChanges held(context.db);
     context.db.exec(std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
                     quoteSqlName(index.physical) + " ON " + physicalTable + "(" + keys + ")");
     context.catalog.addIndex(index);
@@ -51,6 +53,7 @@ void runCreateIndex(ExecutionContext& context, const BoundCreateIndex& create) {
             addPartlyNullIndex(context, table.physical, index.physical, columnKeys,
                                index.owner + "." + index.name);
     }
+    held.release();
 }
 
 } // namespace dbupdate::embedded

@@ -131,8 +131,11 @@ void runCreateTable(ExecutionContext& context, const CreateTable& create) {
     for (const auto& definition : create.columns)
         table.columns.push_back(makeColumn(context, table.columns, definition,
                                            static_cast<int>(table.columns.size() + 1)));
-    createPhysicalTable(context, table);
     registerTable(context, table, create.physical);
+    // The table, its key indexes and its guards reach SQLite together at the end; until then
+    // the new table has no rows for its constraints to check.
+    HeldSchemaChanges held(context.db);
+    createPhysicalTable(context, table);
 
     // System names follow the order of the text; keys go in before the references to them.
     std::vector<NamedConstraint> constraints;
@@ -166,11 +169,15 @@ void runCreateTable(ExecutionContext& context, const CreateTable& create) {
         for (const auto& named : constraints) {
             if (named.definition->type != type)
                 continue;
-            context.catalog.forget();
+            // A condition is tried on the SQLite table, which must be there for it.
+            if (type == Type::Check)
+                held.release();
             auto current = context.catalog.findTable(table.owner, table.name);
-            addConstraint(context, *current, *named.definition, named.name, named.generated);
+            addConstraint(context, *current, *named.definition, named.name, named.generated,
+                          ExistingRows::None);
         }
     }
+    held.release();
 }
 
 } // namespace dbupdate::embedded

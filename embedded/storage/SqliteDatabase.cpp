@@ -5,6 +5,7 @@
 #include "SqliteError.h"
 
 #include <sqlite3.h>
+#include <utility>
 
 namespace dbupdate::embedded {
 
@@ -37,6 +38,10 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 void SqliteDatabase::exec(std::string_view sql) {
+    if (heldSchemaChanges_) {
+        heldSchemaChanges_->append(sql).append(";\n");
+        return;
+    }
     const std::string text{sql};
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
@@ -68,6 +73,24 @@ void SqliteDatabase::trimCache() {
 
 std::int64_t SqliteDatabase::changes() const {
     return sqlite3_changes64(db_);
+}
+
+HeldSchemaChanges::HeldSchemaChanges(SqliteDatabase& db) : db_(db) {
+    if (!db_.heldSchemaChanges_)
+        db_.heldSchemaChanges_ = &queued_;
+}
+
+HeldSchemaChanges::~HeldSchemaChanges() {
+    if (db_.heldSchemaChanges_ == &queued_)
+        db_.heldSchemaChanges_ = nullptr;
+}
+
+void HeldSchemaChanges::release() {
+    if (db_.heldSchemaChanges_ != &queued_)
+        return;
+    db_.heldSchemaChanges_ = nullptr;
+    if (!queued_.empty())
+        db_.exec(std::exchange(queued_, {}));
 }
 
 std::string quoteSqlName(std::string_view name) {

@@ -21,7 +21,8 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    // Runs one or more statements without results.
+    // Runs one or more statements without results; while a HeldSchemaChanges is open, only
+    // queues them.
     void exec(std::string_view sql);
 
     // A cached prepared statement, reset and ready to bind. Stays owned by the cache.
@@ -38,8 +39,31 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    friend class HeldSchemaChanges;
+
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
+    std::string* heldSchemaChanges_ = nullptr;
+};
+
+// Queues what exec() runs until release(), so that the catalogue statements of one DDL are
+// prepared once rather than again after each of its SQLite schema changes: SQLite re-prepares
+// every statement of the connection after one. The caller reads nothing the queued statements
+// create before releasing them; what is still queued when the scope ends goes with the failed
+// statement.
+class HeldSchemaChanges {
+public:
+    explicit HeldSchemaChanges(SqliteDatabase& db);
+    ~HeldSchemaChanges();
+    HeldSchemaChanges(const HeldSchemaChanges&) = delete;
+    HeldSchemaChanges& operator=(const HeldSchemaChanges&) = delete;
+
+    // Runs the queued statements in order; exec() runs at once from then on.
+    void release();
+
+private:
+    SqliteDatabase& db_;
+    std::string queued_;
 };
 
 // Resets a cached statement when the scope ends, so it never holds a read open.
