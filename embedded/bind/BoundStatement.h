@@ -5,6 +5,8 @@
 
 #include "BindContext.h"
 #include "Binding.h"
+#include "BoundBlock.h"
+#include "BoundConstraint.h"
 #include "BoundExpression.h"
 #include "BoundQuery.h"
 #include "Source.h"
@@ -67,10 +69,36 @@ struct BoundDelete {
 
 struct BoundCreateTable {
     const CreateTable* syntax = nullptr;
+    TableInfo table; // its owner, name and columns; its SQLite name the executor's
+    std::string tablespace;
+    std::vector<BoundConstraint> constraints; // in the order they are added
+    // AS SELECT: the query, and the columns that copy a NOT NULL column.
+    std::optional<BoundQuery> asSelect;
+    std::vector<Binding> bindings;
+    std::vector<std::string> notNullColumns;
+};
+
+// One MODIFY of ALTER TABLE: the column as it will be, and how its NOT NULL changes.
+struct BoundModification {
+    const ColumnModification* syntax = nullptr;
+    ColumnInfo column;                      // its type and default as modified
+    std::optional<ColumnType> previousType; // when the type changes
+    std::optional<BoundConstraint> notNull; // NOT NULL added
+    std::optional<ConstraintInfo> nullable; // NULL: the NOT NULL constraint dropped
 };
 
 struct BoundAlterTable {
     const AlterTable* syntax = nullptr;
+    std::shared_ptr<const TableInfo> table;
+    std::vector<ColumnInfo> addedColumns;     // ADD: the new columns, numbered on
+    std::vector<bool> mandatory;              // ADD: which need a value in every row
+    std::vector<BoundConstraint> constraints; // ADD: the columns' constraints, or the one added
+    std::vector<std::string> droppedColumns;  // DROP COLUMN
+    // DROP COLUMN: the constraints that go with the columns; DROP CONSTRAINT and DROP PRIMARY
+    // KEY: the one dropped.
+    std::vector<ConstraintInfo> droppedConstraints;
+    std::vector<BoundModification> modifications; // MODIFY, in the written order
+    const ColumnInfo* renamedColumn = nullptr;    // RENAME COLUMN
 };
 
 // DROP TABLE, INDEX, SEQUENCE or TRIGGER: the object found, and what goes with it.
@@ -119,10 +147,6 @@ struct BoundCreateView {
     const CreateView* syntax = nullptr;
     ViewInfo view;
     std::vector<Catalog::ObjectKey> dependencies;
-};
-
-struct BoundBlock {
-    const Block* syntax = nullptr;
 };
 
 // COMMIT, ROLLBACK [TO savepoint], SAVEPOINT: run by the session's transaction.

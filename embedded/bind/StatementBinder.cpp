@@ -20,8 +20,8 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const Insert& insert) { result.bound = bindInsert(context, insert); },
             [&](const Update& update) { result.bound = bindUpdate(context, update); },
             [&](const Delete& remove) { result.bound = bindDelete(context, remove); },
-            [&](const CreateTable& create) { result.bound = BoundCreateTable{&create}; },
-            [&](const AlterTable& alter) { result.bound = BoundAlterTable{&alter}; },
+            [&](const CreateTable& create) { result.bound = bindCreateTable(context, create); },
+            [&](const AlterTable& alter) { result.bound = bindAlterTable(context, alter); },
             [&](const DropObject& drop) { result.bound = bindDrop(context, drop); },
             [&](const CreateIndex& create) { result.bound = bindCreateIndex(context, create); },
             [&](const CreateSequence& create) {
@@ -29,7 +29,7 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             },
             [&](const CreateTrigger& create) { result.bound = bindCreateTrigger(context, create); },
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
-            [&](const Block& block) { result.bound = BoundBlock{&block}; },
+            [&](const Block& block) { result.bound = bindBlock(context, block); },
             [&](const CreateView& create) { result.bound = bindCreateView(context, create); },
             [&](const Commit&) {
                 result.bound = BoundTransactionControl{Action::Commit, {}};

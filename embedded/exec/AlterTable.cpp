@@ -4,8 +4,6 @@
 #include "PartlyNullKeys.h"
 #include "RowTriggers.h"
 #include "TableColumns.h"
-#include "embedded/bind/ColumnList.h"
-#include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/ValueText.h"
 
@@ -59,23 +57,12 @@ std::string defaultLiteral(ExecutionContext& context, const TableInfo& table,
     }
 }
 
-void addColumns(ExecutionContext& context, const TableInfo& table, const AlterTable& alter) {
-    for (const auto& definition : alter.columns)
-        if (table.column(definition.name.name))
-            throw EngineError(ErrorKind::ColumnExists, {}, definition.name.position);
-    checkNewColumns(table.columns, alter.columns);
+void addColumns(ExecutionContext& context, const BoundAlterTable& alter) {
+    const TableInfo& table = *alter.table;
     const bool filled = hasRows(context, table);
-    std::vector<ColumnInfo> columns = table.columns;
-    for (const auto& definition : alter.columns) {
-        ColumnInfo column =
-            makeColumn(context, columns, definition, static_cast<int>(columns.size() + 1));
-        const bool mandatory =
-            std::any_of(definition.constraints.begin(), definition.constraints.end(),
-                        [](const ConstraintDefinition& c) {
-                            return c.type == ConstraintDefinition::Type::NotNull ||
-                                   c.type == ConstraintDefinition::Type::PrimaryKey;
-                        });
-        if (mandatory && filled && !column.defaultText)
+    for (std::size_t i = 0; i < alter.addedColumns.size(); ++i) {
+        const ColumnInfo& column = alter.addedColumns[i];
+        if (alter.mandatory[i] && filled && !column.defaultText)
             throw EngineError(ErrorKind::MandatoryColumnOnFilledTable);
         std::string sql = "ALTER TABLE " + quoteSqlName(table.physical) + " ADD COLUMN " +
                           physicalDeclaration(column);
@@ -86,26 +73,8 @@ void addColumns(ExecutionContext& context, const TableInfo& table, const AlterTa
         }
         context.db.exec(sql);
         context.catalog.addColumn(table.owner, table.name, column);
-        columns.push_back(column);
     }
-    std::vector<std::pair<const ConstraintDefinition*, std::string>> constraints;
-    std::vector<std::string> names;
-    // A generated name never takes one the text gives a later constraint.
-    std::vector<std::string> reserved;
-    for (const auto& definition : alter.columns)
-        for (const auto& constraint : definition.constraints)
-            if (constraint.name)
-                reserved.push_back(constraint.name->name);
-    for (const auto& definition : alter.columns)
-        for (const auto& constraint : definition.constraints) {
-            names.push_back(constraint.name
-                                ? constraintName(context, table.owner, constraint.name, names)
-                                : context.catalog.nextSystemName(table.owner, reserved));
-            reserved.push_back(names.back());
-            constraints.emplace_back(&constraint, names.back());
-        }
-    for (const auto& [definition, name] : constraints)
-        addConstraint(context, *reload(context, table), *definition, name, !definition->name);
+    addConstraints(context, table, alter.constraints);
 }
 
 // A trigger whose text names a column that goes or changes its name no longer compiles; it is
@@ -121,30 +90,11 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-void dropColumns(ExecutionContext& context, const TableInfo& table, const AlterTable& alter) {
-    std::vector<std::string> dropped;
-    for (const ColumnInfo* column : bindColumnList(table, alter.names))
-        dropped.push_back(column->name);
-    if (dropped.size() == table.columns.size())
-        throw EngineError(ErrorKind::DropAllColumns);
-    std::vector<const ConstraintInfo*> goingWith;
-    for (const auto& constraint : table.constraints) {
-        const bool touched =
-            std::any_of(constraint.columns.begin(), constraint.columns.end(),
-                        [&](const std::string& c) { return contains(dropped, c); });
-        if (!touched)
-            continue;
-        if ((constraint.type == 'P' || constraint.type == 'U') &&
-            !context.catalog.referencingKeys(constraint.owner, constraint.name).empty())
-            throw EngineError(ErrorKind::ParentKeyColumn);
-        const bool whole = std::all_of(constraint.columns.begin(), constraint.columns.end(),
-                                       [&](const std::string& c) { return contains(dropped, c); });
-        if (!whole)
-            throw EngineError(ErrorKind::MultiColumnConstraint);
-        goingWith.push_back(&constraint);
-    }
-    for (const auto* constraint : goingWith)
-        dropConstraint(context, table, *constraint, false);
+void dropColumns(ExecutionContext& context, const BoundAlterTable& alter) {
+    const TableInfo& table = *alter.table;
+    const std::vector<std::string>& dropped = alter.droppedColumns;
+    for (const auto& constraint : alter.droppedConstraints)
+        dropConstraint(context, table, constraint);
     auto current = reload(context, table);
     for (const auto& index : current->indexes) {
         const bool touched =
@@ -197,13 +147,6 @@ bool widensNumber(const ColumnType& from, const ColumnType& to) {
 // numbers; an empty column that stops being FLOAT gets a new SQLite column instead.
 void replacePhysicalColumn(ExecutionContext& context, const TableInfo& table,
                            const ColumnInfo& column, const ColumnType& type) {
-    for (const auto& index : table.indexes)
-        for (const auto& key : index.columns)
-            if (key.column == column.name)
-                throw EngineError(ErrorKind::Unimplemented);
-    for (const auto& constraint : table.constraints)
-        if (constraint.type != 'C' && contains(constraint.columns, column.name))
-            throw EngineError(ErrorKind::Unimplemented);
     const std::string physical = quoteSqlName(table.physical);
     context.db.exec("ALTER TABLE " + physical + " DROP COLUMN " + quoteSqlName(column.physical));
     ColumnInfo replacement = column;
@@ -211,14 +154,13 @@ void replacePhysicalColumn(ExecutionContext& context, const TableInfo& table,
     context.db.exec("ALTER TABLE " + physical + " ADD COLUMN " + physicalDeclaration(replacement));
 }
 
-void changeType(ExecutionContext& context, const TableInfo& table, ColumnInfo& column,
+// What the rows refuse of a new type: values of another family, or too long or too precise.
+void changeType(ExecutionContext& context, const TableInfo& table, const ColumnInfo& column,
                 const ColumnType& type) {
-    if (column.type == type)
-        return;
     const std::string physical = quoteSqlName(column.physical);
     const bool filled = hasRows(context, table, physical + " IS NOT NULL");
-    if (column.type.isLong() || type.isLong()) {
-        if (filled || column.type.isLong())
+    if (type.isLong()) {
+        if (filled)
             throw EngineError(ErrorKind::Unimplemented);
     } else if (filled && family(column.type) != family(type)) {
         throw EngineError(ErrorKind::ColumnNotEmptyForType);
@@ -235,59 +177,29 @@ void changeType(ExecutionContext& context, const TableInfo& table, ColumnInfo& c
     }
     if (column.type.kind == Kind::Float && type.kind != Kind::Float)
         replacePhysicalColumn(context, table, column, type);
-    column.type = type;
 }
 
 void modifyColumn(ExecutionContext& context, const TableInfo& table,
-                  const ColumnModification& modification) {
-    const ColumnInfo* found = table.column(modification.name.name);
-    if (!found)
-        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + modification.name.name + "\""},
-                          modification.name.position);
-    ColumnInfo column = *found;
-    if (modification.type)
-        changeType(context, table, column, *modification.type);
-    if (modification.defaultValue) {
-        checkDefaultValue(context, *modification.defaultValue);
-        column.defaultText = modification.defaultText;
+                  const BoundModification& modification) {
+    if (modification.previousType) {
+        ColumnInfo previous = modification.column;
+        previous.type = *modification.previousType;
+        changeType(context, table, previous, modification.column.type);
     }
-    context.catalog.updateColumn(table.owner, table.name, column);
-    if (!modification.notNull)
-        return;
-    if (*modification.notNull) {
-        if (column.notNull)
-            throw EngineError(ErrorKind::AlreadyNotNull);
-        ConstraintDefinition definition;
-        definition.type = ConstraintDefinition::Type::NotNull;
-        definition.name = modification.constraintName;
-        definition.columns.push_back(modification.name);
-        const std::string name =
-            constraintName(context, table.owner, modification.constraintName, {});
-        addConstraint(context, *reload(context, table), definition, name,
-                      !modification.constraintName);
-        return;
+    context.catalog.updateColumn(table.owner, table.name, modification.column);
+    if (modification.notNull) {
+        const auto& written = modification.notNull->writtenName;
+        const std::string name = written ? *written : context.catalog.nextSystemName(table.owner);
+        addConstraint(context, *reload(context, table), *modification.notNull, name);
+    } else if (modification.nullable) {
+        dropConstraint(context, table, *modification.nullable);
     }
-    bool removed = false;
-    for (const auto& constraint : table.constraints) {
-        if (constraint.type == 'P' && contains(constraint.columns, column.name))
-            throw EngineError(ErrorKind::AlreadyNullable);
-        if (constraint.isNotNull() && constraint.columns == std::vector{column.name}) {
-            dropConstraint(context, table, constraint, false);
-            removed = true;
-        }
-    }
-    if (!removed)
-        throw EngineError(ErrorKind::AlreadyNullable);
 }
 
-void renameColumn(ExecutionContext& context, const TableInfo& table, const AlterTable& alter) {
-    const Identifier& from = alter.names[0];
-    const Identifier& to = alter.names[1];
-    const ColumnInfo* column = table.column(from.name);
-    if (!column)
-        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + from.name + "\""}, from.position);
-    if (table.column(to.name))
-        throw EngineError(ErrorKind::DuplicateColumn, {}, to.position);
+void renameColumn(ExecutionContext& context, const BoundAlterTable& alter) {
+    const TableInfo& table = *alter.table;
+    const ColumnInfo* column = alter.renamedColumn;
+    const Identifier& to = alter.syntax->names[1];
     std::vector<ColumnInfo> others;
     for (const auto& other : table.columns)
         if (other.name != column->name)
@@ -300,51 +212,33 @@ void renameColumn(ExecutionContext& context, const TableInfo& table, const Alter
     context.catalog.renameColumn(table.owner, table.name, column->name, to.name, physical);
 }
 
-const ConstraintInfo& namedConstraint(const TableInfo& table, const Identifier& name) {
-    for (const auto& constraint : table.constraints)
-        if (constraint.name == name.name)
-            return constraint;
-    throw EngineError(ErrorKind::ConstraintNotFound, {}, name.position);
-}
-
 } // namespace
 
-void runAlterTable(ExecutionContext& context, const AlterTable& alter) {
-    auto table = resolveTable(context, alter.table);
-    switch (alter.action) {
+void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter) {
+    const TableInfo& table = *alter.table;
+    switch (alter.syntax->action) {
     case Action::AddColumns:
-        addColumns(context, *table, alter);
+        addColumns(context, alter);
         break;
-    case Action::AddConstraint: {
-        const std::string name = constraintName(context, table->owner, alter.constraint.name, {});
-        addConstraint(context, *table, alter.constraint, name, !alter.constraint.name);
+    case Action::AddConstraint:
+        addConstraints(context, table, alter.constraints);
         break;
-    }
     case Action::DropColumns:
-        dropColumns(context, *table, alter);
+        dropColumns(context, alter);
         break;
     case Action::DropConstraint:
-        dropConstraint(context, *table, namedConstraint(*table, alter.names[0]), false);
+    case Action::DropPrimaryKey:
+        dropConstraint(context, table, alter.droppedConstraints.front());
         break;
-    case Action::DropPrimaryKey: {
-        const ConstraintInfo* key = table->primaryKey();
-        if (!key)
-            throw EngineError(ErrorKind::NoPrimaryKeyToDrop);
-        dropConstraint(context, *table, *key, false);
-        break;
-    }
     case Action::ModifyColumns:
         for (const auto& modification : alter.modifications)
-            modifyColumn(context, *reload(context, *table), modification);
+            modifyColumn(context, *reload(context, table), modification);
         break;
     case Action::RenameColumn:
-        renameColumn(context, *table, alter);
+        renameColumn(context, alter);
         break;
     case Action::RenameTable:
-        // The new name joins the table's namespace; its own old name counts as taken too.
-        if (context.catalog.objectNameUsed(table->owner, alter.names[0].name))
-            throw EngineError(ErrorKind::NameInUse, {}, alter.names[0].position);
-        context.catalog.renameTable(table->owner, table->name, alter.names[0].name);
+        context.catalog.renameTable(table.owner, table.name, alter.syntax->names[0].name);
         break;
     }
 }

@@ -18,29 +18,6 @@ std::string guardName(const ConstraintInfo& check, const char* suffix) {
     return "check:" + check.owner + "." + check.name + suffix;
 }
 
-// Oracle allows neither session values, sequences nor subqueries in a check condition.
-void collectColumns(const Expr& expr, std::vector<std::string>& columns) {
-    if (expr.subquery)
-        throw EngineError(ErrorKind::SubqueryNotAllowed, {}, expr.begin);
-    switch (expr.kind) {
-    case Expr::Kind::Pseudo:
-        throw EngineError(ErrorKind::CheckSystemVariable, {}, expr.begin);
-    case Expr::Kind::Sequence:
-        throw EngineError(ErrorKind::SequenceNotAllowed, {}, expr.begin);
-    case Expr::Kind::Subquery:
-    case Expr::Kind::Exists:
-        throw EngineError(ErrorKind::SubqueryNotAllowed, {}, expr.begin);
-    case Expr::Kind::Column:
-        if (std::find(columns.begin(), columns.end(), expr.names.back().name) == columns.end())
-            columns.push_back(expr.names.back().name);
-        break;
-    default:
-        break;
-    }
-    for (const auto& arg : expr.args)
-        collectColumns(*arg, columns);
-}
-
 std::string literalSql(const Binding& binding) {
     if (const auto* integer = std::get_if<std::int64_t>(&binding))
         return std::to_string(*integer);
@@ -97,30 +74,11 @@ std::string conditionSql(ExecutionContext& context, const TableInfo& table, cons
 
 } // namespace
 
-std::vector<std::string> checkConditionColumns(const Expr& condition) {
-    std::vector<std::string> columns;
-    collectColumns(condition, columns);
-    return columns;
-}
-
-void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
-                        const ConstraintDefinition& definition, ConstraintInfo& check) {
-    check.type = 'C';
-    check.searchCondition = definition.conditionText;
-    const std::vector<std::string> referenced = checkConditionColumns(*definition.condition);
-    for (const auto& name : referenced)
-        if (!table.column(name))
-            throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name + "\""});
-    // Written on a column, it may name that column only.
-    if (!check.columns.empty() &&
-        std::any_of(referenced.begin(), referenced.end(),
-                    [&](const std::string& name) { return name != check.columns[0]; }))
-        throw EngineError(ErrorKind::CheckOtherColumns);
-    if (check.columns.empty())
-        check.columns = referenced;
+void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+                        const ConstraintInfo& check) {
     const std::string physical = quoteSqlName(table.physical);
     // Rows where the condition is unknown (NULL) satisfy it, as in Oracle.
-    const std::string present = conditionSql(context, table, *definition.condition, "");
+    const std::string present = conditionSql(context, table, condition, "");
     {
         auto& violating = context.db.prepare("SELECT 1 FROM " + physical + " WHERE NOT (" +
                                              present + ") LIMIT 1");
@@ -128,7 +86,7 @@ void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
         if (violating.step())
             throw EngineError(ErrorKind::CheckInvalid, {check.owner + "." + check.name});
     }
-    const std::string row = conditionSql(context, table, *definition.condition, "NEW.");
+    const std::string row = conditionSql(context, table, condition, "NEW.");
     const std::string raise =
         " BEGIN SELECT " +
         raiseErrorSql(ErrorKind::CheckViolated, {check.owner + "." + check.name}) + "; END";

@@ -3,8 +3,6 @@
 
 #include "CheckConstraints.h"
 #include "PartlyNullKeys.h"
-#include "embedded/bind/ColumnList.h"
-#include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
@@ -15,17 +13,8 @@ namespace dbupdate::embedded {
 
 namespace {
 
-using Type = ConstraintDefinition::Type;
-
 std::string reportName(const std::string& owner, const std::string& name) {
     return owner + "." + name;
-}
-
-std::vector<std::string> columnNames(const TableInfo& table, const std::vector<Identifier>& names) {
-    std::vector<std::string> columns;
-    for (const ColumnInfo* column : bindColumnList(table, names))
-        columns.push_back(column->name);
-    return columns;
 }
 
 std::vector<std::string> physicalColumns(const TableInfo& table,
@@ -85,8 +74,6 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
         context.catalog.addUniqueKey(key.enforcer, reportName(owner, key.name));
         return;
     }
-    if (context.catalog.findIndex(owner, key.name))
-        throw EngineError(ErrorKind::NameInUse);
     IndexInfo index;
     index.owner = owner;
     index.name = key.name;
@@ -112,16 +99,6 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
 
 void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
             ExistingRows rows) {
-    for (const auto& column : key.columns)
-        if (table.column(column)->type.isLong())
-            throw EngineError(ErrorKind::LongKeyColumn);
-    for (const auto& existing : table.constraints) {
-        if (key.type == 'P' && existing.type == 'P')
-            throw EngineError(ErrorKind::SecondPrimaryKey);
-        if ((existing.type == 'P' || existing.type == 'U') &&
-            sameSet(existing.columns, key.columns))
-            throw EngineError(ErrorKind::KeyExists);
-    }
     if (rows == ExistingRows::None) {
         provideKeyIndex(context, table, key);
         return;
@@ -143,17 +120,6 @@ void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& k
                                           : ErrorKind::UniqueKeyInvalid,
                           {reportName(table.owner, key.name)});
     provideKeyIndex(context, table, key);
-}
-
-bool compatible(const ColumnType& a, const ColumnType& b) {
-    auto family = [](const ColumnType& type) {
-        if (type.isNumeric())
-            return 0;
-        if (type.isText())
-            return 1;
-        return type.kind == ColumnType::Kind::Date ? 2 : 3;
-    };
-    return family(a) == family(b);
 }
 
 void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
@@ -196,46 +162,14 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
                     childFound + " BEGIN SELECT " + found + "; END");
 }
 
-void addForeignKey(ExecutionContext& context, const TableInfo& child,
-                   const ConstraintDefinition& definition, ConstraintInfo& key, ExistingRows rows) {
-    auto parent = resolveTable(context, definition.referencedTable);
-    if (parent->owner == child.owner && parent->name == child.name)
-        parent = context.catalog.findTable(child.owner, child.name);
-    std::vector<std::string> referenced;
-    if (definition.referencedColumns.empty()) {
-        const ConstraintInfo* primaryKey = parent->primaryKey();
-        if (!primaryKey)
-            throw EngineError(ErrorKind::NoPrimaryKeyToReference);
-        referenced = primaryKey->columns;
-    } else {
-        referenced = columnNames(*parent, definition.referencedColumns);
-    }
-    if (referenced.size() != key.columns.size())
-        throw EngineError(ErrorKind::ReferenceColumnCount);
-    const ConstraintInfo* parentKey = nullptr;
-    for (const auto& candidate : parent->constraints)
-        if ((candidate.type == 'P' || candidate.type == 'U') &&
-            sameSet(candidate.columns, referenced))
-            parentKey = &candidate;
-    if (!parentKey)
-        throw EngineError(ErrorKind::NoMatchingKey);
-    for (std::size_t i = 0; i < key.columns.size(); ++i)
-        if (!compatible(child.column(key.columns[i])->type, parent->column(referenced[i])->type))
-            throw EngineError(ErrorKind::IncompatibleKeyType);
-    for (const auto& existing : child.constraints)
-        if (existing.type == 'R' && existing.columns == key.columns &&
-            existing.referencedConstraint == parentKey->name &&
-            existing.referencedOwner == parentKey->owner)
-            throw EngineError(ErrorKind::DuplicateForeignKey);
-    key.referencedColumns = referenced;
-    key.referencedOwner = parentKey->owner;
-    key.referencedConstraint = parentKey->name;
-    key.referencedTable = parent->name;
-
+void addForeignKey(ExecutionContext& context, const TableInfo& child, ConstraintInfo& key,
+                   ExistingRows rows) {
+    auto parent = context.catalog.findTable(key.referencedOwner, key.referencedTable);
     if (rows == ExistingRows::None) {
         createForeignKeyTriggers(context, child, *parent, key);
         return;
     }
+    const std::vector<std::string>& referenced = key.referencedColumns;
     std::string orphan = "SELECT 1 FROM " + quoteSqlName(child.physical) + " AS child WHERE ";
     std::string match;
     for (std::size_t i = 0; i < key.columns.size(); ++i) {
@@ -253,57 +187,82 @@ void addForeignKey(ExecutionContext& context, const TableInfo& child,
 
 } // namespace
 
+std::vector<std::string> constraintNames(ExecutionContext& context, const std::string& owner,
+                                         const std::vector<BoundConstraint>& constraints) {
+    std::vector<std::size_t> textOrder(constraints.size());
+    std::vector<std::string> reserved;
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+        textOrder[i] = i;
+        if (constraints[i].writtenName)
+            reserved.push_back(*constraints[i].writtenName);
+    }
+    std::sort(textOrder.begin(), textOrder.end(), [&](std::size_t a, std::size_t b) {
+        return constraints[a].textOrder < constraints[b].textOrder;
+    });
+    std::vector<std::string> names(constraints.size());
+    for (const std::size_t i : textOrder) {
+        if (constraints[i].writtenName) {
+            names[i] = *constraints[i].writtenName;
+            continue;
+        }
+        names[i] = context.catalog.nextSystemName(owner, reserved);
+        reserved.push_back(names[i]);
+    }
+    return names;
+}
+
 std::string notNullCondition(const std::string& column) {
     return "\"" + column + "\" IS NOT NULL";
 }
 
-std::string constraintName(ExecutionContext& context, const std::string& owner,
-                           const std::optional<Identifier>& written,
-                           const std::vector<std::string>& pending) {
-    if (!written)
-        return context.catalog.nextSystemName(owner, pending);
-    if (context.catalog.findConstraint(owner, written->name) ||
-        std::find(pending.begin(), pending.end(), written->name) != pending.end())
-        throw EngineError(ErrorKind::ConstraintNameInUse, {}, written->position);
-    return written->name;
-}
-
-void addConstraint(ExecutionContext& context, const TableInfo& table,
-                   const ConstraintDefinition& definition, const std::string& name,
-                   bool generatedName, ExistingRows rows) {
+void addConstraint(ExecutionContext& context, const TableInfo& table, const BoundConstraint& bound,
+                   const std::string& name, const std::string& parentKeyName, ExistingRows rows) {
     ConstraintInfo key;
     key.owner = table.owner;
     key.name = name;
+    key.type = bound.type;
     key.table = table.name;
-    key.generatedName = generatedName;
-    key.columns = columnNames(table, definition.columns);
-    switch (definition.type) {
-    case Type::NotNull: {
-        key.type = 'C';
+    key.generatedName = !bound.writtenName;
+    key.columns = bound.columns;
+    switch (bound.type) {
+    case 'C':
+        if (!bound.notNull) {
+            key.searchCondition = bound.searchCondition;
+            addCheckConstraint(context, table, *bound.definition->condition, key);
+            break;
+        }
         key.searchCondition = notNullCondition(key.columns[0]);
-        const ColumnInfo* column = table.column(key.columns[0]);
-        if (column->notNull)
-            throw EngineError(ErrorKind::AlreadyNotNull);
         if (rows == ExistingRows::Possible &&
             exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
-                                quoteSqlName(column->physical) + " IS NULL LIMIT 1"))
+                                quoteSqlName(table.column(key.columns[0])->physical) +
+                                " IS NULL LIMIT 1"))
             throw EngineError(ErrorKind::NullsFound, {reportName(table.owner, name)});
         break;
-    }
-    case Type::PrimaryKey:
-    case Type::Unique:
-        key.type = definition.type == Type::PrimaryKey ? 'P' : 'U';
+    case 'R':
+        key.referencedColumns = bound.referencedColumns;
+        key.referencedOwner = bound.parentOwner;
+        key.referencedConstraint = parentKeyName;
+        key.referencedTable = bound.parentTable;
+        addForeignKey(context, table, key, rows);
+        break;
+    default:
         addKey(context, table, key, rows);
-        break;
-    case Type::ForeignKey:
-        key.type = 'R';
-        addForeignKey(context, table, definition, key, rows);
-        break;
-    case Type::Check:
-        addCheckConstraint(context, table, definition, key);
         break;
     }
     context.catalog.addConstraint(key);
+}
+
+void addConstraints(ExecutionContext& context, const TableInfo& table,
+                    const std::vector<BoundConstraint>& constraints) {
+    const std::vector<std::string> names = constraintNames(context, table.owner, constraints);
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+        const BoundConstraint& constraint = constraints[i];
+        context.catalog.forget();
+        auto current = context.catalog.findTable(table.owner, table.name);
+        addConstraint(context, *current, constraint, names[i],
+                      constraint.parentKeyInStatement ? names[*constraint.parentKeyInStatement]
+                                                      : constraint.parentKeyName);
+    }
 }
 
 void dropForeignKeyTriggers(ExecutionContext& context, const ConstraintInfo& foreignKey) {
@@ -313,12 +272,10 @@ void dropForeignKeyTriggers(ExecutionContext& context, const ConstraintInfo& for
 }
 
 void dropConstraint(ExecutionContext& context, const TableInfo& table,
-                    const ConstraintInfo& constraint, bool cascade) {
+                    const ConstraintInfo& constraint) {
     if (constraint.type == 'P' || constraint.type == 'U') {
         for (const auto& reference :
              context.catalog.referencingKeys(constraint.owner, constraint.name)) {
-            if (!cascade)
-                throw EngineError(ErrorKind::KeyReferenced);
             dropForeignKeyTriggers(context, reference);
             context.catalog.removeConstraint(reference.owner, reference.name);
         }

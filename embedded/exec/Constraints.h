@@ -2,30 +2,36 @@
 #pragma once
 
 #include "ExecutionContext.h"
+#include "embedded/bind/BoundConstraint.h"
 
 #include <string>
 #include <vector>
 
 namespace dbupdate::embedded {
 
-// The name a new constraint gets: the one written (ORA-02264 when taken, also by `pending`
-// names of the same statement) or a new SYS_Cnnnnnn.
-std::string constraintName(ExecutionContext& context, const std::string& owner,
-                           const std::optional<Identifier>& written,
-                           const std::vector<std::string>& pending);
-
 // Whether the table may hold rows a new constraint must be checked against.
 enum class ExistingRows { Possible, None };
 
-// Adds `definition` (already named) to `table`, checking the rows already there.
-void addConstraint(ExecutionContext& context, const TableInfo& table,
-                   const ConstraintDefinition& definition, const std::string& name,
-                   bool generatedName, ExistingRows rows = ExistingRows::Possible);
+// Adds a bound constraint to `table` as `name`, checking the rows already there. A foreign key
+// refers to the parent's key `parentKeyName`.
+void addConstraint(ExecutionContext& context, const TableInfo& table, const BoundConstraint& bound,
+                   const std::string& name, const std::string& parentKeyName = {},
+                   ExistingRows rows = ExistingRows::Possible);
 
-// Removes a constraint with what enforces it. `cascade` also drops the foreign keys that
-// refer to a key; without it they make it ORA-02273.
+// The names of one statement's bound constraints: as written, or system names drawn in the
+// order of the text, each one skipping the names the text gives.
+std::vector<std::string> constraintNames(ExecutionContext& context, const std::string& owner,
+                                         const std::vector<BoundConstraint>& constraints);
+
+// Adds the bound constraints of one statement in their order, each seeing the ones before it,
+// named as written or with system names drawn in the order of the text.
+void addConstraints(ExecutionContext& context, const TableInfo& table,
+                    const std::vector<BoundConstraint>& constraints);
+
+// Removes a constraint with what enforces it, and the foreign keys that refer to it (the binder
+// refused those unless they go with it).
 void dropConstraint(ExecutionContext& context, const TableInfo& table,
-                    const ConstraintInfo& constraint, bool cascade);
+                    const ConstraintInfo& constraint);
 
 // Drops the SQLite triggers that enforce a foreign key.
 void dropForeignKeyTriggers(ExecutionContext& context, const ConstraintInfo& foreignKey);

@@ -14,8 +14,8 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                    [&](BoundInsert& insert) { outcome.rowsChanged = runInsert(context, insert); },
                    [&](BoundUpdate& update) { outcome.rowsChanged = runUpdate(context, update); },
                    [&](BoundDelete& remove) { outcome.rowsChanged = runDelete(context, remove); },
-                   [&](BoundCreateTable& create) { runCreateTable(context, *create.syntax); },
-                   [&](BoundAlterTable& alter) { runAlterTable(context, *alter.syntax); },
+                   [&](BoundCreateTable& create) { runCreateTable(context, create); },
+                   [&](BoundAlterTable& alter) { runAlterTable(context, alter); },
                    [&](BoundDrop& drop) { runDrop(context, drop); },
                    [&](BoundCreateIndex& create) { runCreateIndex(context, create); },
                    [&](BoundCreateSequence& create) { runCreateSequence(context, create); },
@@ -23,7 +23,7 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                        outcome.triggerStored = runCreateTrigger(context, create);
                    },
                    [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
-                   [&](BoundBlock& block) { runBlock(context, *block.syntax); },
+                   [&](BoundBlock& block) { runBlock(context, block); },
                    [&](BoundCreateView& create) { runCreateView(context, create); },
                    // The session runs these itself, outside any statement's transaction.
                    [](BoundTransactionControl&) {

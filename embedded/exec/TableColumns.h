@@ -1,4 +1,4 @@
-// Checks and builds the column definitions of CREATE TABLE and ALTER TABLE ADD.
+// The SQLite side of a table's columns: their declarations, stored values and defaults.
 #pragma once
 
 #include "ExecutionContext.h"
@@ -7,17 +7,6 @@
 #include <vector>
 
 namespace dbupdate::embedded {
-
-// A column's DEFAULT: no column and no subquery may appear in it.
-void checkDefaultValue(ExecutionContext& context, const Expr& value);
-
-// A new column placed after `existing`: checks its default (no column may appear in it).
-ColumnInfo makeColumn(ExecutionContext& context, const std::vector<ColumnInfo>& existing,
-                      const ColumnDefinition& definition, int id);
-
-// ORA-00957 for a name twice in `definitions`, ORA-01754 for a second LONG column.
-void checkNewColumns(const std::vector<ColumnInfo>& existing,
-                     const std::vector<ColumnDefinition>& definitions);
 
 // The SQLite column declaration. Only FLOAT columns declare a type (REAL); the others keep
 // each value exactly as the engine's conversion stored it.
