@@ -40,8 +40,9 @@ The connection settings are read from the same per-user settings as dbupdate
 ("oracle_provider", "DB", "User", "Pass", "Key") and never written; --db, --user
 and --provider override them. The password is taken from the environment
 variable DBUPDATE_PASSWORD; else the stored one when "Key" is "1"; else it is
-asked for on the terminal without echo. With none of these the program fails
-at once.
+asked for on the terminal without echo (also when the stored one is missing or
+refused because other users can read the settings file). With none of these the
+program fails at once and says why. Settings that cannot be read are named.
 
 Each listed step is printed as soon as its outcome is known: the caption, a
 tab, and "Ok" or the error. When a step was listed, the summary follows; when
@@ -196,6 +197,9 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     QString storedPassword;
     QString remember;
     settings::SettingValues stored = parts_.store.read();
+    if (const auto failure = parts_.store.readFailure())
+        parts_.err << "dbupdate-cli: " << settingsReadFailureText(*failure, parts_.store)
+                   << std::endl;
     apply(stored, Setting::Provider, parameters.provider);
     apply(stored, Setting::DataSource, parameters.dataSource);
     apply(stored, Setting::User, parameters.user);
@@ -253,15 +257,22 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         stored.erase(found);
     }
     std::optional<QString> password = parts_.environmentPassword();
-    if (!password && remember == settings::rememberedPassword)
-        password = std::move(storedPassword);
+    // A remembered password that is refused or missing is asked for as if none were stored:
+    // a sign-in without one would only be called a wrong password.
+    std::string unusable;
+    if (!password && remember == settings::rememberedPassword) {
+        if (!storedPassword.isEmpty())
+            password = std::move(storedPassword);
+        else
+            unusable = unusableRememberedPasswordText(parts_.store);
+    }
     settings::wipeSecret(storedPassword);
     if (!password)
         password = parts_.terminalPassword();
     if (!password) {
-        record.stopped = "no password";
-        parts_.err << "dbupdate-cli: no password: set DBUPDATE_PASSWORD, remember one in "
-                      "dbupdate, or run on a terminal"
+        record.stopped = "no password" + (unusable.empty() ? std::string() : ": " + unusable);
+        parts_.err << "dbupdate-cli: " << *record.stopped << (unusable.empty() ? ": set" : "; set")
+                   << " DBUPDATE_PASSWORD, remember one in dbupdate, or run on a terminal"
                    << std::endl;
         return SignInFailed;
     }
