@@ -181,7 +181,6 @@ enum class ErrorKind {
     Hour12Range,
     MeridianRequired,
     InvalidNumberFormat,
-    InvalidNlsParameter,
     OuterJoinNotAllowed,
     OuterJoinInOr,
     OuterJoinWithAnsiJoin,

@@ -17,8 +17,9 @@ namespace {
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
+// Oracle's own error for these is not in the engine's table yet.
 [[noreturn]] void invalid() {
-    throw EngineError(ErrorKind::InvalidNlsParameter);
+    throw EngineError(ErrorKind::Unimplemented);
 }
 
 bool isBlank(char c) {

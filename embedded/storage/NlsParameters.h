@@ -8,11 +8,12 @@
 namespace dbupdate::embedded {
 
 // A number's: NLS_NUMERIC_CHARACTERS = ''dg'' (the D and G characters), NLS_CURRENCY,
-// NLS_ISO_CURRENCY. ORA-12702 for any other parameter or a malformed text.
+// NLS_ISO_CURRENCY. ORA-03001 for any other parameter or a malformed text, which the engine
+// refuses rather than naming the error.
 NumberSymbols readNumberNls(std::string_view text);
 
-// A date's: NLS_DATE_LANGUAGE = language. ORA-12702 for another parameter or a language
-// Oracle does not have; ORA-03001 for one whose names the engine does not carry.
+// A date's: NLS_DATE_LANGUAGE = language. ORA-03001 for another parameter, a language
+// Oracle does not have, or one whose names the engine does not carry.
 void checkDateNls(std::string_view text);
 
 } // namespace dbupdate::embedded
