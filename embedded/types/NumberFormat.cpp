@@ -27,7 +27,7 @@ struct NumberModel {
     bool scientific = false; // EEEE: one digit, the fraction, and a power of ten
 };
 
-NumberModel readModel(std::string_view text) {
+NumberModel readNumberModel(std::string_view text) {
     NumberModel model;
     const std::string upper = upperAscii(text);
     std::string_view rest = upper;
@@ -132,7 +132,7 @@ std::string scientificText(const NumberModel& model, double value, const NumberS
 } // namespace
 
 std::string formatNumber(double value, std::string_view modelText, const NumberSymbols& symbols) {
-    const NumberModel model = readModel(modelText);
+    const NumberModel model = readNumberModel(modelText);
     if (model.scientific)
         return scientificText(model, value, symbols);
     const bool negative = std::signbit(value) && value != 0;
@@ -194,7 +194,7 @@ std::string formatNumber(double value, std::string_view modelText, const NumberS
 }
 
 std::string readNumberText(std::string_view text, std::string_view modelText) {
-    const NumberModel model = readModel(modelText);
+    const NumberModel model = readNumberModel(modelText);
     if (model.scientific)
         throw EngineError(ErrorKind::Unimplemented);
     std::string plain;
