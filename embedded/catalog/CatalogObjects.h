@@ -1,8 +1,8 @@
 // The Oracle objects of the catalogue as the engine holds them in memory.
 #pragma once
 
-#include "ColumnType.h"
-#include "embedded/storage/SequenceInfo.h"
+#include "embedded/functions/SequenceInfo.h"
+#include "embedded/types/ColumnType.h"
 
 #include <cstdint>
 #include <optional>
@@ -81,6 +81,19 @@ struct TriggerInfo {
     std::string description; // the header from the trigger name to FOR EACH ROW, as written
     std::string body;        // BEGIN … END; as written
     std::string event;       // TRIGGERING_EVENT: INSERT, UPDATE or INSERT OR UPDATE
+};
+
+struct ViewColumn {
+    std::string name;         // as the view names it
+    std::string queryHeading; // the heading its query gives it, by which it is found again
+};
+
+struct ViewInfo {
+    std::string owner;
+    std::string name;
+    std::string text; // the query as written
+    std::vector<ViewColumn> columns;
+    bool valid = true;
 };
 
 struct TableInfo {

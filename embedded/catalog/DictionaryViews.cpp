@@ -303,7 +303,26 @@ std::vector<ViewFamily> families() {
          "index_name, object_id, 'INDEX', created, 'VALID', generated FROM ora_indexes UNION ALL "
          "SELECT owner, sequence_name, object_id, 'SEQUENCE', created, 'VALID', 'N' FROM "
          "ora_sequences UNION ALL SELECT owner, trigger_name, object_id, 'TRIGGER', created, "
-         "status, 'N' FROM ora_triggers) o"},
+         "status, 'N' FROM ora_triggers UNION ALL SELECT owner, view_name, object_id, 'VIEW', "
+         "created, status, 'N' FROM ora_views) o"},
+        {"VIEWS",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "v.owner"},
+          {"VIEW_NAME", "v.view_name"},
+          {"TEXT_LENGTH", "length(CAST(v.text AS BLOB))", true},
+          {"TEXT", "v.text"},
+          {"TEXT_VC", "substr(v.text, 1, 4000)"},
+          {"TYPE_TEXT_LENGTH", "NULL", true},
+          {"TYPE_TEXT", "NULL"},
+          {"OID_TEXT_LENGTH", "NULL", true},
+          {"OID_TEXT", "NULL"},
+          {"VIEW_TYPE_OWNER", "NULL"},
+          {"VIEW_TYPE", "NULL"},
+          {"SUPERVIEW_NAME", "NULL"},
+          {"EDITIONING_VIEW", "'N'"},
+          {"READ_ONLY", "'N'"}},
+         "ora_views v"},
         {"ERRORS",
          "OWNER",
          {"OWNER"},

@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace dbupdate::embedded {
 
+class SqliteRows;
+
 class SqliteDatabase {
 public:
     // Opens an existing file read-write (create=false) or creates it. Throws SqliteError.
@@ -29,6 +31,15 @@ public:
     // A cached prepared statement, reset and ready to bind. Stays owned by the cache.
     SqliteStatement& prepare(const std::string& sql);
 
+    // Runs the cached statement `sql` with `arguments` bound to ?1, ?2, … (see
+    // SqliteStatement::bindAll), discarding any rows; the statement is reset afterwards.
+    template <class... Arguments> void run(const std::string& sql, const Arguments&... arguments);
+
+    // The rows of the cached statement `sql` with `arguments` bound to ?1, ?2, …; the statement
+    // is reset when the rows go out of scope.
+    template <class... Arguments>
+    SqliteRows query(const std::string& sql, const Arguments&... arguments);
+
     // Rolls back the open transaction, if any; never throws.
     void rollback() noexcept;
 
@@ -39,9 +50,20 @@ public:
     // lock is tried again every millisecond, so that a writer waiting behind a run of short
     // transactions gets in between two of them.
     void setBusyWait(std::chrono::milliseconds wait);
+    // Asks `stopWanted(context)` every thousand or so SQLite instructions; when it answers true
+    // while only queries are stepping, the query fails (SqliteFailure::Interrupted). A write, or
+    // a transaction's own statement, is never stopped half-way: SQLite would then roll back the
+    // whole transaction.
+    void stopQueriesWhen(bool (*stopWanted)(void* context), void* context);
 
     // Rows changed by the last statement.
     std::int64_t changes() const;
+    // Whether a transaction is open (SQLite rolls one back by itself after some failures).
+    bool inTransaction() const;
+    // How long a statement waits for another connection's lock before failing as busy.
+    void setBusyTimeout(std::chrono::milliseconds wait);
+    // The main database's file; empty for an in-memory database.
+    std::filesystem::path fileName() const;
     sqlite3* handle() const { return db_; }
 
 private:
@@ -52,6 +74,8 @@ private:
     sqlite3* db_ = nullptr;
     std::chrono::milliseconds busyWait_{0};
     std::chrono::steady_clock::time_point busySince_;
+    bool (*stopWanted_)(void*) = nullptr;
+    void* stopContext_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
     std::string* heldSchemaChanges_ = nullptr;
 };
@@ -87,6 +111,38 @@ public:
 private:
     SqliteStatement& statement_;
 };
+
+// The rows of one cached statement: step() to each in turn, its columns through ->. Resets the
+// statement at the end of the scope, so it never holds a read open.
+class SqliteRows {
+public:
+    explicit SqliteRows(SqliteStatement& statement) : statement_(statement), reset_(statement) {}
+    SqliteRows(const SqliteRows&) = delete;
+    SqliteRows& operator=(const SqliteRows&) = delete;
+
+    // True when a row is ready; throws SqliteError on failure.
+    bool step() { return statement_.step(); }
+    const SqliteStatement* operator->() const { return &statement_; }
+    const SqliteStatement& operator*() const { return statement_; }
+
+private:
+    SqliteStatement& statement_;
+    StatementReset reset_;
+};
+
+template <class... Arguments>
+void SqliteDatabase::run(const std::string& sql, const Arguments&... arguments) {
+    auto& statement = prepare(sql);
+    StatementReset reset(statement);
+    statement.bindAll(arguments...).run();
+}
+
+template <class... Arguments>
+SqliteRows SqliteDatabase::query(const std::string& sql, const Arguments&... arguments) {
+    auto& statement = prepare(sql);
+    statement.bindAll(arguments...);
+    return SqliteRows(statement);
+}
 
 // Double-quotes an SQLite identifier.
 std::string quoteSqlName(std::string_view name);

@@ -1,7 +1,7 @@
 // The number of rows a table holds, for the dictionary's NUM_ROWS.
 #include "TableRows.h"
 
-#include "SqliteDatabase.h"
+#include "embedded/storage/SqliteDatabase.h"
 
 #include <memory>
 #include <sqlite3.h>
