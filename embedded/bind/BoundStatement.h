@@ -164,6 +164,13 @@ struct BoundTruncate {
     std::shared_ptr<const TableInfo> table;
 };
 
+// CREATE [OR REPLACE] VIEW: the view as the catalogue stores it, and what its query reads.
+struct BoundCreateView {
+    const CreateView* syntax = nullptr;
+    ViewInfo view;
+    std::vector<Catalog::ObjectKey> dependencies;
+};
+
 // COMMIT, ROLLBACK [TO savepoint], SAVEPOINT: run by the session's transaction.
 struct BoundTransactionControl {
     enum class Action { Commit, Rollback, RollbackTo, Savepoint };
@@ -182,7 +189,7 @@ struct BoundStatement {
     std::variant<BoundSelect, BoundInsert, BoundUpdate, BoundDelete, BoundMerge, BoundCreateTable,
                  BoundAlterTable, BoundDrop, BoundCreateIndex, BoundCreateSequence,
                  BoundAlterSequence, BoundCreateTrigger, BoundTruncate, BoundBlock,
-                 BoundTransactionControl, BoundSessionSetting>
+                 BoundTransactionControl, BoundSessionSetting, BoundCreateView>
         bound;
 };
 

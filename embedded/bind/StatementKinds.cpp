@@ -49,6 +49,7 @@ StatementProperties propertiesOf(const Statement& statement) {
             [](const CreateSequence&) { return definition; },
             [](const AlterSequence&) { return definition; },
             [](const CreateTrigger&) { return definition; },
+            [](const CreateView&) { return definition; },
             [](const Truncate&) { return definition; },
             [](const Commit&) { return transactionControl; },
             [](const Rollback&) { return transactionControl; },

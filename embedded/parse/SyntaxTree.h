@@ -201,10 +201,19 @@ struct AlterTable {
 };
 
 struct DropObject {
-    enum class Type { Table, Index, Sequence, Trigger };
+    enum class Type { Table, Index, Sequence, Trigger, View };
     Type type = Type::Table;
     ObjectName name;
     bool cascadeConstraints = false;
+};
+
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query
+struct CreateView {
+    bool orReplace = false;
+    ObjectName name;
+    std::vector<Identifier> columns;
+    std::unique_ptr<Select> query;
+    std::string text; // the query as written, for USER_VIEWS.TEXT
 };
 
 struct IndexElement {
@@ -379,6 +388,6 @@ struct Block {
 using Statement =
     std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
                  CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone,
-                 SetDdlLockTimeout, Block, AlterSequence, Merge>;
+                 SetDdlLockTimeout, Block, AlterSequence, Merge, CreateView>;
 
 } // namespace dbupdate::embedded

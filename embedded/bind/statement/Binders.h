@@ -18,6 +18,7 @@ BoundCreateIndex bindCreateIndex(BindContext& context, const CreateIndex& create
 BoundCreateSequence bindCreateSequence(BindContext& context, const CreateSequence& create);
 BoundAlterSequence bindAlterSequence(BindContext& context, const AlterSequence& alter);
 BoundCreateTrigger bindCreateTrigger(BindContext& context, const CreateTrigger& create);
+BoundCreateView bindCreateView(BindContext& context, const CreateView& create);
 BoundTruncate bindTruncate(BindContext& context, const Truncate& truncate);
 // The table an UPDATE or DELETE names, with its alias.
 BoundTarget bindTarget(BindContext& context, const TableReference& reference);
