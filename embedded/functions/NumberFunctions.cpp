@@ -14,7 +14,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-bool isNullValue(sqlite3_value* value) {
+bool isOracleNull(sqlite3_value* value) {
     const int type = sqlite3_value_type(value);
     return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(value) == 0);
 }
@@ -41,7 +41,7 @@ Decimal numberOf(sqlite3_value* value) {
 
 bool anyNull(int count, sqlite3_value** args) {
     for (int i = 0; i < count; ++i)
-        if (isNullValue(args[i]))
+        if (isOracleNull(args[i]))
             return true;
     return false;
 }
@@ -146,7 +146,7 @@ void oraPower(sqlite3_context* context, int, sqlite3_value** args) {
 
 template <class Operation>
 void unary(sqlite3_context* context, sqlite3_value** args, Operation operation) {
-    if (isNullValue(args[0])) {
+    if (isOracleNull(args[0])) {
         sqlite3_result_null(context);
         return;
     }
@@ -229,7 +229,7 @@ template <int Order> void oraExtreme(sqlite3_context* context, int count, sqlite
 
 // ora_sortkey(n): a BLOB that sorts as n does; infinities first and last.
 void oraSortKey(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0])) {
+    if (isOracleNull(args[0])) {
         sqlite3_result_null(context);
         return;
     }
@@ -282,7 +282,7 @@ struct SumState {
 };
 
 void sumStep(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0]))
+    if (isOracleNull(args[0]))
         return;
     guarded(context, [&] {
         SumState* state = stateFor<SumState>(context, true);
@@ -337,7 +337,7 @@ struct ExtremeState {
 };
 
 template <int wanted> void extremeStep(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0]))
+    if (isOracleNull(args[0]))
         return;
     guarded(context, [&] {
         ExtremeState* state = stateFor<ExtremeState>(context, true);
