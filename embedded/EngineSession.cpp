@@ -90,6 +90,12 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
         throw translate(error);
     }
     state_.sessionId = registry_->sessionId();
+    db_->stopQueriesWhen(&EngineSession::stopWhenCancelled, this);
+}
+
+bool EngineSession::stopWhenCancelled(void* session) {
+    auto& self = *static_cast<EngineSession*>(session);
+    return self.cancelRequested_.load() && (self.statementRunning_ || self.openCursor_);
 }
 
 void EngineSession::readSessionViews(std::string_view sql) {
@@ -149,6 +155,7 @@ std::chrono::milliseconds EngineSession::lockWait(bool definition) const {
 }
 
 void EngineSession::execute(std::string_view sql) {
+    cancelRequested_.store(false);
     oracleErrorsOnly([&] {
         closeOpenCursor();
         readSessionViews(sql);
@@ -157,6 +164,7 @@ void EngineSession::execute(std::string_view sql) {
 }
 
 std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
+    cancelRequested_.store(false);
     return oracleErrorsOnly([&]() -> std::unique_ptr<ResultCursor> {
         closeOpenCursor();
         readSessionViews(sql);
@@ -349,10 +357,21 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     beginStatement();
     StatementOutcome outcome;
     try {
-        catalog_.refresh();
-        ExecutionContext context{*db_, catalog_, state_};
-        BoundStatement bound = bindStatement(context, statement);
-        outcome = embedded::runStatement(context, bound);
+        {
+            // Only the statement's own work may be stopped; what ends or undoes it may not.
+            struct Running {
+                bool& running;
+                explicit Running(bool& flag) : running(flag) { running = true; }
+                ~Running() { running = false; }
+            } running(statementRunning_);
+            catalog_.refresh();
+            ExecutionContext context{*db_, catalog_, state_};
+            BoundStatement bound = bindStatement(context, statement);
+            outcome = embedded::runStatement(context, bound);
+            // A write is never stopped half-way, so one asked to stop is undone here instead.
+            if (cancelRequested_.load())
+                throw EngineError(ErrorKind::UserCancel);
+        }
         finishSequences();
         if (definition)
             catalog_.markChanged();
@@ -428,6 +447,8 @@ EngineError EngineSession::translate(const SqliteError& error) {
     switch (error.failure()) {
     case SqliteFailure::Busy:
         return EngineError(ErrorKind::ResourceBusy);
+    case SqliteFailure::Interrupted:
+        return EngineError(ErrorKind::UserCancel);
     // A file that cannot be written, or a disk that is full, is the file's fault, not the engine's.
     case SqliteFailure::ReadOnly:
         return EngineError(ErrorKind::ReadOnlyDatabase);

@@ -13,6 +13,7 @@
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,7 @@ public:
     std::int64_t rowsChanged() const override { return rowsChanged_; }
     bool lockForUpgrade(std::chrono::milliseconds wait) override;
     void setAutocommit(bool on) override;
+    void cancel() noexcept override { cancelRequested_.store(true); }
 
     // Prepares a connection for the engine (timeouts, durability); used before logon too.
     static void configure(SqliteDatabase& db);
@@ -72,6 +74,8 @@ private:
     // After a write the open transaction keeps: its table shown as locked by this session.
     void noteWrittenTable(const Statement& statement);
     void publishLockedTables() noexcept;
+    // Asked now and then while SQLite steps: whether a cancel wants the statement stopped.
+    static bool stopWhenCancelled(void* session);
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
@@ -86,6 +90,8 @@ private:
     std::optional<std::chrono::seconds> ddlLockTimeout_;
     std::unique_ptr<SessionRegistry> registry_;
     std::set<SessionRegistry::TableKey> lockedTables_; // written by the open transaction
+    std::atomic<bool> cancelRequested_ = false;
+    bool statementRunning_ = false; // a statement's own work, which a cancel may stop
 };
 
 } // namespace dbupdate::embedded

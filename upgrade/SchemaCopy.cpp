@@ -3,6 +3,7 @@
 #include "SchemaCopy.h"
 
 #include "DatabaseError.h"
+#include "SqlQuoting.h"
 
 #include <algorithm>
 #include <map>
@@ -12,21 +13,6 @@
 namespace dbupdate::upgrade {
 
 namespace {
-
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-// A national-character literal unless `prefix` says otherwise.
-std::string quotedText(const std::string& value, const char* prefix = "N") {
-    std::string quoted = std::string(prefix) + "'";
-    for (char c : value)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::string nameList(const std::vector<std::string>& names) {
     std::string list;
@@ -77,8 +63,8 @@ std::string literal(const Record& column, const std::optional<std::string>& fiel
         return *field;
     // The copy's engine reads a date from text in the form the contract gives it.
     if (type == "DATE")
-        return quotedText(*field, "");
-    return quotedText(*field);
+        return quotedText(*field);
+    return "N" + quotedText(*field);
 }
 
 // A bound beyond what a 64-bit sequence holds is the server's "no limit".

@@ -2,6 +2,7 @@
 // statements: what a plan copies and what a check compares.
 #include "SchemaSnapshot.h"
 
+#include "SqlQuoting.h"
 #include "common/AsciiCase.h"
 
 #include <set>
@@ -26,13 +27,6 @@ std::vector<Record> selectAll(Connection& database, const std::string& sql) {
         records.push_back(std::move(record));
     }
     return records;
-}
-
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-using Action = BoundTransactionControl::Action;
+using ControlAction = BoundTransactionControl::Action;
 
 } // namespace
 
@@ -31,16 +31,17 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
             [&](const Block& block) { result.bound = bindBlock(context, block); },
             [&](const Commit&) {
-                result.bound = BoundTransactionControl{Action::Commit, {}};
+                result.bound = BoundTransactionControl{ControlAction::Commit, {}};
             },
             [&](const Rollback& rollback) {
-                result.bound =
-                    rollback.savepoint
-                        ? BoundTransactionControl{Action::RollbackTo, rollback.savepoint->name}
-                        : BoundTransactionControl{Action::Rollback, {}};
+                result.bound = rollback.savepoint
+                                   ? BoundTransactionControl{ControlAction::RollbackTo,
+                                                             rollback.savepoint->name}
+                                   : BoundTransactionControl{ControlAction::Rollback, {}};
             },
             [&](const Savepoint& savepoint) {
-                result.bound = BoundTransactionControl{Action::Savepoint, savepoint.name.name};
+                result.bound =
+                    BoundTransactionControl{ControlAction::Savepoint, savepoint.name.name};
             },
             [&](const SetTimeZone& zone) {
                 result.bound = BoundSessionSetting{zone.zone, {}};

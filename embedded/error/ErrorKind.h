@@ -189,6 +189,7 @@ enum class ErrorKind {
     // Engine and files
     Unimplemented,
     ResourceBusy,
+    UserCancel,
     Internal,
     FileExists,
     FileOpen,

@@ -230,6 +230,7 @@ constexpr std::array entries{
     ErrorEntry{Unimplemented, "ORA-03001", "unimplemented feature"},
     ErrorEntry{ResourceBusy, "ORA-00054",
                "resource busy and acquire with NOWAIT specified or timeout expired"},
+    ErrorEntry{UserCancel, "ORA-01013", "user requested cancel of current operation"},
     ErrorEntry{Internal, "ORA-00600", "internal error code, arguments: [{}], [{}]"},
     ErrorEntry{FileExists, "ORA-27038", "created file already exists"},
     ErrorEntry{FileOpen, "ORA-27041", "unable to open file"},

@@ -5,7 +5,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-std::int64_t signedInteger(TokenStream& tokens) {
+std::int64_t sequenceNumber(TokenStream& tokens) {
     const bool negative = tokens.acceptSymbol("-");
     const std::int64_t value = tokens.integer();
     return negative ? -value : value;
@@ -19,17 +19,17 @@ Statement parseCreateSequence(TokenStream& tokens) {
     while (!tokens.atEnd()) {
         if (tokens.acceptKeyword("START")) {
             tokens.expectKeyword("WITH");
-            create.startWith = signedInteger(tokens);
+            create.startWith = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("INCREMENT")) {
             if (!tokens.acceptKeyword("BY"))
                 tokens.fail(ErrorKind::MissingByKeyword);
-            create.incrementBy = signedInteger(tokens);
+            create.incrementBy = sequenceNumber(tokens);
             if (create.incrementBy == 0)
                 tokens.fail(ErrorKind::SequenceIncrementZero);
         } else if (tokens.acceptKeyword("MINVALUE")) {
-            create.minValue = signedInteger(tokens);
+            create.minValue = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("MAXVALUE")) {
-            create.maxValue = signedInteger(tokens);
+            create.maxValue = sequenceNumber(tokens);
         } else if (tokens.acceptKeyword("NOMINVALUE")) {
             create.minValue.reset();
         } else if (tokens.acceptKeyword("NOMAXVALUE")) {

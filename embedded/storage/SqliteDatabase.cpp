@@ -3,7 +3,9 @@
 
 #include "ErrorSlot.h"
 #include "SqliteError.h"
+#include "common/AsciiCase.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <utility>
 
@@ -64,6 +66,40 @@ SqliteStatement& SqliteDatabase::prepare(const std::string& sql) {
 void SqliteDatabase::rollback() noexcept {
     if (!sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+bool onlyQueriesStepping(sqlite3* db) {
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement)) {
+        if (!sqlite3_stmt_busy(statement))
+            continue;
+        if (!sqlite3_stmt_readonly(statement))
+            return false;
+        const char* text = sqlite3_sql(statement);
+        const std::string_view sql = text ? std::string_view(text) : std::string_view();
+        const std::string_view start =
+            sql.substr(std::min(sql.find_first_not_of(" \t\n("), sql.size()));
+        if (!startsWithIgnoringAsciiCase(start, "SELECT") &&
+            !startsWithIgnoringAsciiCase(start, "WITH"))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SqliteDatabase::stopQueriesWhen(bool (*stopWanted)(void* context), void* context) {
+    stopWanted_ = stopWanted;
+    stopContext_ = context;
+    sqlite3_progress_handler(
+        db_, 1000,
+        [](void* database) {
+            auto& self = *static_cast<SqliteDatabase*>(database);
+            return self.stopWanted_(self.stopContext_) && onlyQueriesStepping(self.db_) ? 1 : 0;
+        },
+        this);
 }
 
 void SqliteDatabase::trimCache() {

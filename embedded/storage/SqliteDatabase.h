@@ -46,6 +46,12 @@ public:
     // Empties an overgrown cache; only call when no cached statement is in use.
     void trimCache();
 
+    // Asks `stopWanted(context)` every thousand or so SQLite instructions; when it answers true
+    // while only queries are stepping, the query fails (SqliteFailure::Interrupted). A write, or
+    // a transaction's own statement, is never stopped half-way: SQLite would then roll back the
+    // whole transaction.
+    void stopQueriesWhen(bool (*stopWanted)(void* context), void* context);
+
     // Rows changed by the last statement.
     std::int64_t changes() const;
     // Whether a transaction is open (SQLite rolls one back by itself after some failures).
@@ -60,6 +66,8 @@ private:
     friend class HeldSchemaChanges;
 
     sqlite3* db_ = nullptr;
+    bool (*stopWanted_)(void*) = nullptr;
+    void* stopContext_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
     std::string* heldSchemaChanges_ = nullptr;
 };

@@ -23,7 +23,7 @@ struct NumberModel {
     bool point = false;
 };
 
-NumberModel readModel(std::string_view text) {
+NumberModel readNumberModel(std::string_view text) {
     NumberModel model;
     const std::string upper = upperAscii(text);
     std::string_view rest = upper;
@@ -70,7 +70,7 @@ std::size_t digitCount(const std::string& part) {
 } // namespace
 
 std::string formatNumber(double value, std::string_view modelText) {
-    const NumberModel model = readModel(modelText);
+    const NumberModel model = readNumberModel(modelText);
     const bool negative = std::signbit(value) && value != 0;
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(model.fractionPart.size()),
@@ -148,7 +148,7 @@ std::string formatNumber(double value, std::string_view modelText) {
 }
 
 std::string readNumberText(std::string_view text, std::string_view modelText) {
-    const NumberModel model = readModel(modelText);
+    const NumberModel model = readNumberModel(modelText);
     std::string plain;
     std::size_t integerDigits = 0, fractionDigits = 0;
     bool point = false, negative = false, sawDigit = false;
