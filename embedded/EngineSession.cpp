@@ -70,7 +70,7 @@ std::optional<SessionRegistry::TableKey> writtenTable(const Statement& statement
 } // namespace
 
 void EngineSession::configure(SqliteDatabase& db) {
-    db.setBusyTimeout(busyTimeout);
+    db.setBusyWait(busyTimeout);
     // FULL: a statement that returned survives a crash or power loss right after.
     db.exec("PRAGMA synchronous = FULL; PRAGMA case_sensitive_like = ON; "
             "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = OFF");
@@ -329,12 +329,12 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
         SqliteDatabase* db = nullptr;
         ~BusyTimeout() {
             if (db)
-                db->setBusyTimeout(busyTimeout);
+                db->setBusyWait(busyTimeout);
         }
     } restoreBusyTimeout;
     if (wait != busyTimeout) {
         restoreBusyTimeout.db = db_.get();
-        db_->setBusyTimeout(wait);
+        db_->setBusyWait(wait);
     }
     db_->trimCache();
     // A definition commits the open transaction first, then runs as one of its own; so does

@@ -5,6 +5,7 @@
 #include "SqlQuoting.h"
 #include "common/AsciiCase.h"
 
+#include <charconv>
 #include <set>
 
 namespace dbupdate::upgrade {
@@ -27,6 +28,17 @@ std::vector<Record> selectAll(Connection& database, const std::string& sql) {
         records.push_back(std::move(record));
     }
     return records;
+}
+
+// A count as the dictionary gives it; nullopt when it is none.
+std::optional<std::int64_t> wholeNumber(const std::optional<std::string>& field) {
+    if (!field)
+        return std::nullopt;
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), number);
+    if (error != std::errc() || end != field->data() + field->size())
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -72,8 +84,10 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     snapshot.user = text(selectAll(database, "SELECT USER FROM DUAL").at(0), "USER");
 
     for (const Record& table :
-         selectAll(database, "SELECT table_name FROM user_tables ORDER BY table_name"))
+         selectAll(database, "SELECT table_name, num_rows FROM user_tables ORDER BY table_name")) {
         snapshot.tables.push_back(text(table, "TABLE_NAME"));
+        snapshot.tableRows[snapshot.tables.back()] = wholeNumber(value(table, "NUM_ROWS"));
+    }
     const std::set<std::string> tableSet(snapshot.tables.begin(), snapshot.tables.end());
 
     for (Record& column : selectAll(
@@ -102,6 +116,7 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
         std::vector<Row>& rows = snapshot.rows[table];
         for (Row row; cursor->fetch(row);)
             rows.push_back(row);
+        snapshot.tableRows[table] = static_cast<std::int64_t>(rows.size());
     }
 
     snapshot.indexColumns =

@@ -142,6 +142,13 @@ struct BoundTruncate {
     std::shared_ptr<const TableInfo> table;
 };
 
+// CREATE [OR REPLACE] VIEW: the view as the catalogue stores it, and what its query reads.
+struct BoundCreateView {
+    const CreateView* syntax = nullptr;
+    ViewInfo view;
+    std::vector<Catalog::ObjectKey> dependencies;
+};
+
 // COMMIT, ROLLBACK [TO savepoint], SAVEPOINT: run by the session's transaction.
 struct BoundTransactionControl {
     enum class Action { Commit, Rollback, RollbackTo, Savepoint };
@@ -160,7 +167,7 @@ struct BoundStatement {
     std::variant<BoundSelect, BoundInsert, BoundUpdate, BoundDelete, BoundCreateTable,
                  BoundAlterTable, BoundDrop, BoundCreateIndex, BoundCreateSequence,
                  BoundCreateTrigger, BoundTruncate, BoundBlock, BoundTransactionControl,
-                 BoundSessionSetting>
+                 BoundSessionSetting, BoundCreateView>
         bound;
 };
 

@@ -25,9 +25,15 @@ struct NumericFunction {
 
 // Oracle's numeric functions and the exact ones that compute them.
 constexpr NumericFunction numericFunctions[] = {
-    {"ABS", "ora_abs", 1, 1},     {"SIGN", "ora_sign", 1, 1},   {"CEIL", "ora_ceil", 1, 1},
-    {"FLOOR", "ora_floor", 1, 1}, {"ROUND", "ora_round", 1, 2}, {"TRUNC", "ora_trunc", 1, 2},
-    {"MOD", "ora_mod", 2, 2},     {"POWER", "ora_power", 2, 2},
+    {"ABS", "ora_abs", 1, 1},
+    {"SIGN", "ora_sign", 1, 1},
+    {"CEIL", "ora_ceil", 1, 1},
+    {"FLOOR", "ora_floor", 1, 1},
+    {"ROUND", "ora_round", 1, 2},
+    {"TRUNC", "ora_trunc", 1, 2},
+    {"MOD", "ora_mod", 2, 2},
+    {"POWER", "ora_power", 2, 2},
+    {"REMAINDER", "ora_remainder", 2, 2},
 };
 
 Binding numberBinding(const Decimal& number) {

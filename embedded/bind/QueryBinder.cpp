@@ -183,6 +183,7 @@ BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Bin
             bound.column = bound.expr.column;
             bound.source = resolveColumn(scope, item.expr->names).source;
         }
+        bound.aliased = item.alias.has_value();
         bound.heading = item.alias     ? item.alias->name
                         : bound.column ? bound.column->name
                                        : item.heading;

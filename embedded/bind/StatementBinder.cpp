@@ -30,6 +30,7 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const CreateTrigger& create) { result.bound = bindCreateTrigger(context, create); },
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
             [&](const Block& block) { result.bound = bindBlock(context, block); },
+            [&](const CreateView& create) { result.bound = bindCreateView(context, create); },
             [&](const Commit&) {
                 result.bound = BoundTransactionControl{ControlAction::Commit, {}};
             },

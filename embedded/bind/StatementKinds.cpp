@@ -47,6 +47,7 @@ StatementProperties propertiesOf(const Statement& statement) {
             [](const CreateIndex&) { return definition; },
             [](const CreateSequence&) { return definition; },
             [](const CreateTrigger&) { return definition; },
+            [](const CreateView&) { return definition; },
             [](const Truncate&) { return definition; },
             [](const Commit&) { return transactionControl; },
             [](const Rollback&) { return transactionControl; },

@@ -2,6 +2,7 @@
 #include "Catalog.h"
 
 #include "common/AsciiCase.h"
+#include "embedded/storage/StoredFormUpgrade.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,6 +61,7 @@ INSERT INTO ora_meta VALUES('catalog_version', 0), ('system_name', 0), ('object_
 
 void Catalog::createSchema(SqliteDatabase& db) {
     db.exec(schemaSql);
+    db.exec(StoredFormUpgrade::viewCatalogSql);
     db.run("INSERT INTO ora_meta VALUES('format', ?1)", formatMark);
 }
 
@@ -113,7 +115,8 @@ std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
 bool Catalog::objectNameUsed(const std::string& owner, const std::string& name) {
     return db_
         .query("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
-               "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2",
+               "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2 UNION ALL "
+               "SELECT 1 FROM ora_views WHERE owner = ?1 AND view_name = ?2",
                owner, name)
         .step();
 }

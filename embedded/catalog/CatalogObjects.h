@@ -83,6 +83,19 @@ struct TriggerInfo {
     std::string event;       // TRIGGERING_EVENT: INSERT, UPDATE or INSERT OR UPDATE
 };
 
+struct ViewColumn {
+    std::string name;         // as the view names it
+    std::string queryHeading; // the heading its query gives it, by which it is found again
+};
+
+struct ViewInfo {
+    std::string owner;
+    std::string name;
+    std::string text; // the query as written
+    std::vector<ViewColumn> columns;
+    bool valid = true;
+};
+
 struct TableInfo {
     std::string owner;
     std::string name;

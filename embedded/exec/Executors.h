@@ -38,6 +38,7 @@ void runDrop(ExecutionContext& context, const BoundDrop& drop);
 void runCreateIndex(ExecutionContext& context, const BoundCreateIndex& create);
 void runCreateSequence(ExecutionContext& context, const BoundCreateSequence& create);
 void runTruncate(ExecutionContext& context, const BoundTruncate& truncate);
+void runCreateView(ExecutionContext& context, const BoundCreateView& create);
 void runBlock(ExecutionContext& context, const BoundBlock& block);
 // False when the trigger was stored INVALID (its body refers to something missing).
 bool runCreateTrigger(ExecutionContext& context, const BoundCreateTrigger& create);

@@ -1,5 +1,6 @@
 // Runs a bound statement through the executor of its kind.
 #include "Executors.h"
+#include "ViewStatus.h"
 #include "common/Overloaded.h"
 #include "embedded/error/EngineError.h"
 
@@ -23,6 +24,7 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                    },
                    [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
                    [&](BoundBlock& block) { runBlock(context, block); },
+                   [&](BoundCreateView& create) { runCreateView(context, create); },
                    // The session runs these itself, outside any statement's transaction.
                    [](BoundTransactionControl&) {
                        throw EngineError(ErrorKind::Internal, {"exec", "transaction control"});
@@ -32,6 +34,8 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                    },
                },
                statement.bound);
+    if (statement.properties.definesObjects)
+        refreshViewStatus(context, statement);
     return outcome;
 }
 

@@ -121,6 +121,25 @@ void oraMod(sqlite3_context* context, int, sqlite3_value** args) {
     arithmetic(context, args, [](const Decimal& a, const Decimal& b) { return a.remainder(b); });
 }
 
+// REMAINDER(m, n): m - n * N, N the integer nearest m / n, the even one of two as near.
+void oraRemainder(sqlite3_context* context, int, sqlite3_value** args) {
+    arithmetic(context, args, [](const Decimal& m, const Decimal& n) {
+        if (n.sign() == 0)
+            throw EngineError(ErrorKind::DivisorZero);
+        const Decimal truncated = m.remainder(n);
+        const int twiceRest = compare((truncated + truncated).abs(), n.abs());
+        if (twiceRest < 0)
+            return truncated;
+        if (twiceRest == 0) {
+            const Decimal quotient = (m - truncated) / n;
+            if (quotient.remainder(Decimal(2)).sign() == 0)
+                return truncated;
+        }
+        // The quotient moves one away from zero: the rest moves by n toward it.
+        return m.sign() * n.sign() > 0 ? truncated - n : truncated + n;
+    });
+}
+
 void oraPower(sqlite3_context* context, int, sqlite3_value** args) {
     arithmetic(context, args, [](const Decimal& a, const Decimal& b) { return a.power(b); });
 }
@@ -431,6 +450,7 @@ void NumberFunctions::registerAll(sqlite3* db) {
         {"ora_trunc", 1, oraTrunc},
         {"ora_trunc", 2, oraTrunc},
         {"ora_mod", 2, oraMod},
+        {"ora_remainder", 2, oraRemainder},
         {"ora_power", 2, oraPower},
         {"ora_greatest", -1, oraExtreme<1>},
         {"ora_least", -1, oraExtreme<-1>},

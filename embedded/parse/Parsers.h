@@ -35,6 +35,7 @@ Statement parseDrop(TokenStream& tokens);
 Statement parseCreateIndex(TokenStream& tokens, bool unique);
 Statement parseCreateSequence(TokenStream& tokens);
 Statement parseCreateTrigger(TokenStream& tokens, bool orReplace);
+Statement parseCreateView(TokenStream& tokens, bool orReplace);
 // CreateTrigger.cpp: a stored trigger's header (its DESCRIPTION) and body read again.
 TriggerDefinition parseTriggerDefinition(std::string_view description, std::string_view body);
 Statement parseInsert(TokenStream& tokens);

@@ -192,10 +192,19 @@ struct AlterTable {
 };
 
 struct DropObject {
-    enum class Type { Table, Index, Sequence, Trigger };
+    enum class Type { Table, Index, Sequence, Trigger, View };
     Type type = Type::Table;
     ObjectName name;
     bool cascadeConstraints = false;
+};
+
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query
+struct CreateView {
+    bool orReplace = false;
+    ObjectName name;
+    std::vector<Identifier> columns;
+    std::unique_ptr<Select> query;
+    std::string text; // the query as written, for USER_VIEWS.TEXT
 };
 
 struct IndexElement {
@@ -331,8 +340,9 @@ struct Block {
     std::vector<BlockStatement> statements;
 };
 
-using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
-                               CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
-                               Rollback, Savepoint, SetTimeZone, SetDdlLockTimeout, Block>;
+using Statement =
+    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
+                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone,
+                 SetDdlLockTimeout, Block, CreateView>;
 
 } // namespace dbupdate::embedded

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace dbupdate::embedded {
@@ -37,6 +38,24 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, bool create) {
 SqliteDatabase::~SqliteDatabase() {
     cache_.clear();
     sqlite3_close(db_);
+}
+
+void SqliteDatabase::setBusyWait(std::chrono::milliseconds wait) {
+    busyWait_ = wait;
+    sqlite3_busy_handler(db_, &SqliteDatabase::retryBusy, this);
+}
+
+// SQLite's own busy timeout sleeps up to 100 ms between tries: a writer then almost never sees
+// the moment between two transactions of a session that commits and begins again at once.
+int SqliteDatabase::retryBusy(void* database, int attempt) {
+    auto& self = *static_cast<SqliteDatabase*>(database);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        self.busySince_ = now;
+    if (now - self.busySince_ >= self.busyWait_)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 void SqliteDatabase::exec(std::string_view sql) {

@@ -16,6 +16,7 @@ BoundDrop bindDrop(BindContext& context, const DropObject& drop);
 BoundCreateIndex bindCreateIndex(BindContext& context, const CreateIndex& create);
 BoundCreateSequence bindCreateSequence(BindContext& context, const CreateSequence& create);
 BoundCreateTrigger bindCreateTrigger(BindContext& context, const CreateTrigger& create);
+BoundCreateView bindCreateView(BindContext& context, const CreateView& create);
 BoundTruncate bindTruncate(BindContext& context, const Truncate& truncate);
 // The table an UPDATE or DELETE names, with its alias.
 BoundTarget bindTarget(BindContext& context, const TableReference& reference);
