@@ -130,8 +130,10 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     snapshot.sequences =
         selectAll(database, "SELECT sequence_name, min_value, max_value, increment_by, cycle_flag, "
                             "order_flag, cache_size, last_number FROM user_sequences");
-    snapshot.triggers = selectAll(database, "SELECT trigger_name, table_name, description, "
-                                            "trigger_body FROM user_triggers");
+    snapshot.triggers = selectAll(
+        database, "SELECT t.trigger_name, t.table_name, t.description, t.trigger_body, o.status "
+                  "FROM user_triggers t JOIN user_objects o ON o.object_name = t.trigger_name "
+                  "AND o.object_type = 'TRIGGER'");
     return snapshot;
 }
 

@@ -238,6 +238,7 @@ BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Bin
         return query;
     }
 
+    const bool aggregatedBeforeOrder = query.aggregated;
     ExpressionRules orderRules = itemRules;
     orderRules.sequencesAllowed = false;
     for (const auto& order : select.orderBy) {
@@ -257,6 +258,9 @@ BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Bin
     if ((anyAggregate || !query.groupBy.empty()) && anyLoose)
         throw EngineError(query.groupBy.empty() ? ErrorKind::NotSingleGroup
                                                 : ErrorKind::NotGroupByExpression);
+    // SQLite takes a query as an aggregate one only from its select list and HAVING.
+    if (anyAggregate && !aggregatedBeforeOrder)
+        throw EngineError(ErrorKind::Unimplemented);
     query.aggregated = anyAggregate || !query.groupBy.empty();
     return query;
 }

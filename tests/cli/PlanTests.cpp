@@ -269,6 +269,15 @@ const std::vector<State> states = {
          runSteps(database, schema::runFullUpgrade);
      },
      0},
+    {"an upgraded attention table whose trigger a changed key column left invalid",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         runSteps(database, schema::runFullUpgrade);
+         database.execute({"ALTER TABLE UNIT_ATTENTION ADD (DIFF_TMP NVARCHAR2(10))",
+                           "ALTER TABLE UNIT_ATTENTION DROP (ATTENTION_ID)",
+                           "ALTER TABLE UNIT_ATTENTION RENAME COLUMN DIFF_TMP TO ATTENTION_ID"});
+     },
+     0},
     {"keys with system-generated names in an unrelated table",
      [](testing::TestDatabase& database) {
          loadDemo(database);
