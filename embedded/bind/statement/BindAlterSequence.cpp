@@ -7,12 +7,6 @@
 
 namespace dbupdate::embedded {
 
-namespace {
-
-constexpr std::int64_t smallestDescending = -999999999999999999;
-
-} // namespace
-
 BoundAlterSequence bindAlterSequence(BindContext& context, const AlterSequence& alter) {
     const std::string owner = context.owner(alter.name);
     auto found = context.catalog.findSequence(owner, alter.name.name.name);

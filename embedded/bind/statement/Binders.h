@@ -3,7 +3,12 @@
 
 #include "embedded/bind/BoundStatement.h"
 
+#include <cstdint>
+
 namespace dbupdate::embedded {
+
+// The MINVALUE of a descending sequence that names none, as Oracle has it.
+inline constexpr std::int64_t smallestDescending = -999999999999999999;
 
 BoundSelect bindSelect(BindContext& context, const Select& select);
 BoundInsert bindInsert(BindContext& context, const Insert& insert);
