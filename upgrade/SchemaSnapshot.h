@@ -42,7 +42,8 @@ struct SchemaSnapshot {
     std::vector<Record> indexExpressions;               // user_ind_expressions
     std::vector<Record> indexes;                        // user_indexes
     std::vector<Record> sequences;                      // user_sequences
-    std::vector<Record> triggers;                       // user_triggers
+    std::vector<Record> triggers;                       // user_triggers, with STATUS
+    std::vector<Record> views;                          // VIEW_NAME, TEXT, STATUS
     // Every row of the tables the upgrade reads or changes: TYPE_UNIT, TYPE_TASK,
     // DATABASE_INFO (those that exist), its fields in the order of `columns`.
     std::map<std::string, std::vector<Row>> rows;
