@@ -17,6 +17,11 @@ BoundCreateIndex bindCreateIndex(BindContext& context, const CreateIndex& create
 BoundCreateSequence bindCreateSequence(BindContext& context, const CreateSequence& create);
 BoundCreateTrigger bindCreateTrigger(BindContext& context, const CreateTrigger& create);
 BoundTruncate bindTruncate(BindContext& context, const Truncate& truncate);
+BoundTransactionControl bindCommit(const Commit& commit);
+BoundTransactionControl bindRollback(const Rollback& rollback);
+BoundTransactionControl bindSavepoint(const Savepoint& savepoint);
+BoundSessionSetting bindTimeZone(const SetTimeZone& zone);
+BoundSessionSetting bindDdlLockTimeout(const SetDdlLockTimeout& timeout);
 // The table an UPDATE or DELETE names, with its alias.
 BoundTarget bindTarget(BindContext& context, const TableReference& reference);
 
