@@ -6,6 +6,7 @@
 #include "gui/FormFont.h"
 #include "gui/MessageBoxSignInMessages.h"
 #include "settings/LockWaitSetting.h"
+#include "settings/SecretWipe.h"
 #include "settings/SignIn.h"
 #include "upgrade/RunSummary.h"
 
@@ -76,7 +77,10 @@ void TFormMain::Login() {
 
 void TFormMain::TimerStartTimer() {
     TimerStart->stop();
-    std::optional<std::chrono::seconds> lockWait = settings::storedLockWait(store_.read());
+    settings::SettingValues stored = store_.read();
+    std::optional<std::chrono::seconds> lockWait = settings::storedLockWait(stored);
+    // What was read holds the remembered password too: wiped, not only let go.
+    settings::wipeSecret(stored[settings::Setting::Password]);
     if (!lockWait) {
         ListStep->notice("Настройка lock_wait не является целым числом секунд от 0 до " +
                          std::to_string(settings::maxLockWaitSeconds) +

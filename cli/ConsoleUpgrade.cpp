@@ -196,6 +196,9 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
     QString storedPassword;
     QString remember;
     settings::SettingValues stored = parts_.store.read();
+    if (const auto failure = parts_.store.readFailure())
+        parts_.err << "dbupdate-cli: " << settingsReadFailureText(*failure, parts_.store)
+                   << std::endl;
     apply(stored, Setting::Provider, parameters.provider);
     apply(stored, Setting::DataSource, parameters.dataSource);
     apply(stored, Setting::User, parameters.user);
@@ -253,15 +256,22 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
         stored.erase(found);
     }
     std::optional<QString> password = parts_.environmentPassword();
-    if (!password && remember == settings::rememberedPassword)
-        password = std::move(storedPassword);
+    // A remembered password that is refused or missing is asked for as if none were stored:
+    // a sign-in without one would only be called a wrong password.
+    std::string unusable;
+    if (!password && remember == settings::rememberedPassword) {
+        if (!storedPassword.isEmpty())
+            password = std::move(storedPassword);
+        else
+            unusable = unusableRememberedPasswordText(parts_.store);
+    }
     settings::wipeSecret(storedPassword);
     if (!password)
         password = parts_.terminalPassword();
     if (!password) {
-        record.stopped = "no password";
-        parts_.err << "dbupdate-cli: no password: set DBUPDATE_PASSWORD, remember one in "
-                      "dbupdate, or run on a terminal"
+        record.stopped = "no password" + (unusable.empty() ? std::string() : ": " + unusable);
+        parts_.err << "dbupdate-cli: " << *record.stopped << (unusable.empty() ? ": set" : "; set")
+                   << " DBUPDATE_PASSWORD, remember one in dbupdate, or run on a terminal"
                    << std::endl;
         return SignInFailed;
     }

@@ -57,4 +57,41 @@ std::string signInFailureText(const upgrade::DatabaseError& error, const QString
     return text;
 }
 
+namespace {
+
+std::string settingsPlace(const settings::SettingsStore& store) {
+    return store.format() == QSettings::IniFormat
+               ? QDir::toNativeSeparators(QFileInfo(store.location()).absoluteFilePath())
+                     .toStdString()
+               : store.location().toStdString();
+}
+
+} // namespace
+
+std::string settingsReadFailureText(settings::SettingsReadFailure failure,
+                                    const settings::SettingsStore& store) {
+    const std::string place = settingsPlace(store);
+    switch (failure) {
+    case settings::SettingsReadFailure::Folder:
+        return "the settings file is a folder, so no settings were read: " + place;
+    case settings::SettingsReadFailure::Unreadable:
+        return (store.format() == QSettings::IniFormat ? "the settings file" : "the registry key") +
+               std::string(" cannot be read by this user, so no settings were read: ") + place;
+    case settings::SettingsReadFailure::NotIni:
+        break;
+    }
+    return "the settings file has lines that are neither a section, a setting nor a comment, and "
+           "they were skipped: " +
+           place;
+}
+
+std::string unusableRememberedPasswordText(const settings::SettingsStore& store) {
+    if (store.refusesStoredPassword())
+        return "the remembered password is not used, since other users can read the settings "
+               "file (set its mode to 0600): " +
+               settingsPlace(store);
+    return "\"Key\" is \"1\", but no password is remembered in the settings: " +
+           settingsPlace(store);
+}
+
 } // namespace dbupdate::cli

@@ -1,7 +1,9 @@
 // Reads and writes the per-user connection settings.
 #include "SettingsStore.h"
 
+#include "IniFileReader.h"
 #include "OwnerOnlyFolder.h"
+#include "SecretWipe.h"
 
 #include <QDebug>
 #include <QDir>
@@ -64,14 +66,22 @@ SettingsStore SettingsStore::iniFile(const QString& filePath) {
 }
 
 SettingValues SettingsStore::read() const {
-    QSettings settings(location_, format_);
-    settings.setFallbacksEnabled(false);
-    if (settings.status() != QSettings::NoError)
-        return {};
     SettingValues values;
-    for (const SettingDefinition& definition : settingDefinitions)
-        if (settings.contains(definition.valueName))
-            values[definition.setting] = asText(settings.value(definition.valueName));
+    if (format_ == QSettings::IniFormat) {
+        IniKeys keys = readIniKeys(location_);
+        for (const SettingDefinition& definition : settingDefinitions)
+            if (auto found = keys.values.find(QString(definition.valueName));
+                found != keys.values.end())
+                values[definition.setting] = std::move(found->second);
+    } else {
+        QSettings settings(location_, format_);
+        settings.setFallbacksEnabled(false);
+        if (settings.status() != QSettings::NoError)
+            return {};
+        for (const SettingDefinition& definition : settingDefinitions)
+            if (settings.contains(definition.valueName))
+                values[definition.setting] = asText(settings.value(definition.valueName));
+    }
     const auto password = values.find(Setting::Password);
     if (format_ == QSettings::IniFormat && password != values.end() &&
         !password->second.isEmpty()) {
@@ -79,8 +89,10 @@ SettingValues SettingsStore::read() const {
         const QString warning = exposureWarning(location_, refused);
         if (!warning.isEmpty())
             qWarning().noquote() << warning;
-        if (refused)
+        if (refused) {
+            wipeSecret(password->second);
             values.erase(password);
+        }
     }
     return values;
 }
@@ -89,9 +101,22 @@ bool SettingsStore::refusesStoredPassword() const {
     if (format_ != QSettings::IniFormat ||
         !(QFileInfo(location_).permissions() & (QFile::ReadGroup | QFile::ReadOther)))
         return false;
-    QSettings settings(location_, format_);
-    settings.setFallbacksEnabled(false);
-    return !asText(settings.value(definitionOf(Setting::Password).valueName)).isEmpty();
+    IniKeys keys = readIniKeys(location_);
+    QString& password = keys.values[QString(definitionOf(Setting::Password).valueName)];
+    const bool stored = !password.isEmpty();
+    wipeSecret(password);
+    return stored;
+}
+
+std::optional<SettingsReadFailure> SettingsStore::readFailure() const {
+    if (format_ == QSettings::IniFormat) {
+        IniKeys keys = readIniKeys(location_);
+        wipeSecret(keys.values[QString(definitionOf(Setting::Password).valueName)]);
+        return keys.failure;
+    }
+    const QSettings settings(location_, format_);
+    return settings.status() == QSettings::NoError ? std::nullopt
+                                                   : std::optional(SettingsReadFailure::Unreadable);
 }
 
 std::optional<SettingsWriteFailure> SettingsStore::write(const SettingValues& values) const {

@@ -33,6 +33,17 @@ enum class SettingsWriteFailure {
     Unreadable,
 };
 
+// Why the settings that exist were not read (read() then yields no values).
+enum class SettingsReadFailure {
+    // The file's name is that of a folder.
+    Folder,
+    // The file (or the registry key) exists but this user may not read it.
+    Unreadable,
+    // The file is not in the INI format: a line that is neither a section, a key with its
+    // value nor a comment.
+    NotIni,
+};
+
 class SettingsStore {
 public:
     // "SOFTWARE\Kestrovia\Tillhaven" of the current user: on Windows the registry key itself
@@ -43,9 +54,11 @@ public:
     // An INI file at `filePath` (tests hand in a temporary one).
     static SettingsStore iniFile(const QString& filePath);
 
-    // Never creates anything. A store that cannot be read yields no values. Elsewhere than
-    // Windows a remembered password in a file others can read is left out, and a warning on
-    // standard error names the file, and a folder open to others, with the modes to set.
+    // Never creates anything. A store that cannot be read yields no values; readFailure()
+    // says why. An INI file is read without QSettings, which would keep the values, the
+    // password among them, for the rest of the process. Elsewhere than Windows a remembered
+    // password in a file others can read is left out, and a warning on standard error names
+    // the file, and a folder open to others, with the modes to set.
     SettingValues read() const;
 
     // Writes the given values and leaves the others as they are. Elsewhere than Windows the
@@ -56,6 +69,10 @@ public:
 
     // True when read() leaves a remembered password out because others can read the file.
     bool refusesStoredPassword() const;
+
+    // Why read() yields nothing of settings that exist; none when they were read, or when
+    // there are none.
+    std::optional<SettingsReadFailure> readFailure() const;
 
     const QString& location() const { return location_; }
     QSettings::Format format() const { return format_; }

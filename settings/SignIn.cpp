@@ -27,7 +27,11 @@ void takeTyped(const CredentialSettings& typed, ConnectionParameters& parameters
 std::unique_ptr<upgrade::Connection> SignIn::login() {
     ConnectionParameters parameters;
     QString remember;
-    QString failure;
+    // Settings that exist but were not read are named in the first dialog, which asks for
+    // what they would have given.
+    const std::optional<SettingsReadFailure> unread = store_.readFailure();
+    const QString unreadReason = unread ? settingsNotReadReason(*unread, store_) : QString();
+    QString failure = unreadReason;
     // What the last dialog gave when the settings could not keep it: the next attempt uses it,
     // since the settings would hand back something else (or nothing).
     std::optional<CredentialSettings> unsaved;
@@ -74,7 +78,7 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             // wrong (a first start): the dialog then asks without an error.
             const bool nothingToTry = parameters.dataSource.isEmpty() &&
                                       parameters.user.isEmpty() && parameters.password.isEmpty();
-            failure = nothingToTry ? QString() : connectFailureReason(error);
+            failure = nothingToTry ? unreadReason : connectFailureReason(error);
         }
 
         // The box is for a password that came from the settings, not one just typed.

@@ -82,6 +82,29 @@ QString storedPasswordRefusedReason(const SettingsStore& store) {
         .arg(QDir::toNativeSeparators(QFileInfo(store.location()).absoluteFilePath()));
 }
 
+QString settingsNotReadReason(SettingsReadFailure failure, const SettingsStore& store) {
+    const bool isFile = store.format() == QSettings::IniFormat;
+    const QString where = QDir::toNativeSeparators(
+        isFile ? QFileInfo(store.location()).absoluteFilePath() : store.location());
+    switch (failure) {
+    case SettingsReadFailure::Folder:
+        return QStringLiteral("Настройки подключения не прочитаны: «%1» — папка, а не файл.")
+            .arg(where);
+    case SettingsReadFailure::Unreadable:
+        return isFile ? QStringLiteral("Настройки подключения не прочитаны: нет права чтения "
+                                       "файла «%1».")
+                            .arg(where)
+                      : QStringLiteral("Настройки подключения не прочитаны: нет права чтения "
+                                       "раздела реестра «%1».")
+                            .arg(where);
+    case SettingsReadFailure::NotIni:
+        break;
+    }
+    return QStringLiteral("В файле настроек «%1» есть строки, которые не являются ни разделом, "
+                          "ни параметром, ни комментарием; они пропущены.")
+        .arg(where);
+}
+
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store) {
     return QStringLiteral("Настройки подключения не сохранены: %1. Для подключения "
                           "используется то, что введено.")

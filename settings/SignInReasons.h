@@ -16,6 +16,9 @@ QString connectFailureReason(const upgrade::DatabaseError& error);
 // Why the remembered password in `store` was not used: others can read the file.
 QString storedPasswordRefusedReason(const SettingsStore& store);
 
+// Why the settings in `store` were not read, or only in part.
+QString settingsNotReadReason(SettingsReadFailure failure, const SettingsStore& store);
+
 // Why the settings in `store` were not written, and that what was typed is used all the same.
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store);
 

@@ -426,13 +426,13 @@ void Upgrade::runStep(const AttentionTable& step) {
         }
         query_.close();
         if (!current) {
-            if (!backUpOldAttention(step))
+            if (!moveOldAttentionAside(step))
                 return;
-            query_.setText(step.dropSql);
-            restructure(step.dropCaption, [&] { return tableCount(step.tableName) == 0; });
             mustCreate = true;
         }
     }
+    if (mustCreate && !clearBackups(step))
+        return;
     // Each object on its own: a run that stopped after the table leaves the rest to the next.
     if (mustCreate) {
         query_.setText(step.createSql);
@@ -456,6 +456,37 @@ void Upgrade::runStep(const AttentionTable& step) {
     }
 }
 
+bool Upgrade::moveOldAttentionAside(const AttentionTable& step) {
+    Connection& database = query_.connection();
+    if (referencedByOtherTables(database, step.tableName)) {
+        // A rename would carry the other table's key over to the backup; the drop is refused
+        // with the server's reason instead, and the copy guards the rows should it go through.
+        if (!backUpOldAttention(step))
+            return false;
+        query_.setText(step.dropSql);
+        restructure(step.dropCaption, [&] { return tableCount(step.tableName) == 0; });
+        return true;
+    }
+    // A copy an earlier run left of exactly these rows would only be a second backup of them.
+    if (const std::optional<std::string> copy =
+            findBackup(database, step.tableName, step.backupTablePrefix)) {
+        query_.setText("DROP TABLE " + *copy);
+        try {
+            query_.execute();
+        } catch (const DatabaseError&) {
+            // Kept, it loses nothing: the renamed table holds the same rows.
+            query_.close();
+        }
+    }
+    // The rename moves every row at once: a row another session writes until then goes with
+    // the table, and a write after it finds no table instead of one about to be dropped.
+    query_.setText(
+        "ALTER TABLE " + step.tableName + " RENAME TO " +
+        freeBackupName(database, step.backupTablePrefix, QDateTime::currentDateTimeUtc()));
+    restructure(step.dropCaption, [&] { return tableCount(step.tableName) == 0; });
+    return true;
+}
+
 bool Upgrade::backUpOldAttention(const AttentionTable& step) {
     Connection& database = query_.connection();
     if (findBackup(database, step.tableName, step.backupTablePrefix))
@@ -472,6 +503,24 @@ bool Upgrade::backUpOldAttention(const AttentionTable& step) {
         // Some column types cannot be copied (LONG RAW): the old table and its rows stay, and
         // the drop is listed as failed for the operator to see.
         sink_.appendStep(step.dropCaption);
+        sink_.setOutcome(std::string("ошибка: ") + error.what());
+        ++bad_;
+        return false;
+    }
+}
+
+bool Upgrade::clearBackups(const AttentionTable& step) {
+    Connection& database = query_.connection();
+    try {
+        for (auto drops : {&backupKeyAndTriggerDrops, &backupIndexDrops})
+            for (const std::string& sql : drops(database, step.backupTablePrefix)) {
+                query_.setText(sql);
+                query_.execute();
+            }
+        return true;
+    } catch (const DatabaseError& error) {
+        query_.close();
+        sink_.appendStep(step.createCaption);
         sink_.setOutcome(std::string("ошибка: ") + error.what());
         ++bad_;
         return false;

@@ -55,9 +55,15 @@ private:
     bool opens(const std::string& probeSql);
     // The column's upper-case DATA_TYPE, or empty when the table lacks it.
     std::string dataType(const std::string& tableName, const std::string& columnName);
-    // Copies an older attention table aside; false (with the drop listed as failed) when the
-    // copy is refused, and then the old table must stay.
+    // Renames an older attention table to a backup name (listed as its drop); when another
+    // table's key refers to it, copies it and sends the drop, which the server refuses. False
+    // (with the drop listed as failed) when the copy is refused, and then the old table stays.
+    bool moveOldAttentionAside(const AttentionTable& step);
     bool backUpOldAttention(const AttentionTable& step);
+    // Drops the keys, indexes and triggers a renamed old table took into its backup, which
+    // hold the names the new table takes; the backup keeps its columns and rows, as a copy
+    // would. False (with the creation listed as failed) when one cannot be dropped.
+    bool clearBackups(const AttentionTable& step);
     // Runs `chunkSql` until `anyLeftSql` finds no row, showing the step's line with its
     // progress against the count of `rowsLeftSql`.
     void copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,

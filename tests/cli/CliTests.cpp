@@ -11,12 +11,15 @@
 #include "upgrade/Upgrade.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
@@ -42,6 +45,7 @@ struct Console {
     std::optional<QString> terminalPassword = std::nullopt;
     std::vector<ScriptedStep> steps = {};
     QStringList options = {};
+    bool writeSettings = true; // false: the file stays as the test left it
 };
 
 struct Result {
@@ -54,7 +58,8 @@ struct Result {
 };
 
 Result runConsole(const SettingsFile& file, const Console& console) {
-    file.write(console.stored);
+    if (console.writeSettings)
+        file.write(console.stored);
     ScriptedOpener accepting("good");
     const ScriptedRun run(console.steps);
     std::ostringstream out;
@@ -204,6 +209,81 @@ TEST(ConsoleUpgrade, PasswordSourcesInOrder) {
         EXPECT_EQ(result.attempts[0].at("password"), testCase.used);
         EXPECT_EQ(result.terminalAsked, testCase.terminalAsked);
         EXPECT_EQ(result.status, 0);
+    }
+}
+
+// A settings file that gives no usable password is named for what is wrong with it, instead
+// of a sign-in without a password; on a terminal the password is asked for then.
+TEST(ConsoleUpgrade, SettingsWithoutAUsablePasswordSayWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> spoil;
+        std::optional<QString> terminal;
+        int status;
+        std::string errorPart;
+    };
+    SettingValues remembered = askFirst;
+    remembered[Setting::Remember] = QStringLiteral("1");
+    remembered[Setting::Password] = QStringLiteral("good");
+    const auto writeRaw = [](const char* content) {
+        return [content](const QString& file) {
+            QFile raw(file);
+            ASSERT_TRUE(raw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            raw.write(content);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a remembered password in a file others can read",
+         [](const QString& file) {
+             QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOther);
+         },
+         std::nullopt, 3, "other users can read the settings file (set its mode to 0600)"},
+        {"the same on a terminal, which is asked",
+         [](const QString& file) {
+             QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadGroup);
+         },
+         QStringLiteral("good"), 0, ""},
+        {"\"Key\" is \"1\" without a password", writeRaw("[General]\nKey=1\nUser=scott\nDB=orcl\n"),
+         std::nullopt, 3, "\"Key\" is \"1\", but no password is remembered in the settings: "},
+        {"a folder",
+         [](const QString& file) {
+             QFile::remove(file);
+             QDir().mkpath(file);
+         },
+         std::nullopt, 3, "the settings file is a folder, so no settings were read: "},
+        {"a file this user may not read",
+         [](const QString& file) { QFile::setPermissions(file, {}); }, std::nullopt, 3,
+         "the settings file cannot be read by this user"},
+        {"garbage",
+         writeRaw("\x7f"
+                  "ELF\x02\x01[\x01\x00\xff\n\x10\x88"),
+         std::nullopt, 3, "lines that are neither a section, a setting nor a comment"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SettingsFile file;
+        file.write(remembered);
+        const QString path = file.store().location();
+        testCase.spoil(path);
+        if (testCase.status == 3 && !QFileInfo(path).isDir() &&
+            !QFileInfo(path).permissions().testFlag(QFile::ReadOwner) &&
+            QFile(path).open(QIODevice::ReadOnly))
+            continue; // a superuser reads a file of any mode
+        const Result result = runConsole(file, {.environmentPassword = std::nullopt,
+                                                .terminalPassword = testCase.terminal,
+                                                .writeSettings = false});
+        EXPECT_EQ(result.status, testCase.status) << result.err;
+        if (testCase.status == 0) {
+            ASSERT_EQ(result.attempts.size(), 1u);
+            EXPECT_EQ(result.attempts[0].at("password"), "good");
+        } else {
+            EXPECT_TRUE(result.attempts.empty()) << "a sign-in was tried without a password";
+            EXPECT_NE(result.err.find(testCase.errorPart), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(QDir::toNativeSeparators(path).toStdString()),
+                      std::string::npos)
+                << result.err;
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
 

@@ -216,6 +216,16 @@ const std::vector<Change> changes = {
              "DROP TABLE UNIT_ATTENTION CASCADE CONSTRAINTS",
              "CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, NOTE NVARCHAR2(40))",
              "INSERT INTO UNIT_ATTENTION VALUES(1, N'old')"};
+         // Keys, an index and a trigger under the names the new table takes.
+         if (number(random, 0, 1) == 1)
+             statements = {"DROP TABLE UNIT_ATTENTION CASCADE CONSTRAINTS",
+                           "CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) CONSTRAINT "
+                           "PK_UNIT_ATTENTION PRIMARY KEY, NOTE NVARCHAR2(40), CONSTRAINT "
+                           "FK_UNIT_ATTENTION FOREIGN KEY (UNIT_ID) REFERENCES UNIT(UNIT_ID))",
+                           "CREATE INDEX UNIT_ATTENTION_NOTE ON UNIT_ATTENTION(NOTE)",
+                           "CREATE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON UNIT_ATTENTION "
+                           "FOR EACH ROW BEGIN :NEW.NOTE := UPPER(:NEW.NOTE); END;",
+                           "INSERT INTO UNIT_ATTENTION VALUES(1, N'old')"};
          switch (number(random, 0, 3)) {
          case 0:
              statements.push_back("CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "

@@ -143,12 +143,23 @@ struct State {
     bool lockHeldByAnother = false; // during the plan and the run
 };
 
-// An attention table of the older layout (no ATTENTION_ID), with rows.
-void addOldAttention(testing::TestDatabase& database) {
-    database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, NOTE "
-                      "NVARCHAR2(40))",
-                      "INSERT INTO UNIT_ATTENTION VALUES(1, N'first')",
-                      "INSERT INTO UNIT_ATTENTION VALUES(2, NULL)"});
+// An attention table of the older layout (no ATTENTION_ID), with rows; `namedAsNew` gives it
+// the names of the new table's keys and trigger, and an index and a key of its own.
+void addOldAttention(testing::TestDatabase& database, bool namedAsNew = false) {
+    if (!namedAsNew)
+        database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, NOTE "
+                          "NVARCHAR2(40))"});
+    else
+        database.execute(
+            {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) CONSTRAINT PK_UNIT_ATTENTION "
+             "PRIMARY KEY, NOTE NVARCHAR2(40) CONSTRAINT UA_NOTE UNIQUE, PARENT NUMBER(38) "
+             "REFERENCES UNIT_ATTENTION(UNIT_ID), CONSTRAINT FK_UNIT_ATTENTION FOREIGN KEY "
+             "(UNIT_ID) REFERENCES UNIT(UNIT_ID))",
+             "CREATE INDEX UNIT_ATTENTION_PARENT ON UNIT_ATTENTION(PARENT)",
+             "CREATE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON UNIT_ATTENTION FOR EACH ROW "
+             "BEGIN :NEW.NOTE := UPPER(:NEW.NOTE); END;"});
+    database.execute({"INSERT INTO UNIT_ATTENTION(UNIT_ID, NOTE) VALUES(1, N'first')",
+                      "INSERT INTO UNIT_ATTENTION(UNIT_ID, NOTE) VALUES(2, NULL)"});
 }
 
 // The backup names a run would choose from now on, for the next `seconds` seconds.
@@ -219,7 +230,22 @@ const std::vector<State> states = {
                            "CREATE UNIQUE INDEX UNIT_ATTENTION_UPPER ON UNIT_ATTENTION(UNIT_ID, "
                            "'1')"});
      },
+     0},
+    {"the same, referred to by another table's key: the copy before its drop is refused",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, PICTURE "
+                           "LONG RAW)",
+                           "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                           "UNIT_ATTENTION(UNIT_ID))"});
+     },
      1},
+    {"an old attention table whose keys, index and trigger hold the new table's names",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         addOldAttention(database, true);
+     },
+     0},
     {"an attention trigger that does not compile",
      [](testing::TestDatabase& database) {
          loadDemo(database);
@@ -340,30 +366,38 @@ std::vector<std::string> backupTables(testing::TestDatabase& database) {
 }
 
 TEST(Plan, AnOldAttentionTableKeepsOneBackupOfItsRows) {
-    testing::TestDatabase database("APP", password);
-    loadDemo(database);
-    addOldAttention(database);
-    // A run killed after its backup left this one, under a name of the same second.
-    const std::string earlier = backupNamesFromNow(1).front();
-    database.execute({"CREATE TABLE " + earlier + " AS SELECT * FROM UNIT_ATTENTION",
-                      "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
-                      "UNIT_ATTENTION(UNIT_ID))"});
-    for (int run = 0; run < 3; ++run) {
-        const Output output = runConsole(database, {});
-        EXPECT_EQ(output.status, 1) << output.out;
-        EXPECT_NE(output.out.find("ORA-02449"), std::string::npos) << output.out;
-    }
-    EXPECT_EQ(backupTables(database), std::vector<std::string>{earlier});
+    for (const bool rowsChanged : {false, true}) {
+        SCOPED_TRACE(rowsChanged ? "rows changed since the copy" : "the same rows as the copy");
+        testing::TestDatabase database("APP", password);
+        loadDemo(database);
+        addOldAttention(database);
+        // A run killed after its backup left this one, under a name of the same second.
+        const std::string earlier = backupNamesFromNow(1).front();
+        database.execute({"CREATE TABLE " + earlier + " AS SELECT * FROM UNIT_ATTENTION",
+                          "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                          "UNIT_ATTENTION(UNIT_ID))"});
+        for (int run = 0; run < 3; ++run) {
+            const Output output = runConsole(database, {});
+            EXPECT_EQ(output.status, 1) << output.out;
+            EXPECT_NE(output.out.find("ORA-02449"), std::string::npos) << output.out;
+        }
+        EXPECT_EQ(backupTables(database), std::vector<std::string>{earlier});
 
-    // Rows changed since that backup get a backup of their own, and the drop goes through.
-    database.execute({"DROP TABLE ATTENTION_NOTE", "UPDATE UNIT_ATTENTION SET NOTE = N'changed'"});
-    const Output output = runConsole(database, {});
-    EXPECT_EQ(output.status, 0) << output.out;
-    const std::vector<std::string> backups = backupTables(database);
-    ASSERT_EQ(backups.size(), 2u);
-    EXPECT_EQ(database.rows("SELECT unit_id, note FROM \"" + backups.back() + "\" ORDER BY 1"),
-              (std::vector<std::string>{"1\tchanged", "2\tchanged"}));
-    EXPECT_EQ(database.rows("SELECT COUNT(*) FROM unit_attention"), std::vector<std::string>{"0"});
+        // Once nothing refers to it, the table itself becomes the backup; a copy of the same
+        // rows gives way to it, one of other rows stays.
+        database.execute({"DROP TABLE ATTENTION_NOTE"});
+        if (rowsChanged)
+            database.execute({"UPDATE UNIT_ATTENTION SET NOTE = N'changed'"});
+        const Output output = runConsole(database, {});
+        EXPECT_EQ(output.status, 0) << output.out;
+        const std::vector<std::string> backups = backupTables(database);
+        ASSERT_EQ(backups.size(), rowsChanged ? 2u : 1u);
+        EXPECT_EQ(database.rows("SELECT unit_id, note FROM \"" + backups.back() + "\" ORDER BY 1"),
+                  rowsChanged ? (std::vector<std::string>{"1\tchanged", "2\tchanged"})
+                              : (std::vector<std::string>{"1\tfirst", "2\tNULL"}));
+        EXPECT_EQ(database.rows("SELECT COUNT(*) FROM unit_attention"),
+                  std::vector<std::string>{"0"});
+    }
 }
 
 std::vector<QJsonObject> jsonLines(const std::string& out) {
@@ -383,7 +417,11 @@ std::vector<QJsonObject> jsonLines(const std::string& out) {
 TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
     testing::TestDatabase database("APP", password);
     loadDemo(database);
-    database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38), PICTURE LONG RAW)"});
+    // Another table's key keeps the old attention table from its rename, and its copy fails.
+    database.execute({"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, PICTURE LONG "
+                      "RAW)",
+                      "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                      "UNIT_ATTENTION(UNIT_ID))"});
 
     const Output plan = runConsole(database, {"--plan", "--format", "json"});
     const Output run = runConsole(database, {"--format=json"});
@@ -404,7 +442,7 @@ TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
     EXPECT_TRUE(objects.back().value("summary").toString().startsWith(
         QStringLiteral("Обновление завершено. ")));
 
-    database.execute({"DROP TABLE UNIT_ATTENTION"});
+    database.execute({"DROP TABLE ATTENTION_NOTE"});
     runConsole(database, {});
     const Output again = runConsole(database, {"--format", "json"});
     EXPECT_EQ(jsonLines(again.out).size(), 1u);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -147,19 +148,49 @@ TEST(SettingsStore, RememberedPasswordInAFileOthersCanReadIsRefusedWithAWarning)
     }
 }
 
-TEST(SettingsStore, HandEditedUnquotedCommaReadsAsText) {
-    SettingsFile file;
-    QDir().mkpath(file.configFolder() + QStringLiteral("/Kestrovia"));
-    QFile raw(file.store().location());
-    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-    raw.write("[General]\nPass=a,b\nDB=orcl\n");
-    raw.close();
-    raw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    QFile::setPermissions(file.configFolder() + QStringLiteral("/Kestrovia"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const SettingValues expected = {{Setting::Password, QStringLiteral("a,b")},
-                                    {Setting::DataSource, QStringLiteral("orcl")}};
-    EXPECT_EQ(file.read(), expected);
+// The store reads the file without QSettings; it must read what QSettings reads there.
+TEST(SettingsStore, ReadsHandEditedFilesAsQSettingsDoes) {
+    const char* const files[] = {
+        "[General]\nPass=a,b\nDB=orcl\n",
+        "Pass = spaced value  \nUser=\t tabbed\t\n",
+        "[General]\nPass=\"quoted, with comma\" tail\nDB=a , b ,c\n",
+        "[General]\nPass=x\\\ny\nUser=\"multi\nline\"\n",
+        "; comment\n[General]\nPass=semi;colon\nDB=\"semi;quoted\"\n",
+        "[general]\nPass=lower section\n[Other]\nUser=not at the top\n",
+        "[Other]\nPass=elsewhere\n[ General ]\nDB=db\n",
+        "\xEF\xBB\xBF[General]\nPass=after a byte order mark\n",
+        "[General]\nPass=\\x41\\102\\q\\x\\0\\x4a4\nUser=\\\"\\\\\\t\\?\\'\n",
+        "[General]\nPass=@@at\nUser=@Invalid()\nDB=@String(s\\0t)\nKey=@ByteArray(b)\n",
+        "[General]\r\nPass=crlf\r\nDB=x\\\r\ny\r\n",
+        "Pass=first\nPass=second\n",
+        "[General]\nP%61ss=escaped key\nU%U0073er=wide\nDB\\x=in a group\n",
+        "[General]\nPass=\xC3\xA9\xF0\x9F\x98\x80 and \xFF broken\n",
+        "[General]\nPass=\"  kept  \"\nUser=a, \"b \", @@c\n",
+        "[General\nPass=no closing bracket\nno equals sign\n#hash=value\n",
+    };
+    for (const char* content : files) {
+        SCOPED_TRACE(content);
+        SettingsFile file;
+        QDir().mkpath(QFileInfo(file.store().location()).absolutePath());
+        QFile raw(file.store().location());
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        raw.write(content);
+        raw.close();
+        raw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(QFileInfo(file.store().location()).absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        SettingValues expected;
+        QSettings settings(file.store().location(), QSettings::IniFormat);
+        for (const SettingDefinition& definition : settingDefinitions)
+            if (settings.contains(definition.valueName)) {
+                const QVariant value = settings.value(definition.valueName);
+                expected[definition.setting] = value.typeId() == QMetaType::QStringList
+                                                   ? value.toStringList().join(QLatin1Char(','))
+                                                   : value.toString();
+            }
+        EXPECT_EQ(file.read(), expected);
+    }
 }
 
 // Made so that even root cannot write there: a plain file stands where a folder must be.
@@ -464,6 +495,43 @@ TEST(SignIn, AsksConnectsAndRetriesAsTheSettingsSay) {
         if (connected) {
             EXPECT_EQ(signIn.user(), QStringLiteral("scott"));
         }
+    }
+}
+
+TEST(SignIn, SettingsThatCannotBeReadAreNamedInTheFirstDialog) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> spoil;
+        QString reasonStart;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const QString& file) { QDir().mkpath(file); },
+         QStringLiteral("Настройки подключения не прочитаны: «")},
+        {"garbage",
+         [](const QString& file) {
+             QDir().mkpath(QFileInfo(file).absolutePath());
+             QFile raw(file);
+             ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+             raw.write("\x7f"
+                       "ELF\x02[\x01\n");
+         },
+         QStringLiteral("В файле настроек «")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFile file;
+        c.spoil(file.store().location());
+        std::vector<std::string> trace;
+        ScriptedPrompt prompt(file.store(), trace);
+        prompt.answers.assign({typed("good", false)});
+        RecordingMessages messages(trace);
+        ScriptedOpener accepting("good");
+        EXPECT_NE(SignIn(file.store(), prompt, messages, accepting.opener()).login(), nullptr);
+        ASSERT_FALSE(prompt.failures.empty());
+        EXPECT_TRUE(prompt.failures[0].startsWith(c.reasonStart))
+            << prompt.failures[0].toStdString();
+        EXPECT_TRUE(prompt.failures[0].contains(
+            QDir::toNativeSeparators(QFileInfo(file.store().location()).absoluteFilePath())));
     }
 }
 

@@ -678,19 +678,135 @@ TEST_F(UpgradeTest, AttentionTableOfAnOlderLayoutIsRecreatedKeepingItsRowsInABac
     EXPECT_EQ(run({attentionTable()}), Lines{});
 }
 
-TEST_F(UpgradeTest, AttentionTableWhoseRowsCannotBeCopiedStaysWithTheDropListedAsFailed) {
-    db.execute(
-        with(unitAndAccount, {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38),DATA LONG RAW)",
-                              "INSERT INTO UNIT_ATTENTION(UNIT_ID,DATA) VALUES(1,'00FF')"}));
-    const Lines failed = {"Удаление таблицы \"Unit_Attention\"\tошибка: ORA-00997: illegal use of "
-                          "LONG datatype"};
-    EXPECT_EQ(run({attentionTable()}), failed);
-    EXPECT_EQ(db.rows("SELECT unit_id FROM unit_attention"), Lines{"1"});
-    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM user_tables"), Lines{"3"});
-    // The run goes on past it, and the next run shows it again until the rows are moved.
-    EXPECT_EQ(run({attentionTable(),
-                   TableProbe{"PULT", "CREATE TABLE PULT(UNIT_ID NUMBER(38))", "Pult"}}),
-              with(failed, {"Создание таблицы \"Pult\"\tOk"}));
+// The old table becomes the backup whole, whatever its columns, and gives up the keys, indexes
+// and triggers whose names the new table takes; only a table another table's key refers to is
+// copied and dropped, and that drop is refused.
+TEST_F(UpgradeTest, AttentionTableOfAnOlderLayoutIsRenamedIntoItsBackup) {
+    struct Case {
+        const char* name;
+        Statements oldTable;
+        Lines lines;
+        Lines backupRows;   // empty: no backup
+        Lines oldTableRows; // empty: the old table is gone
+    };
+    const Lines replaced = {"Удаление таблицы \"Unit_Attention\"\tOk",
+                            "Создание таблицы \"Unit_Attention\"\tOk",
+                            "Создание последовательности \"Seq_Unit_Attention\"\tOk",
+                            "Создание триггера \"Trigger_Unit_Attention\"\tOk"};
+    const Case cases[] = {
+        {"a LONG RAW column, which no copy takes",
+         {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38),DATA LONG RAW)",
+          "INSERT INTO UNIT_ATTENTION(UNIT_ID,DATA) VALUES(1,'00FF')"},
+         replaced,
+         {"1\t00FF"},
+         {}},
+        {"keys, an index and a trigger under the new table's names",
+         {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) CONSTRAINT PK_UNIT_ATTENTION PRIMARY "
+          "KEY,DATA NVARCHAR2(10),PARENT NUMBER(38) REFERENCES UNIT_ATTENTION(UNIT_ID),"
+          "CONSTRAINT FK_UNIT_ATTENTION FOREIGN KEY (UNIT_ID) REFERENCES UNIT(UNIT_ID))",
+          "CREATE UNIQUE INDEX UNIT_ATTENTION_DATA ON UNIT_ATTENTION(DATA)",
+          "CREATE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON UNIT_ATTENTION FOR EACH ROW "
+          "BEGIN :NEW.DATA := 'x'; END;",
+          "INSERT INTO UNIT_ATTENTION(UNIT_ID,DATA) VALUES(1,'a')"},
+         replaced,
+         {"1\tx\tNULL"},
+         {}},
+        {"a LONG RAW column and another table's key referring to it",
+         {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY,DATA LONG RAW)",
+          "INSERT INTO UNIT_ATTENTION(UNIT_ID,DATA) VALUES(1,'00FF')",
+          "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES UNIT_ATTENTION(UNIT_ID))"},
+         {"Удаление таблицы \"Unit_Attention\"\tошибка: ORA-00997: illegal use of LONG "
+          "datatype"},
+         {},
+         {"1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase fresh;
+        fresh.execute(with(unitAndAccount, c.oldTable));
+        auto runStep = [&] {
+            auto connection = fresh.connect();
+            Query query(*connection);
+            RecordingSink lines;
+            Upgrade upgrade(query, lines);
+            upgrade.run(attentionTable());
+            return lines.lines;
+        };
+        EXPECT_EQ(runStep(), c.lines);
+        // The next run shows a failure again; after a replacement it lists nothing.
+        EXPECT_EQ(runStep(), c.oldTableRows.empty() ? Lines{} : c.lines);
+        Lines backups;
+        for (const std::string& table : fresh.rows("SELECT table_name FROM user_tables"))
+            if (table.rfind("UNIT_ATTENTION$", 0) == 0)
+                backups.push_back(table);
+        ASSERT_EQ(backups.size(), c.backupRows.empty() ? 0u : 1u);
+        if (!backups.empty()) {
+            EXPECT_EQ(fresh.rows("SELECT * FROM \"" + backups.front() + "\""), c.backupRows);
+            EXPECT_EQ(fresh.rows("SELECT COUNT(*) FROM user_constraints WHERE table_name = '" +
+                                 backups.front() + "' AND constraint_type <> 'C'"),
+                      Lines{"0"});
+            EXPECT_EQ(fresh.rows("SELECT COUNT(*) FROM user_indexes WHERE table_name = '" +
+                                 backups.front() + "'"),
+                      Lines{"0"});
+            EXPECT_EQ(fresh.rows("SELECT table_name FROM user_triggers"), Lines{"UNIT_ATTENTION"});
+        }
+        if (!c.oldTableRows.empty()) {
+            EXPECT_EQ(fresh.rows("SELECT unit_id FROM unit_attention"), c.oldTableRows);
+        }
+    }
+}
+
+// Another session writes a row into the old table before each statement of the step: every
+// row it wrote is in the backup afterwards.
+class WriterBetweenStatements : public Connection {
+public:
+    WriterBetweenStatements(Connection& run, Connection& writer) : run_(run), writer_(writer) {}
+
+    void execute(const std::string& sql) override {
+        write();
+        run_.execute(sql);
+    }
+    std::unique_ptr<Cursor> open(const std::string& sql) override {
+        write();
+        return run_.open(sql);
+    }
+    RunLock lockForUpgrade(std::chrono::seconds wait) override { return run_.lockForUpgrade(wait); }
+
+    Lines written;
+
+private:
+    void write() {
+        const std::string id = std::to_string(100 + written.size());
+        try {
+            writer_.execute("INSERT INTO UNIT_ATTENTION(UNIT_ID,NOTE) VALUES(" + id + ",'w')");
+            written.push_back(id);
+        } catch (const DatabaseError&) {
+            // No old table to write to any more.
+        }
+    }
+
+    Connection& run_;
+    Connection& writer_;
+};
+
+TEST_F(UpgradeTest, RowsAnotherSessionWritesIntoTheOldAttentionTableAllReachTheBackup) {
+    db.execute(with(unitAndAccount, {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) CONSTRAINT "
+                                     "PK_UNIT_ATTENTION PRIMARY KEY,NOTE NVARCHAR2(10))"}));
+    auto connection = db.connect();
+    auto writer = db.connect();
+    WriterBetweenStatements between(*connection, *writer);
+    Query query(between);
+    Upgrade upgrade(query, sink);
+    upgrade.run(attentionTable());
+    EXPECT_EQ(sink.lines.front(), "Удаление таблицы \"Unit_Attention\"\tOk");
+    ASSERT_GE(between.written.size(), 3u) << "the writer wrote only before the step's probes";
+    Lines backups;
+    for (const std::string& table : db.rows("SELECT table_name FROM user_tables"))
+        if (table.rfind("UNIT_ATTENTION$", 0) == 0)
+            backups.push_back(table);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(db.rows("SELECT unit_id FROM \"" + backups.front() + "\" ORDER BY unit_id"),
+              between.written);
 }
 
 // A run that stopped after the first object of a step leaves the rest to the next run.
