@@ -40,8 +40,9 @@ The connection settings are read from the same per-user settings as dbupdate
 ("oracle_provider", "DB", "User", "Pass", "Key") and never written; --db, --user
 and --provider override them. The password is taken from the environment
 variable DBUPDATE_PASSWORD; else the stored one when "Key" is "1"; else it is
-asked for on the terminal without echo. With none of these the program fails
-at once.
+asked for on the terminal without echo (also when the stored one is missing or
+refused because other users can read the settings file). With none of these the
+program fails at once and says why. Settings that cannot be read are named.
 
 Each listed step is printed as soon as its outcome is known: the caption, a
 tab, and "Ok" or the error. When a step was listed, the summary follows; when
