@@ -7,7 +7,8 @@
 #
 # A library outside gui/, app/ and tests/ also gets the Qt Widgets fence on its own include path,
 # so that a Qt Widgets header included there fails to compile (Qt's include folders are shared,
-# so linking only Qt Core would not stop it).
+# so linking only Qt Core would not stop it). Likewise every library but the engine's storage/
+# and functions/ gets the SQLite fence, so that <sqlite3.h> included elsewhere fails to compile.
 #
 # The paths are taken from the source tree this file is in, not from the project that includes
 # it, so that the Windows compile check (cmake/windows-check) gets the same headers.
@@ -43,6 +44,10 @@ function(dbupdate_export_headers target)
         if(NOT folder MATCHES "^(gui|app|tests)(/|$)")
             target_include_directories(${target} BEFORE PRIVATE
                 ${DBUPDATE_SOURCE_TREE}/cmake/fences/no-widgets)
+        endif()
+        if(NOT folder MATCHES "^(embedded/storage|embedded/functions|tests)(/|$)")
+            target_include_directories(${target} BEFORE PRIVATE
+                ${DBUPDATE_SOURCE_TREE}/cmake/fences/no-sqlite)
         endif()
     endif()
 endfunction()

@@ -16,7 +16,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sqlite3.h>
 #include <string>
 
 namespace dbupdate::embedded {
@@ -126,15 +125,15 @@ std::unique_ptr<SqliteDatabase> openDatabase(const std::filesystem::path& file) 
             throw EngineError(ErrorKind::NotADatabase);
         StoredFormUpgrade::apply(*db);
     } catch (const SqliteError& failure) {
-        const int primary = failure.code() & 0xFF;
+        const SqliteFailure kind = failure.failure();
         // An older file is converted on its first open; another session's write can keep
         // that conversion waiting past the timeout, which says nothing about the file.
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        if (kind == SqliteFailure::Busy)
             throw EngineError(ErrorKind::ResourceBusy);
-        throw EngineError(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
+        throw EngineError(kind == SqliteFailure::Corrupt || kind == SqliteFailure::NotADatabase
                               ? ErrorKind::FileTruncated
-                          : primary == SQLITE_CANTOPEN ? ErrorKind::FileCreate
-                                                       : ErrorKind::NotADatabase);
+                          : kind == SqliteFailure::CannotOpen ? ErrorKind::FileCreate
+                                                              : ErrorKind::NotADatabase);
     }
     return db;
 }

@@ -10,12 +10,11 @@
 #include "embedded/error/EngineError.h"
 #include "embedded/error/OracleErrorsOnly.h"
 #include "embedded/exec/Executors.h"
+#include "embedded/functions/SqlFunctions.h"
 #include "embedded/parse/Parsers.h"
-#include "embedded/storage/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 #include "embedded/storage/SqliteError.h"
 
-#include <sqlite3.h>
 #include <thread>
 
 namespace dbupdate::embedded {
@@ -23,7 +22,7 @@ namespace dbupdate::embedded {
 namespace {
 
 // How long a statement waits for another connection's statement to finish.
-constexpr int busyTimeoutMilliseconds = 10000;
+constexpr std::chrono::milliseconds busyTimeout{10000};
 constexpr std::chrono::milliseconds lockPollInterval{10};
 
 std::optional<platform::FileLock> waitForLock(const std::filesystem::path& file,
@@ -39,21 +38,9 @@ std::optional<platform::FileLock> waitForLock(const std::filesystem::path& file,
     }
 }
 
-bool isBusy(int code) {
-    const int primary = code & 0xFF;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
 // An in-memory database has no file beside which to lock, and no other session to keep away.
-std::filesystem::path databaseFileOf(SqliteDatabase& db) {
-    const char* file = sqlite3_db_filename(db.handle(), "main");
-    if (!file || !*file)
-        return {};
-    return std::string(file);
-}
-
 std::filesystem::path upgradeLockFileOf(SqliteDatabase& db) {
-    const std::filesystem::path file = databaseFileOf(db);
+    const std::filesystem::path file = db.fileName();
     return file.empty() ? file : std::filesystem::path(file.string() + "-lock");
 }
 
@@ -68,7 +55,7 @@ bool namesSessionView(std::string_view sql) {
 } // namespace
 
 void EngineSession::configure(SqliteDatabase& db) {
-    sqlite3_busy_timeout(db.handle(), busyTimeoutMilliseconds);
+    db.setBusyTimeout(busyTimeout);
     // FULL: a statement that returned survives a crash or power loss right after.
     db.exec("PRAGMA synchronous = FULL; PRAGMA case_sensitive_like = ON; "
             "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = OFF");
@@ -79,11 +66,11 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
       upgradeLockFile_(upgradeLockFileOf(*db_)) {
     state_.user = std::move(user);
     state_.timeZone = SessionTimeZone::initial();
-    SqlFunctions::registerAll(db_->handle(), state_);
+    SqlFunctions::registerAll(*db_, state_);
     try {
         db_->exec(DictionaryViews::creationSql());
         registry_ =
-            std::make_unique<SessionRegistry>(databaseFileOf(*db_), state_.user, currentDateText());
+            std::make_unique<SessionRegistry>(db_->fileName(), state_.user, currentDateText());
     } catch (const SqliteError& error) {
         throw translate(error);
     }
@@ -142,7 +129,7 @@ bool EngineSession::lockForUpgrade(std::chrono::milliseconds wait) {
 std::chrono::milliseconds EngineSession::lockWait(bool definition) const {
     if (definition && ddlLockTimeout_)
         return *ddlLockTimeout_;
-    return std::chrono::milliseconds(busyTimeoutMilliseconds);
+    return busyTimeout;
 }
 
 void EngineSession::execute(std::string_view sql) {
@@ -315,15 +302,15 @@ StatementOutcome EngineSession::runStatement(const Statement& statement) {
     // A definition under DDL_LOCK_TIMEOUT waits that long for other connections' writes; the
     // busy timeout is back after it.
     struct BusyTimeout {
-        sqlite3* db = nullptr;
+        SqliteDatabase* db = nullptr;
         ~BusyTimeout() {
             if (db)
-                sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+                db->setBusyTimeout(busyTimeout);
         }
     } restoreBusyTimeout;
-    if (wait.count() != busyTimeoutMilliseconds) {
-        restoreBusyTimeout.db = db_->handle();
-        sqlite3_busy_timeout(db_->handle(), static_cast<int>(wait.count()));
+    if (wait != busyTimeout) {
+        restoreBusyTimeout.db = db_.get();
+        db_->setBusyTimeout(wait);
     }
     db_->trimCache();
     // A definition commits the open transaction first, then runs as one of its own; so does
@@ -422,18 +409,21 @@ EngineError EngineSession::translate(const SqliteError& error) {
     if (error.raised())
         return *error.raised();
     const std::string message = error.what();
-    if (isBusy(error.code()))
+    switch (error.failure()) {
+    case SqliteFailure::Busy:
         return EngineError(ErrorKind::ResourceBusy);
     // A file that cannot be written, or a disk that is full, is the file's fault, not the engine's.
-    const int primary = error.code() & 0xFF;
-    if (primary == SQLITE_READONLY)
+    case SqliteFailure::ReadOnly:
         return EngineError(ErrorKind::ReadOnlyDatabase);
-    if (primary == SQLITE_FULL)
+    case SqliteFailure::DiskFull:
         return EngineError(ErrorKind::DiskFull);
-    if (primary == SQLITE_IOERR)
+    case SqliteFailure::Io:
         return EngineError(ErrorKind::FileIo);
-    if (primary == SQLITE_CORRUPT)
+    case SqliteFailure::Corrupt:
         return EngineError(ErrorKind::CorruptBlock);
+    default:
+        break;
+    }
     // Nesting deeper than SQLite's parser takes is beyond what the engine implements.
     if (message == "parser stack overflow" || message.starts_with("Expression tree is too large"))
         return EngineError(ErrorKind::Unimplemented);

@@ -8,8 +8,8 @@
 #include "embedded/bind/BoundStatement.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/error/OracleError.h"
+#include "embedded/functions/SessionState.h"
 #include "embedded/parse/SyntaxTree.h"
-#include "embedded/storage/SessionState.h"
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 

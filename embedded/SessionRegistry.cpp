@@ -7,7 +7,6 @@
 #include "platform/ProcessIdentity.h"
 
 #include <atomic>
-#include <sqlite3.h>
 #include <vector>
 
 namespace dbupdate::embedded {
@@ -59,7 +58,7 @@ void copyTable(SqliteDatabase& from, SqliteDatabase& to, const std::string& sele
     while (rows.step()) {
         StatementReset resetInsert(insert);
         for (int i = 0; i < columns; ++i)
-            sqlite3_bind_value(insert.handle(), i + 1, sqlite3_column_value(rows.handle(), i));
+            insert.bindColumn(i + 1, rows, i);
         insert.run();
     }
 }
@@ -94,20 +93,14 @@ SessionRegistry::SessionRegistry(const std::filesystem::path& databaseFile, cons
 void SessionRegistry::registerSession(const std::string& user, const std::string& logonTime) {
     RegistryWrite write(*db_);
     {
-        auto& insert =
-            db_->prepare("INSERT INTO sessions(serial, holder, process, username, osuser, "
-                         "machine, program, logon_time) VALUES(1, ?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-                         "RETURNING sid");
-        StatementReset reset(insert);
-        insert.bind(1, holderFile_.string())
-            .bind(2, std::to_string(platform::currentProcessId()))
-            .bind(3, user)
-            .bind(4, platform::osUserName())
-            .bind(5, platform::machineName())
-            .bind(6, platform::programName())
-            .bind(7, logonTime);
+        auto insert = db_->query("INSERT INTO sessions(serial, holder, process, username, osuser, "
+                                 "machine, program, logon_time) VALUES(1, ?1, ?2, ?3, ?4, ?5, "
+                                 "?6, ?7) RETURNING sid",
+                                 holderFile_.string(), std::to_string(platform::currentProcessId()),
+                                 user, platform::osUserName(), platform::machineName(),
+                                 platform::programName(), logonTime);
         insert.step();
-        sid_ = insert.columnInt(0);
+        sid_ = insert->columnInt(0);
     }
     write.commit();
 }
@@ -121,9 +114,9 @@ void SessionRegistry::openSideFile(const std::filesystem::path& databaseFile) {
                    std::to_string(++holderCount);
     holder_ = platform::FileLock::tryLock(holderFile_, platform::FileLock::Mode::Exclusive);
     if (!holder_ || platform::createOwnerOnlyFile(file) == platform::OwnerOnlyCreation::Failed)
-        throw SqliteError(SQLITE_CANTOPEN, "the session registry cannot be opened");
+        throw SqliteError::cannotOpen("the session registry cannot be opened");
     db_ = std::make_unique<SqliteDatabase>(file, false);
-    sqlite3_busy_timeout(db_->handle(), 5000);
+    db_->setBusyTimeout(std::chrono::seconds(5));
     // NORMAL: a crash may lose the last rows written, never the file.
     db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
     db_->exec(registrySchema);
@@ -133,9 +126,7 @@ SessionRegistry::~SessionRegistry() {
     try {
         RegistryWrite write(*db_);
         for (const char* table : {"sessions", "longops", "locked"}) {
-            auto& remove = db_->prepare(std::string("DELETE FROM ") + table + " WHERE sid = ?1");
-            StatementReset reset(remove);
-            remove.bind(1, sid_).run();
+            db_->run(std::string("DELETE FROM ") + table + " WHERE sid = ?1", sid_);
         }
         write.commit();
     } catch (const SqliteError&) {
@@ -153,34 +144,18 @@ void SessionRegistry::publish(const ApplicationInfo& application) {
     if (application == published_)
         return;
     RegistryWrite write(*db_);
-    {
-        auto& update = db_->prepare(
-            "UPDATE sessions SET module = ?2, action = ?3, client_info = ?4 WHERE sid = ?1");
-        StatementReset reset(update);
-        update.bind(1, sid_);
-        update.bind(2, application.module);
-        update.bind(3, application.action);
-        update.bind(4, application.clientInfo);
-        update.run();
-    }
-    {
-        auto& remove = db_->prepare("DELETE FROM longops WHERE sid = ?1");
-        StatementReset reset(remove);
-        remove.bind(1, sid_).run();
-    }
+    db_->run("UPDATE sessions SET module = ?2, action = ?3, client_info = ?4 WHERE sid = ?1", sid_,
+             application.module, application.action, application.clientInfo);
+    db_->run("DELETE FROM longops WHERE sid = ?1", sid_);
     auto& insert =
         db_->prepare("INSERT INTO longops VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     for (std::size_t i = 0; i < application.longOperations.size(); ++i) {
         const LongOperation& row = application.longOperations[i];
         StatementReset reset(insert);
-        insert.bind(1, sid_).bind(2, static_cast<std::int64_t>(i + 1));
-        insert.bind(3, row.opName);
-        insert.bind(4, row.target);
-        insert.bind(5, row.targetDesc);
-        insert.bind(6, row.sofar).bind(7, row.totalWork);
-        insert.bind(8, row.units);
-        insert.bind(9, row.startTime).bind(10, row.lastUpdateTime);
-        insert.run();
+        insert
+            .bindAll(sid_, i + 1, row.opName, row.target, row.targetDesc, row.sofar, row.totalWork,
+                     row.units, row.startTime, row.lastUpdateTime)
+            .run();
     }
     write.commit();
     published_ = application;
@@ -188,15 +163,11 @@ void SessionRegistry::publish(const ApplicationInfo& application) {
 
 void SessionRegistry::publishLockedTables(const std::set<TableKey>& tables) {
     RegistryWrite write(*db_);
-    {
-        auto& remove = db_->prepare("DELETE FROM locked WHERE sid = ?1");
-        StatementReset reset(remove);
-        remove.bind(1, sid_).run();
-    }
+    db_->run("DELETE FROM locked WHERE sid = ?1", sid_);
     auto& insert = db_->prepare("INSERT INTO locked VALUES(?1, ?2, ?3)");
     for (const auto& [owner, table] : tables) {
         StatementReset reset(insert);
-        insert.bind(1, sid_).bind(2, owner).bind(3, table).run();
+        insert.bindAll(sid_, owner, table).run();
     }
     write.commit();
 }
@@ -204,11 +175,9 @@ void SessionRegistry::publishLockedTables(const std::set<TableKey>& tables) {
 void SessionRegistry::purgeDead() {
     std::vector<std::pair<std::int64_t, std::string>> others;
     {
-        auto& rows = db_->prepare("SELECT sid, holder FROM sessions WHERE sid <> ?1");
-        StatementReset reset(rows);
-        rows.bind(1, sid_);
+        auto rows = db_->query("SELECT sid, holder FROM sessions WHERE sid <> ?1", sid_);
         while (rows.step())
-            others.emplace_back(rows.columnInt(0), rows.columnText(1));
+            others.emplace_back(rows->columnInt(0), rows->columnText(1));
     }
     for (const auto& [sid, holder] : others) {
         if (holder.empty())
@@ -218,9 +187,7 @@ void SessionRegistry::purgeDead() {
             continue;
         RegistryWrite write(*db_);
         for (const char* table : {"sessions", "longops", "locked"}) {
-            auto& remove = db_->prepare(std::string("DELETE FROM ") + table + " WHERE sid = ?1");
-            StatementReset reset(remove);
-            remove.bind(1, sid).run();
+            db_->run(std::string("DELETE FROM ") + table + " WHERE sid = ?1", sid);
         }
         write.commit();
         lock.reset();

@@ -4,7 +4,7 @@
 // the row of a killed process is dropped by the next reader.
 #pragma once
 
-#include "embedded/storage/SessionState.h"
+#include "embedded/functions/SessionState.h"
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 

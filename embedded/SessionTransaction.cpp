@@ -7,7 +7,6 @@
 #include "embedded/storage/SqliteError.h"
 
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace dbupdate::embedded {
 
@@ -99,7 +98,7 @@ void SessionTransaction::endStatement() {
 
 void SessionTransaction::undoStatement() noexcept {
     // Some failures (disk full, I/O) make SQLite roll back the whole transaction itself.
-    if (sqlite3_get_autocommit(db_.handle())) {
+    if (!db_.inTransaction()) {
         forgetState();
         savepoints_.clear();
         return;

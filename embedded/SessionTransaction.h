@@ -4,7 +4,7 @@
 #pragma once
 
 #include "embedded/catalog/Catalog.h"
-#include "embedded/storage/SessionState.h"
+#include "embedded/functions/SessionState.h"
 #include "embedded/storage/SqliteDatabase.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The main sequence: the steps every run executes first, in order. Tables come after the
 // tables they refer to, device types are checked before they are created or renamed, and the
 // identity record is stamped in the middle.
-#include "Catalogue.h"
 #include "DatabaseIdentity.h"
+#include "ReferenceValues.h"
 #include "StepBuilders.h"
 #include "TableDefinitions.h"
 #include "UpgradePlan.h"

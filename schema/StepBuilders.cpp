@@ -1,7 +1,7 @@
 // Small builders that let a step list read like the upgrade's table of contents.
 #include "StepBuilders.h"
 
-#include "Catalogue.h"
+#include "ReferenceValues.h"
 #include "TableDefinitions.h"
 #include "TypeCorrections.h"
 

@@ -1,5 +1,5 @@
 // What a database holds once the whole upgrade has run, gathered from the table definitions,
-// the catalogue, the identity record and the statements of the step lists, in run order.
+// the reference values, the identity record and the statements of the step lists, in run order.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include "CommandError.h"
 #include "ResultTable.h"
 #include "StatementFeedback.h"
-#include "StatementWords.h"
 #include "TableDescription.h"
 #include "embedded/ResultCursor.h"
 
@@ -222,7 +221,7 @@ void InteractiveConsole::runStatement(const ScriptStatement& statement, const Pl
                                       int line) {
     const auto started = std::chrono::steady_clock::now();
     try {
-        if (returnsRows(statement.text)) {
+        if (statement.returnsRows()) {
             printQuery(statement.text);
         } else {
             session_.execute(statement.text);

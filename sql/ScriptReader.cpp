@@ -58,6 +58,8 @@ void ScriptReader::startOver(std::string rest) {
     lastToken_.reset();
     words_.clear();
     tokensSeen_ = 0;
+    keyword_.clear();
+    keywordSettled_ = false;
     if (!pending_.empty())
         scan();
     if (!firstToken_ && scanner_.open() == ScriptScanner::Open::Nothing) {
@@ -76,6 +78,11 @@ void ScriptReader::scan() {
             words_.size() == tokensSeen_)
             words_.push_back(token.text);
         ++tokensSeen_;
+        if (!keywordSettled_ && !(token.type == TokenType::Symbol && token.text == "(")) {
+            if (token.type == TokenType::Word)
+                keyword_ = token.text;
+            keywordSettled_ = true;
+        }
         lastToken_ = LastToken{token.position, token.end,
                                token.type == TokenType::Symbol && token.text == ";"};
     });
@@ -87,7 +94,8 @@ ScriptStatement ScriptReader::statementUpTo(std::size_t end) const {
     for (std::size_t i = 0; i < begin; ++i)
         line += pending_[i] == '\n' ? 1 : 0;
     return ScriptStatement{
-        std::string(trimmed(std::string_view(pending_).substr(begin, end - begin))), line};
+        std::string(trimmed(std::string_view(pending_).substr(begin, end - begin))), line,
+        keyword_};
 }
 
 std::optional<ScriptStatement> ScriptReader::next() {

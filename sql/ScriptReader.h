@@ -16,8 +16,16 @@ namespace dbupdate::sql {
 struct ScriptStatement {
     std::string text;
     int line = 0;
+    // Its first word past opening parentheses, upper case, as the reader's tokens found it.
+    std::string keyword{};
 
-    bool operator==(const ScriptStatement&) const = default;
+    // A query (SELECT or WITH), whose rows are printed.
+    bool returnsRows() const { return keyword == "SELECT" || keyword == "WITH"; }
+
+    // The keyword follows from the text, so text and line tell statements apart.
+    bool operator==(const ScriptStatement& other) const {
+        return text == other.text && line == other.line;
+    }
 };
 
 // Rules, as an Oracle console reads a script:
@@ -69,6 +77,8 @@ private:
     std::optional<LastToken> lastToken_;
     std::vector<std::string> words_;
     std::size_t tokensSeen_ = 0;
+    std::string keyword_;
+    bool keywordSettled_ = false;
 };
 
 } // namespace dbupdate::sql

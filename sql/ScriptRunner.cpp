@@ -3,7 +3,6 @@
 
 #include "embedded/ResultCursor.h"
 
-#include <cctype>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -12,25 +11,6 @@
 namespace dbupdate::sql {
 
 namespace {
-
-// A query may open with parentheses or a /* comment */; either way its rows are printed.
-bool returnsRows(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '(') {
-            ++at;
-        } else if (text.compare(at, 2, "/*") == 0) {
-            const auto end = text.find("*/", at + 2);
-            at = end == std::string::npos ? text.size() : end + 2;
-        } else {
-            break;
-        }
-    }
-    std::string word;
-    for (; at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])); ++at)
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at])));
-    return word == "SELECT" || word == "WITH";
-}
 
 void printField(std::ostream& out, const std::string& value) {
     for (const char c : value) {
@@ -92,7 +72,7 @@ int ScriptRunner::run(ScriptReader& reader, const std::string& source, bool cont
 }
 
 void ScriptRunner::runStatement(const ScriptStatement& statement) {
-    if (returnsRows(statement.text))
+    if (statement.returnsRows())
         printQuery(statement.text);
     else
         session_.execute(statement.text);

@@ -38,9 +38,4 @@ std::vector<std::string> leadingWords(const std::string& text, std::size_t count
     return words;
 }
 
-bool returnsRows(const std::string& text) {
-    const auto words = leadingWords(text, 1);
-    return !words.empty() && (words[0] == "SELECT" || words[0] == "WITH");
-}
-
 } // namespace dbupdate::sql

@@ -10,7 +10,4 @@ namespace dbupdate::sql {
 // Up to `count` leading words of `text`, upper case, skipping blanks, "(" and comments.
 std::vector<std::string> leadingWords(const std::string& text, std::size_t count);
 
-// True for a query (SELECT or WITH), whose rows are printed.
-bool returnsRows(const std::string& text);
-
 } // namespace dbupdate::sql

@@ -3,6 +3,7 @@
 
 #include "DatabaseError.h"
 #include "common/AsciiCase.h"
+#include "embedded/parse/Tokenizer.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,10 +12,6 @@
 namespace dbupdate::upgrade {
 
 namespace {
-
-bool isNameStart(char c) {
-    return isAsciiLetter(c) || c == '_';
-}
 
 std::int32_t toInteger(const std::string& text) {
     std::int64_t whole = 0;
@@ -76,18 +73,23 @@ long Query::rowCount() {
 void Query::refuseUnboundParameters() const {
     if (!parameterCheck_)
         return;
-    char quote = 0;
-    for (std::size_t i = 0; i + 1 < text_.size(); ++i) {
-        char c = text_[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == ':' && isNameStart(text_[i + 1])) {
-            throw DatabaseError("ORA-01008: not all variables bound");
-        }
-    }
+    // A ":name" is a parameter wherever the server would read one: not inside quoted text, a
+    // quoted name or a comment. ":=" and ":1" are no names.
+    using embedded::Token;
+    using embedded::TokenType;
+    std::optional<std::size_t> colonEnd;
+    bool unbound = false;
+    embedded::ScriptScanner scanner;
+    scanner.advance(text_ + '\n', [&](const Token& token) {
+        const bool startsName = token.type == TokenType::Word || token.text.starts_with('_');
+        if (colonEnd == token.position && startsName)
+            unbound = true;
+        colonEnd.reset();
+        if (token.type == TokenType::Symbol && token.text == ":")
+            colonEnd = token.end;
+    });
+    if (unbound)
+        throw DatabaseError("ORA-01008: not all variables bound");
 }
 
 const std::optional<std::string>* Query::field(std::size_t position) const {

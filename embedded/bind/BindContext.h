@@ -2,8 +2,8 @@
 #pragma once
 
 #include "embedded/catalog/Catalog.h"
+#include "embedded/functions/SessionState.h"
 #include "embedded/parse/SyntaxTree.h"
-#include "embedded/storage/SessionState.h"
 
 #include <set>
 #include <string>

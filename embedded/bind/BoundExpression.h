@@ -5,7 +5,7 @@
 #include "FunctionSignatures.h"
 #include "Source.h"
 #include "ValueKind.h"
-#include "embedded/storage/SessionState.h"
+#include "embedded/functions/SessionState.h"
 
 #include <cstddef>
 #include <memory>

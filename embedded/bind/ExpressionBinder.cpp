@@ -4,7 +4,7 @@
 #include "QueryBinder.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/StoredNumber.h"
-#include "embedded/storage/ValueText.h"
+#include "embedded/types/ValueText.h"
 
 #include <algorithm>
 #include <array>

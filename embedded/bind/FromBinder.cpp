@@ -4,7 +4,7 @@
 
 #include "QueryBinder.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/storage/Decimal.h"
+#include "embedded/types/Decimal.h"
 
 #include <algorithm>
 #include <cmath>

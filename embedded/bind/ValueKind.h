@@ -1,7 +1,7 @@
 // The kinds of value an expression has, as Oracle's conversions and ORA-00932 see them.
 #pragma once
 
-#include "embedded/catalog/ColumnType.h"
+#include "embedded/types/ColumnType.h"
 
 namespace dbupdate::embedded {
 

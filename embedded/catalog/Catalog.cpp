@@ -60,22 +60,18 @@ INSERT INTO ora_meta VALUES('catalog_version', 0), ('system_name', 0), ('object_
 
 void Catalog::createSchema(SqliteDatabase& db) {
     db.exec(schemaSql);
-    auto& mark = db.prepare("INSERT INTO ora_meta VALUES('format', ?1)");
-    StatementReset reset(mark);
-    mark.bind(1, std::string_view{formatMark}).run();
+    db.run("INSERT INTO ora_meta VALUES('format', ?1)", formatMark);
 }
 
 bool Catalog::hasSchema(SqliteDatabase& db) {
-    auto& check = db.prepare("SELECT value FROM ora_meta WHERE name = 'format'");
-    StatementReset reset(check);
-    return check.step() && check.columnText(0) == formatMark;
+    auto check = db.query("SELECT value FROM ora_meta WHERE name = 'format'");
+    return check.step() && check->columnText(0) == formatMark;
 }
 
 void Catalog::refresh() {
     physicalNamesGiven_.clear();
-    auto& version = db_.prepare("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
-    StatementReset reset(version);
-    const std::int64_t current = version.step() ? version.columnInt(0) : 0;
+    auto version = db_.query("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
+    const std::int64_t current = version.step() ? version->columnInt(0) : 0;
     if (cachedVersion_ != current) {
         tables_.clear();
         cachedVersion_ = current;
@@ -83,7 +79,7 @@ void Catalog::refresh() {
 }
 
 void Catalog::markChanged() {
-    db_.prepare("UPDATE ora_meta SET value = value + 1 WHERE name = 'catalog_version'").run();
+    db_.run("UPDATE ora_meta SET value = value + 1 WHERE name = 'catalog_version'");
     tables_.clear();
     cachedVersion_.reset();
 }
@@ -115,39 +111,34 @@ std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
 }
 
 bool Catalog::objectNameUsed(const std::string& owner, const std::string& name) {
-    auto& row =
-        db_.prepare("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
-                    "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2");
-    StatementReset reset(row);
-    row.bind(1, owner).bind(2, name);
-    return row.step();
+    return db_
+        .query("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
+               "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2",
+               owner, name)
+        .step();
 }
 
 std::int64_t Catalog::nextCounter(const std::string& name) {
-    auto& update = db_.prepare("UPDATE ora_meta SET value = value + 1 WHERE name = ?1 "
-                               "RETURNING value");
-    StatementReset reset(update);
-    update.bind(1, name);
+    auto update =
+        db_.query("UPDATE ora_meta SET value = value + 1 WHERE name = ?1 RETURNING value", name);
     update.step();
-    return update.columnInt(0);
+    return update->columnInt(0);
 }
 
 std::string Catalog::nextSystemName(const std::string& owner,
                                     const std::vector<std::string>& pending) {
     // A name written by a user, or one a failed statement handed out before its counter was
     // rolled back, is skipped: a generated name never collides.
-    auto& used =
-        db_.prepare("SELECT 1 FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2 "
-                    "UNION ALL SELECT 1 FROM ora_indexes WHERE owner = ?1 AND index_name = ?2");
     for (;;) {
         char name[32];
         std::snprintf(name, sizeof name, "SYS_C%06lld",
                       static_cast<long long>(nextCounter("system_name")));
         if (std::find(pending.begin(), pending.end(), name) != pending.end())
             continue;
-        StatementReset reset(used);
-        used.bind(1, owner).bind(2, std::string_view{name});
-        if (!used.step())
+        if (!db_.query("SELECT 1 FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2 "
+                       "UNION ALL SELECT 1 FROM ora_indexes WHERE owner = ?1 AND index_name = ?2",
+                       owner, name)
+                 .step())
             return name;
     }
 }
@@ -155,8 +146,6 @@ std::string Catalog::nextSystemName(const std::string& owner,
 std::string Catalog::uniquePhysicalName(const std::string& candidate) {
     // SQLite looks tables and indexes up in its own name hash, case-insensitively as it
     // compares them; a scan of sqlite_schema would cost a pass over every object.
-    auto& row = db_.prepare("SELECT 1 FROM pragma_table_info(?1) UNION ALL "
-                            "SELECT 1 FROM pragma_index_info(?1)");
     for (int attempt = 1;; ++attempt) {
         const std::string name =
             attempt == 1 ? candidate : candidate + "#" + std::to_string(attempt);
@@ -165,9 +154,10 @@ std::string Catalog::uniquePhysicalName(const std::string& candidate) {
             [&](const std::string& other) { return equalsIgnoringAsciiCase(other, name); });
         if (given)
             continue;
-        StatementReset reset(row);
-        row.bind(1, name);
-        if (!row.step()) {
+        if (!db_.query("SELECT 1 FROM pragma_table_info(?1) UNION ALL "
+                       "SELECT 1 FROM pragma_index_info(?1)",
+                       name)
+                 .step()) {
             physicalNamesGiven_.push_back(name);
             return name;
         }

@@ -107,7 +107,7 @@ private:
     void loadConstraints(TableInfo& table);
     void loadIndexes(TableInfo& table);
     void loadTriggers(TableInfo& table);
-    ConstraintInfo readConstraint(SqliteStatement& row);
+    ConstraintInfo readConstraint(const SqliteStatement& row);
     void addConstraintRows(const ConstraintInfo& constraint);
     void readConstraintColumns(ConstraintInfo& constraint);
     std::int64_t nextCounter(const std::string& name);

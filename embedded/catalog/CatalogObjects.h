@@ -1,8 +1,8 @@
 // The Oracle objects of the catalogue as the engine holds them in memory.
 #pragma once
 
-#include "ColumnType.h"
-#include "embedded/storage/SequenceInfo.h"
+#include "embedded/functions/SequenceInfo.h"
+#include "embedded/types/ColumnType.h"
 
 #include <cstdint>
 #include <optional>

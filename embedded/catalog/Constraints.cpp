@@ -6,7 +6,7 @@
 
 namespace dbupdate::embedded {
 
-ConstraintInfo Catalog::readConstraint(SqliteStatement& row) {
+ConstraintInfo Catalog::readConstraint(const SqliteStatement& row) {
     ConstraintInfo constraint;
     constraint.owner = row.columnText(0);
     constraint.name = row.columnText(1);
@@ -24,13 +24,12 @@ ConstraintInfo Catalog::readConstraint(SqliteStatement& row) {
 }
 
 void Catalog::readConstraintColumns(ConstraintInfo& constraint) {
-    auto& rows = db_.prepare("SELECT column_name, r_column_name FROM ora_cons_columns "
-                             "WHERE owner = ?1 AND constraint_name = ?2 ORDER BY position");
-    StatementReset reset(rows);
-    rows.bind(1, constraint.owner).bind(2, constraint.name);
+    auto rows = db_.query("SELECT column_name, r_column_name FROM ora_cons_columns "
+                          "WHERE owner = ?1 AND constraint_name = ?2 ORDER BY position",
+                          constraint.owner, constraint.name);
     while (rows.step()) {
-        constraint.columns.push_back(rows.columnText(0));
-        if (auto parent = rows.columnOptionalText(1))
+        constraint.columns.push_back(rows->columnText(0));
+        if (auto parent = rows->columnOptionalText(1))
             constraint.referencedColumns.push_back(*parent);
     }
 }
@@ -42,12 +41,11 @@ constexpr const char* constraintColumns =
 
 void Catalog::loadConstraints(TableInfo& table) {
     {
-        auto& rows = db_.prepare(std::string(constraintColumns) +
-                                 "WHERE owner = ?1 AND table_name = ?2 ORDER BY rowid");
-        StatementReset reset(rows);
-        rows.bind(1, table.owner).bind(2, table.name);
+        auto rows = db_.query(std::string(constraintColumns) +
+                                  "WHERE owner = ?1 AND table_name = ?2 ORDER BY rowid",
+                              table.owner, table.name);
         while (rows.step())
-            table.constraints.push_back(readConstraint(rows));
+            table.constraints.push_back(readConstraint(*rows));
     }
     for (auto& constraint : table.constraints)
         readConstraintColumns(constraint);
@@ -57,13 +55,12 @@ std::optional<ConstraintInfo> Catalog::findConstraint(const std::string& owner,
                                                       const std::string& name) {
     std::optional<ConstraintInfo> constraint;
     {
-        auto& row = db_.prepare(std::string(constraintColumns) +
-                                "WHERE owner = ?1 AND constraint_name = ?2");
-        StatementReset reset(row);
-        row.bind(1, owner).bind(2, name);
+        auto row =
+            db_.query(std::string(constraintColumns) + "WHERE owner = ?1 AND constraint_name = ?2",
+                      owner, name);
         if (!row.step())
             return std::nullopt;
-        constraint = readConstraint(row);
+        constraint = readConstraint(*row);
     }
     readConstraintColumns(*constraint);
     return constraint;
@@ -73,12 +70,11 @@ std::vector<ConstraintInfo> Catalog::referencingKeys(const std::string& owner,
                                                      const std::string& constraint) {
     std::vector<ConstraintInfo> keys;
     {
-        auto& rows = db_.prepare(std::string(constraintColumns) +
-                                 "WHERE r_owner = ?1 AND r_constraint_name = ?2 ORDER BY rowid");
-        StatementReset reset(rows);
-        rows.bind(1, owner).bind(2, constraint);
+        auto rows = db_.query(std::string(constraintColumns) +
+                                  "WHERE r_owner = ?1 AND r_constraint_name = ?2 ORDER BY rowid",
+                              owner, constraint);
         while (rows.step())
-            keys.push_back(readConstraint(rows));
+            keys.push_back(readConstraint(*rows));
     }
     for (auto& key : keys)
         readConstraintColumns(key);
@@ -112,40 +108,24 @@ void Catalog::addConstraint(const ConstraintInfo& constraint) {
 }
 
 void Catalog::addConstraintRows(const ConstraintInfo& constraint) {
-    {
-        auto& insert = db_.prepare("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
-                                   "?7, ?8, ?9, ?10, ?11, ?12, ?13)");
-        StatementReset reset(insert);
-        insert.bind(1, constraint.owner)
-            .bind(2, constraint.name)
-            .bind(3, std::string(1, constraint.type))
-            .bind(4, constraint.table);
-        if (constraint.type == 'C')
-            insert.bind(5, constraint.searchCondition);
-        if (constraint.type == 'R')
-            insert.bind(6, constraint.referencedOwner)
-                .bind(7, constraint.referencedConstraint)
-                .bind(8, constraint.referencedTable);
-        if (constraint.type == 'P' || constraint.type == 'U')
-            insert.bind(9, constraint.indexName);
-        insert.bind(10, static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0))
-            .bind(11, constraint.enforcer)
-            .bind(12, std::string_view{constraint.generatedName ? "GENERATED NAME" : "USER NAME"})
-            .bind(13, now_)
-            .run();
-    }
+    const bool references = constraint.type == 'R';
+    db_.run("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+            "?13)",
+            constraint.owner, constraint.name, std::string(1, constraint.type), constraint.table,
+            valueIf(constraint.type == 'C', constraint.searchCondition),
+            valueIf(references, constraint.referencedOwner),
+            valueIf(references, constraint.referencedConstraint),
+            valueIf(references, constraint.referencedTable),
+            valueIf(constraint.type == 'P' || constraint.type == 'U', constraint.indexName),
+            constraint.indexCreated ? 1 : 0, constraint.enforcer,
+            constraint.generatedName ? "GENERATED NAME" : "USER NAME", now_);
     for (std::size_t i = 0; i < constraint.columns.size(); ++i) {
-        auto& insert = db_.prepare("INSERT INTO ora_cons_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-        StatementReset reset(insert);
-        insert.bind(1, constraint.owner)
-            .bind(2, constraint.name)
-            .bind(3, constraint.table)
-            .bind(4, constraint.columns[i]);
-        if (constraint.type != 'C')
-            insert.bind(5, static_cast<std::int64_t>(i + 1));
+        std::optional<std::string> parentColumn;
         if (i < constraint.referencedColumns.size())
-            insert.bind(6, constraint.referencedColumns[i]);
-        insert.run();
+            parentColumn = constraint.referencedColumns[i];
+        db_.run("INSERT INTO ora_cons_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6)", constraint.owner,
+                constraint.name, constraint.table, constraint.columns[i],
+                valueIf(constraint.type != 'C', static_cast<std::int64_t>(i + 1)), parentColumn);
     }
 }
 
@@ -153,9 +133,7 @@ void Catalog::removeConstraint(const std::string& owner, const std::string& name
     for (const char* sql :
          {"DELETE FROM ora_cons_columns WHERE owner = ?1 AND constraint_name = ?2",
           "DELETE FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2"}) {
-        auto& remove = db_.prepare(sql);
-        StatementReset reset(remove);
-        remove.bind(1, owner).bind(2, name).run();
+        db_.run(sql, owner, name);
     }
 }
 

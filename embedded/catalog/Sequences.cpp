@@ -7,60 +7,42 @@ namespace dbupdate::embedded {
 
 std::optional<SequenceInfo> Catalog::findSequence(const std::string& owner,
                                                   const std::string& name) {
-    auto& row = db_.prepare("SELECT next_value, last_number, increment_by, min_value, max_value, "
-                            "cache_size, cycle_flag, order_flag FROM ora_sequences "
-                            "WHERE owner = ?1 AND sequence_name = ?2");
-    StatementReset reset(row);
-    row.bind(1, owner).bind(2, name);
+    auto row = db_.query("SELECT next_value, last_number, increment_by, min_value, max_value, "
+                         "cache_size, cycle_flag, order_flag FROM ora_sequences "
+                         "WHERE owner = ?1 AND sequence_name = ?2",
+                         owner, name);
     if (!row.step())
         return std::nullopt;
     SequenceInfo sequence;
     sequence.owner = owner;
     sequence.name = name;
-    sequence.nextValue = row.columnInt(0);
-    sequence.lastNumber = row.columnInt(1);
-    sequence.incrementBy = row.columnInt(2);
-    sequence.minValue = row.columnInt(3);
-    sequence.maxValue = row.columnOptionalInt(4);
-    sequence.cache = row.columnInt(5);
-    sequence.cycle = row.columnText(6) == "Y";
-    sequence.order = row.columnText(7) == "Y";
+    sequence.nextValue = row->columnInt(0);
+    sequence.lastNumber = row->columnInt(1);
+    sequence.incrementBy = row->columnInt(2);
+    sequence.minValue = row->columnInt(3);
+    sequence.maxValue = row->columnOptionalInt(4);
+    sequence.cache = row->columnInt(5);
+    sequence.cycle = row->columnText(6) == "Y";
+    sequence.order = row->columnText(7) == "Y";
     return sequence;
 }
 
 void Catalog::addSequence(const SequenceInfo& sequence) {
-    auto& insert = db_.prepare("INSERT INTO ora_sequences VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                               "?9, ?10, ?11, ?12)");
-    StatementReset reset(insert);
-    insert.bind(1, sequence.owner).bind(2, sequence.name).bind(3, sequence.minValue);
-    if (sequence.maxValue)
-        insert.bind(4, *sequence.maxValue);
-    insert.bind(5, sequence.incrementBy)
-        .bind(6, std::string_view{sequence.cycle ? "Y" : "N"})
-        .bind(7, std::string_view{sequence.order ? "Y" : "N"})
-        .bind(8, sequence.cache)
-        .bind(9, sequence.nextValue)
-        .bind(10, sequence.lastNumber)
-        .bind(11, nextCounter("object_id"))
-        .bind(12, now_)
-        .run();
+    const std::int64_t objectId = nextCounter("object_id");
+    db_.run("INSERT INTO ora_sequences VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+            sequence.owner, sequence.name, sequence.minValue, sequence.maxValue,
+            sequence.incrementBy, sequence.cycle ? "Y" : "N", sequence.order ? "Y" : "N",
+            sequence.cache, sequence.nextValue, sequence.lastNumber, objectId, now_);
 }
 
 void Catalog::removeSequence(const std::string& owner, const std::string& name) {
-    auto& remove = db_.prepare("DELETE FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2");
-    StatementReset reset(remove);
-    remove.bind(1, owner).bind(2, name).run();
+    db_.run("DELETE FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2", owner, name);
 }
 
 void Catalog::storeSequenceState(const SequenceInfo& sequence) {
-    auto& update = db_.prepare("UPDATE ora_sequences SET next_value = ?3, last_number = ?4 "
-                               "WHERE owner = ?1 AND sequence_name = ?2");
-    StatementReset reset(update);
-    update.bind(1, sequence.owner)
-        .bind(2, sequence.name)
-        .bind(3, sequence.nextValue)
-        .bind(4, sequence.lastNumber)
-        .run();
+    db_.run("UPDATE ora_sequences SET next_value = ?3, last_number = ?4 "
+            "WHERE owner = ?1 AND sequence_name = ?2",
+            sequence.owner, sequence.name, sequence.nextValue, sequence.lastNumber);
 }
 
 } // namespace dbupdate::embedded

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sqlite3.h>
 #include <string>
 
 namespace dbupdate::embedded {
@@ -18,7 +17,7 @@ bool isPlainName(const std::string& name) {
     return !name.empty();
 }
 
-std::optional<int> optionalInt(SqliteStatement& row, int column) {
+std::optional<int> optionalInt(const SqliteStatement& row, int column) {
     auto value = row.columnOptionalInt(column);
     if (!value)
         return std::nullopt;
@@ -31,35 +30,33 @@ std::shared_ptr<const TableInfo> Catalog::loadTable(const std::string& owner,
                                                     const std::string& name) {
     auto table = std::make_shared<TableInfo>();
     {
-        auto& row = db_.prepare(
-            "SELECT physical_name, segment_created FROM ora_tables WHERE owner = ?1 AND "
-            "table_name = ?2");
-        StatementReset reset(row);
-        row.bind(1, owner).bind(2, name);
+        auto row =
+            db_.query("SELECT physical_name, segment_created FROM ora_tables WHERE owner = ?1 "
+                      "AND table_name = ?2",
+                      owner, name);
         if (!row.step())
             return nullptr;
         table->owner = owner;
         table->name = name;
-        table->physical = row.columnText(0);
-        table->segmentCreated = row.columnText(1) == "YES";
+        table->physical = row->columnText(0);
+        table->segmentCreated = row->columnText(1) == "YES";
     }
     {
-        auto& rows = db_.prepare(
+        auto rows = db_.query(
             "SELECT column_name, physical_name, column_id, data_type, data_length, "
             "data_precision, data_scale, char_length, char_used, data_default FROM ora_columns "
-            "WHERE owner = ?1 AND table_name = ?2 ORDER BY column_id");
-        StatementReset reset(rows);
-        rows.bind(1, owner).bind(2, name);
+            "WHERE owner = ?1 AND table_name = ?2 ORDER BY column_id",
+            owner, name);
         while (rows.step()) {
             ColumnInfo column;
-            column.name = rows.columnText(0);
-            column.physical = rows.columnText(1);
-            column.id = static_cast<int>(rows.columnInt(2));
+            column.name = rows->columnText(0);
+            column.physical = rows->columnText(1);
+            column.id = static_cast<int>(rows->columnInt(2));
             column.type = ColumnType::fromDictionary(
-                rows.columnText(3), static_cast<int>(rows.columnInt(4)), optionalInt(rows, 5),
-                optionalInt(rows, 6), static_cast<int>(rows.columnInt(7)),
-                rows.columnOptionalText(8));
-            column.defaultText = rows.columnOptionalText(9);
+                rows->columnText(3), static_cast<int>(rows->columnInt(4)), optionalInt(*rows, 5),
+                optionalInt(*rows, 6), static_cast<int>(rows->columnInt(7)),
+                rows->columnOptionalText(8));
+            column.defaultText = rows->columnOptionalText(9);
             table->columns.push_back(std::move(column));
         }
     }
@@ -94,20 +91,10 @@ std::string Catalog::physicalColumnName(const std::vector<ColumnInfo>& existing,
 void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
                        std::optional<std::int64_t> initialExtent,
                        std::optional<std::int64_t> maxExtents, bool logging) {
-    {
-        auto& insert = db_.prepare("INSERT INTO ora_tables VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                                   "?9, ?9, 'NO')");
-        StatementReset reset(insert);
-        insert.bind(1, table.owner).bind(2, table.name).bind(3, table.physical).bind(4, tablespace);
-        if (initialExtent)
-            insert.bind(5, *initialExtent);
-        if (maxExtents)
-            insert.bind(6, *maxExtents);
-        insert.bind(7, std::string_view{logging ? "YES" : "NO"})
-            .bind(8, nextCounter("object_id"))
-            .bind(9, now_)
-            .run();
-    }
+    const std::int64_t objectId = nextCounter("object_id");
+    db_.run("INSERT INTO ora_tables VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'NO')",
+            table.owner, table.name, table.physical, tablespace, initialExtent, maxExtents,
+            logging ? "YES" : "NO", objectId, now_);
     auto stored = std::make_shared<TableInfo>();
     stored->owner = table.owner;
     stored->name = table.name;
@@ -125,10 +112,8 @@ void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
 }
 
 void Catalog::markSegmentCreated(const std::string& owner, const std::string& name) {
-    auto& update = db_.prepare(
-        "UPDATE ora_tables SET segment_created = 'YES' WHERE owner = ?1 AND table_name = ?2");
-    StatementReset reset(update);
-    update.bind(1, owner).bind(2, name).run();
+    db_.run("UPDATE ora_tables SET segment_created = 'YES' WHERE owner = ?1 AND table_name = ?2",
+            owner, name);
     tables_.erase(std::make_pair(owner, name));
 }
 
@@ -147,11 +132,8 @@ void Catalog::removeTable(const std::string& owner, const std::string& name) {
         "DELETE FROM ora_columns WHERE owner = ?1 AND table_name = ?2",
         "DELETE FROM ora_tables WHERE owner = ?1 AND table_name = ?2",
     };
-    for (const char* sql : deletes) {
-        auto& remove = db_.prepare(sql);
-        StatementReset reset(remove);
-        remove.bind(1, owner).bind(2, name).run();
-    }
+    for (const char* sql : deletes)
+        db_.run(sql, owner, name);
 }
 
 void Catalog::renameTable(const std::string& owner, const std::string& from,
@@ -165,60 +147,39 @@ void Catalog::renameTable(const std::string& owner, const std::string& from,
         "UPDATE ora_indexes SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
         "UPDATE ora_triggers SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
     };
-    for (const char* sql : renames) {
-        auto& rename = db_.prepare(sql);
-        StatementReset reset(rename);
-        rename.bind(1, owner).bind(2, from).bind(3, to).run();
-    }
+    for (const char* sql : renames)
+        db_.run(sql, owner, from, to);
     tables_.clear();
 }
 
 void Catalog::addColumn(const std::string& owner, const std::string& table,
                         const ColumnInfo& column) {
-    auto& insert = db_.prepare("INSERT INTO ora_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                               "?9, ?10, ?11, ?12)");
-    StatementReset reset(insert);
-    insert.bind(1, owner).bind(2, table).bind(3, column.name).bind(4, column.physical);
-    insert.bind(5, static_cast<std::int64_t>(column.id))
-        .bind(6, column.type.dataType())
-        .bind(7, static_cast<std::int64_t>(column.type.dataLength()));
-    if (auto precision = column.type.dataPrecision())
-        insert.bind(8, static_cast<std::int64_t>(*precision));
-    if (auto scale = column.type.dataScale())
-        insert.bind(9, static_cast<std::int64_t>(*scale));
-    insert.bind(10, static_cast<std::int64_t>(column.type.charLength()))
-        .bind(11, column.type.charUsed())
-        .bind(12, column.defaultText)
-        .run();
+    db_.run("INSERT INTO ora_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+            owner, table, column.name, column.physical, column.id, column.type.dataType(),
+            column.type.dataLength(), column.type.dataPrecision(), column.type.dataScale(),
+            column.type.charLength(), column.type.charUsed(), column.defaultText);
 }
 
 void Catalog::removeColumn(const std::string& owner, const std::string& table,
                            const std::string& column) {
-    auto& remove = db_.prepare(
-        "DELETE FROM ora_columns WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3");
-    StatementReset reset(remove);
-    remove.bind(1, owner).bind(2, table).bind(3, column).run();
+    db_.run("DELETE FROM ora_columns WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+            owner, table, column);
 }
 
 void Catalog::renumberColumns(const std::string& owner, const std::string& table) {
     std::vector<std::string> names;
     {
-        auto& rows = db_.prepare("SELECT column_name FROM ora_columns WHERE owner = ?1 AND "
-                                 "table_name = ?2 ORDER BY column_id");
-        StatementReset reset(rows);
-        rows.bind(1, owner).bind(2, table);
+        auto rows = db_.query("SELECT column_name FROM ora_columns WHERE owner = ?1 AND "
+                              "table_name = ?2 ORDER BY column_id",
+                              owner, table);
         while (rows.step())
-            names.push_back(rows.columnText(0));
+            names.push_back(rows->columnText(0));
     }
     auto& renumber = db_.prepare("UPDATE ora_columns SET column_id = ?4 WHERE owner = ?1 AND "
                                  "table_name = ?2 AND column_name = ?3");
     for (std::size_t i = 0; i < names.size(); ++i) {
         StatementReset reset(renumber);
-        renumber.bind(1, owner)
-            .bind(2, table)
-            .bind(3, names[i])
-            .bind(4, static_cast<std::int64_t>(i + 1))
-            .run();
+        renumber.bindAll(owner, table, names[i], i + 1).run();
     }
 }
 
@@ -231,9 +192,10 @@ void Catalog::updateColumn(const std::string& owner, const std::string& table,
 void Catalog::renameColumn(const std::string& owner, const std::string& table,
                            const std::string& from, const std::string& to,
                            const std::string& physical) {
-    static constexpr const char* renames[] = {
-        "UPDATE ora_columns SET column_name = ?4, physical_name = ?5 WHERE owner = ?1 AND "
-        "table_name = ?2 AND column_name = ?3",
+    db_.run("UPDATE ora_columns SET column_name = ?4, physical_name = ?5 WHERE owner = ?1 AND "
+            "table_name = ?2 AND column_name = ?3",
+            owner, table, from, to, physical);
+    static constexpr const char* references[] = {
         "UPDATE ora_constraints SET search_condition = '\"' || ?4 || '\" IS NOT NULL' WHERE "
         "owner = ?1 AND table_name = ?2 AND constraint_type = 'C' AND search_condition = "
         "'\"' || ?3 || '\" IS NOT NULL'",
@@ -246,14 +208,8 @@ void Catalog::renameColumn(const std::string& owner, const std::string& table,
         "index_name IN (SELECT owner || '.' || index_name FROM ora_indexes WHERE table_owner = "
         "?1 AND table_name = ?2)",
     };
-    for (const char* sql : renames) {
-        auto& rename = db_.prepare(sql);
-        StatementReset reset(rename);
-        rename.bind(1, owner).bind(2, table).bind(3, from).bind(4, to);
-        if (sqlite3_bind_parameter_count(rename.handle()) >= 5)
-            rename.bind(5, physical);
-        rename.run();
-    }
+    for (const char* sql : references)
+        db_.run(sql, owner, table, from, to);
 }
 
 } // namespace dbupdate::embedded

@@ -5,11 +5,10 @@
 #include "RowTriggers.h"
 #include "TableColumns.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/storage/ValueText.h"
+#include "embedded/types/ValueText.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace dbupdate::embedded {
 
@@ -41,16 +40,16 @@ std::string defaultLiteral(ExecutionContext& context, const TableInfo& table,
     bindAll(statement, bindings);
     statement.step();
     switch (statement.columnType(0)) {
-    case SQLITE_INTEGER:
+    case StorageClass::Integer:
         return std::to_string(statement.columnInt(0));
-    case SQLITE_FLOAT: {
+    case StorageClass::Real: {
         char text[64];
         std::snprintf(text, sizeof text, "%.17g", statement.columnDouble(0));
         return text;
     }
-    case SQLITE_TEXT:
+    case StorageClass::Text:
         return quoteSqlText(statement.columnText(0));
-    case SQLITE_BLOB:
+    case StorageClass::Blob:
         return "X'" + toHex(statement.columnBlob(0)) + "'";
     default:
         return "NULL";

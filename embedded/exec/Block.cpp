@@ -4,7 +4,7 @@
 #include "ExpressionText.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
-#include "embedded/storage/ValueText.h"
+#include "embedded/types/ValueText.h"
 
 #include <algorithm>
 #include <map>

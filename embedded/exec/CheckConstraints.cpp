@@ -3,7 +3,7 @@
 
 #include "ExpressionTranslator.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "CheckConstraints.h"
 #include "PartlyNullKeys.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
 
 #include <algorithm>

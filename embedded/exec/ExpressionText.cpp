@@ -3,9 +3,9 @@
 
 #include "QueryText.h"
 #include "common/AsciiCase.h"
-#include "embedded/storage/BlankPadded.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
+#include "embedded/types/BlankPadded.h"
 
 namespace dbupdate::embedded {
 

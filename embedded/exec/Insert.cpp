@@ -5,7 +5,7 @@
 #include "RowTriggers.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/functions/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {

@@ -6,8 +6,9 @@
 #include "TableColumns.h"
 #include "embedded/bind/Source.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/functions/SqlFunctions.h"
 #include "embedded/parse/Parsers.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
 
 #include <algorithm>

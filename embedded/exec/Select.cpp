@@ -4,9 +4,7 @@
 #include "SelectPlan.h"
 #include "embedded/bind/QueryBinder.h"
 #include "embedded/storage/SqlText.h"
-#include "embedded/storage/ValueText.h"
-
-#include <sqlite3.h>
+#include "embedded/types/ValueText.h"
 
 namespace dbupdate::embedded {
 
@@ -14,13 +12,13 @@ namespace {
 
 std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
     switch (statement.columnType(column)) {
-    case SQLITE_NULL:
+    case StorageClass::Null:
         return std::nullopt;
-    case SQLITE_INTEGER:
+    case StorageClass::Integer:
         return std::to_string(statement.columnInt(column));
-    case SQLITE_FLOAT:
+    case StorageClass::Real:
         return formatReal(statement.columnDouble(column));
-    case SQLITE_BLOB:
+    case StorageClass::Blob:
         return toHex(statement.columnBlob(column));
     default:
         return statement.columnText(column);

@@ -5,7 +5,6 @@
 #include "embedded/storage/SqliteError.h"
 
 #include <exception>
-#include <sqlite3.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +12,6 @@
 namespace dbupdate::embedded {
 
 namespace {
-
-bool isUniqueViolation(const SqliteError& error) {
-    return error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
-}
 
 // Name and creation SQL of each unique index of the table.
 std::vector<std::pair<std::string, std::string>> uniqueIndexes(ExecutionContext& context,
@@ -44,7 +39,7 @@ void runWithKeysAside(ExecutionContext& context, const TableInfo& table,
         try {
             context.db.exec(sql);
         } catch (const SqliteError& error) {
-            if (!isUniqueViolation(error))
+            if (!error.isUniqueViolation())
                 throw;
             const auto key = context.catalog.uniqueKeyName(name);
             if (!key)
@@ -61,7 +56,7 @@ bool ranWithinUniqueIndexes(const std::function<void()>& change) {
         change();
         return true;
     } catch (const SqliteError& error) {
-        if (!isUniqueViolation(error))
+        if (!error.isUniqueViolation())
             throw;
     }
     return false;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ExecutionContext.h"
-#include "embedded/storage/SqlFunctions.h"
+#include "embedded/functions/SqlFunctions.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Parses expressions and conditions with Oracle's operator precedence.
 #include "Parsers.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/storage/ValueText.h"
+#include "embedded/types/ValueText.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 // The statement trees the parser builds and the executors run.
 #pragma once
 
-#include "embedded/catalog/ColumnType.h"
+#include "embedded/types/ColumnType.h"
 
 #include <cstddef>
 #include <cstdint>

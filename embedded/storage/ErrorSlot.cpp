@@ -1,6 +1,9 @@
 // The per-thread slot of the error a registered function raised.
 #include "ErrorSlot.h"
 
+#include "SqliteDatabase.h"
+#include "embedded/error/ErrorTable.h"
+
 #include <sqlite3.h>
 #include <utility>
 
@@ -28,6 +31,15 @@ std::optional<EngineError> ErrorSlot::take(sqlite3* db) {
     if (taken.db != db)
         return std::nullopt;
     return std::move(taken.error);
+}
+
+std::string raiseErrorSql(ErrorKind kind, const std::vector<std::string>& arguments) {
+    // The code, not the kind's number, because triggers keep this text in the database file.
+    const std::string line = oracleMessage(kind);
+    std::string sql = "ora_raise(" + quoteSqlText(line.substr(0, line.find(':')));
+    for (const auto& argument : arguments)
+        sql += ", " + quoteSqlText(argument);
+    return sql + ")";
 }
 
 } // namespace dbupdate::embedded

@@ -5,6 +5,8 @@
 #include "embedded/error/EngineError.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_context;
@@ -21,5 +23,9 @@ public:
     // The error kept for `db` since the last take; empties the slot either way.
     static std::optional<EngineError> take(sqlite3* db);
 };
+
+// The SQL expression that fails its statement with `kind` (through ora_raise, which fills the
+// slot), for the conditions and triggers the engine writes.
+std::string raiseErrorSql(ErrorKind kind, const std::vector<std::string>& arguments = {});
 
 } // namespace dbupdate::embedded

@@ -75,6 +75,21 @@ std::int64_t SqliteDatabase::changes() const {
     return sqlite3_changes64(db_);
 }
 
+bool SqliteDatabase::inTransaction() const {
+    return !sqlite3_get_autocommit(db_);
+}
+
+void SqliteDatabase::setBusyTimeout(std::chrono::milliseconds wait) {
+    sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
+}
+
+std::filesystem::path SqliteDatabase::fileName() const {
+    const char* file = sqlite3_db_filename(db_, "main");
+    if (!file || !*file)
+        return {};
+    return std::filesystem::path(reinterpret_cast<const char8_t*>(file));
+}
+
 HeldSchemaChanges::HeldSchemaChanges(SqliteDatabase& db) : db_(db) {
     if (!db_.heldSchemaChanges_)
         db_.heldSchemaChanges_ = &queued_;

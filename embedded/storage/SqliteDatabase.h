@@ -3,6 +3,7 @@
 
 #include "SqliteStatement.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 struct sqlite3;
 
 namespace dbupdate::embedded {
+
+class SqliteRows;
 
 class SqliteDatabase {
 public:
@@ -28,6 +31,15 @@ public:
     // A cached prepared statement, reset and ready to bind. Stays owned by the cache.
     SqliteStatement& prepare(const std::string& sql);
 
+    // Runs the cached statement `sql` with `arguments` bound to ?1, ?2, … (see
+    // SqliteStatement::bindAll), discarding any rows; the statement is reset afterwards.
+    template <class... Arguments> void run(const std::string& sql, const Arguments&... arguments);
+
+    // The rows of the cached statement `sql` with `arguments` bound to ?1, ?2, …; the statement
+    // is reset when the rows go out of scope.
+    template <class... Arguments>
+    SqliteRows query(const std::string& sql, const Arguments&... arguments);
+
     // Rolls back the open transaction, if any; never throws.
     void rollback() noexcept;
 
@@ -36,6 +48,12 @@ public:
 
     // Rows changed by the last statement.
     std::int64_t changes() const;
+    // Whether a transaction is open (SQLite rolls one back by itself after some failures).
+    bool inTransaction() const;
+    // How long a statement waits for another connection's lock before failing as busy.
+    void setBusyTimeout(std::chrono::milliseconds wait);
+    // The main database's file; empty for an in-memory database.
+    std::filesystem::path fileName() const;
     sqlite3* handle() const { return db_; }
 
 private:
@@ -77,6 +95,38 @@ public:
 private:
     SqliteStatement& statement_;
 };
+
+// The rows of one cached statement: step() to each in turn, its columns through ->. Resets the
+// statement at the end of the scope, so it never holds a read open.
+class SqliteRows {
+public:
+    explicit SqliteRows(SqliteStatement& statement) : statement_(statement), reset_(statement) {}
+    SqliteRows(const SqliteRows&) = delete;
+    SqliteRows& operator=(const SqliteRows&) = delete;
+
+    // True when a row is ready; throws SqliteError on failure.
+    bool step() { return statement_.step(); }
+    const SqliteStatement* operator->() const { return &statement_; }
+    const SqliteStatement& operator*() const { return statement_; }
+
+private:
+    SqliteStatement& statement_;
+    StatementReset reset_;
+};
+
+template <class... Arguments>
+void SqliteDatabase::run(const std::string& sql, const Arguments&... arguments) {
+    auto& statement = prepare(sql);
+    StatementReset reset(statement);
+    statement.bindAll(arguments...).run();
+}
+
+template <class... Arguments>
+SqliteRows SqliteDatabase::query(const std::string& sql, const Arguments&... arguments) {
+    auto& statement = prepare(sql);
+    statement.bindAll(arguments...);
+    return SqliteRows(statement);
+}
 
 // Double-quotes an SQLite identifier.
 std::string quoteSqlName(std::string_view name);

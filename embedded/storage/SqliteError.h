@@ -10,13 +10,31 @@
 
 namespace dbupdate::embedded {
 
+// The failures the engine tells apart, by SQLite's primary result code.
+enum class SqliteFailure {
+    Busy, // another connection holds the lock (SQLITE_BUSY or SQLITE_LOCKED)
+    ReadOnly,
+    DiskFull,
+    Io,
+    Corrupt,
+    NotADatabase,
+    CannotOpen,
+    Other,
+};
+
 class SqliteError : public std::runtime_error {
 public:
     SqliteError(int code, const std::string& message, std::optional<EngineError> raised = {})
         : std::runtime_error(message), code_(code), raised_(std::move(raised)) {}
 
+    // A file or registry that cannot be opened, found before SQLite was asked.
+    static SqliteError cannotOpen(const std::string& message);
+
     // The extended result code (e.g. SQLITE_CONSTRAINT_UNIQUE).
     int code() const { return code_; }
+    SqliteFailure failure() const;
+    // A UNIQUE or PRIMARY KEY constraint refused the row.
+    bool isUniqueViolation() const;
     // The error a registered function or trigger raised, when that is what stopped SQLite.
     const std::optional<EngineError>& raised() const { return raised_; }
 

@@ -8,6 +8,12 @@
 
 namespace dbupdate::embedded {
 
+static_assert(static_cast<int>(StorageClass::Integer) == SQLITE_INTEGER &&
+              static_cast<int>(StorageClass::Real) == SQLITE_FLOAT &&
+              static_cast<int>(StorageClass::Text) == SQLITE_TEXT &&
+              static_cast<int>(StorageClass::Blob) == SQLITE_BLOB &&
+              static_cast<int>(StorageClass::Null) == SQLITE_NULL);
+
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
     const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
@@ -54,6 +60,15 @@ SqliteStatement& SqliteStatement::bindNull(int index) {
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindColumn(int index, const SqliteStatement& from, int column) {
+    sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, column));
+    return *this;
+}
+
+int SqliteStatement::parameterCount() const {
+    return sqlite3_bind_parameter_count(stmt_);
+}
+
 bool SqliteStatement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
@@ -75,8 +90,8 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
 
-int SqliteStatement::columnType(int column) const {
-    return sqlite3_column_type(stmt_, column);
+StorageClass SqliteStatement::columnType(int column) const {
+    return static_cast<StorageClass>(sqlite3_column_type(stmt_, column));
 }
 
 std::int64_t SqliteStatement::columnInt(int column) const {
@@ -96,13 +111,13 @@ std::string SqliteStatement::columnText(int column) const {
 }
 
 std::optional<std::string> SqliteStatement::columnOptionalText(int column) const {
-    if (columnType(column) == SQLITE_NULL)
+    if (columnType(column) == StorageClass::Null)
         return std::nullopt;
     return columnText(column);
 }
 
 std::optional<std::int64_t> SqliteStatement::columnOptionalInt(int column) const {
-    if (columnType(column) == SQLITE_NULL)
+    if (columnType(column) == StorageClass::Null)
         return std::nullopt;
     return columnInt(column);
 }

@@ -5,11 +5,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace dbupdate::embedded {
+
+// A value's storage class in SQLite; the numbers are SQLite's own.
+enum class StorageClass { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
 
 class SqliteStatement {
 public:
@@ -29,6 +33,17 @@ public:
     SqliteStatement& bind(int index, const std::optional<std::string>& text);
     SqliteStatement& bindReal(int index, double value);
     SqliteStatement& bindNull(int index);
+    // Binds `arguments` to ?1, ?2, … in order: text, whole numbers, doubles, optionals of them
+    // (nullopt binds NULL) and std::nullopt.
+    template <class... Arguments> SqliteStatement& bindAll(const Arguments&... arguments) {
+        int index = 0;
+        (bindArgument(++index, arguments), ...);
+        return *this;
+    }
+    // Binds the value in `column` of the row `from` stands on, whatever its storage class.
+    SqliteStatement& bindColumn(int index, const SqliteStatement& from, int column);
+    // The highest parameter number the statement's text uses.
+    int parameterCount() const;
 
     // True when a row is ready; throws SqliteError on failure.
     bool step();
@@ -36,8 +51,7 @@ public:
     void run();
 
     int columnCount() const;
-    // The SQLite storage class (SQLITE_INTEGER, ...).
-    int columnType(int column) const;
+    StorageClass columnType(int column) const;
     std::int64_t columnInt(int column) const;
     double columnDouble(int column) const;
     std::string columnText(int column) const;
@@ -48,8 +62,33 @@ public:
     sqlite3_stmt* handle() const { return stmt_; }
 
 private:
+    template <class T> struct IsOptional : std::false_type {};
+    template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+
+    template <class T> void bindArgument(int index, const T& value) {
+        if constexpr (std::is_same_v<T, std::nullopt_t>) {
+            bindNull(index);
+        } else if constexpr (IsOptional<T>::value) {
+            if (value)
+                bindArgument(index, *value);
+            else
+                bindNull(index);
+        } else if constexpr (std::is_integral_v<T>) {
+            bind(index, static_cast<std::int64_t>(value));
+        } else if constexpr (std::is_floating_point_v<T>) {
+            bindReal(index, value);
+        } else {
+            bind(index, std::string_view{value});
+        }
+    }
+
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+// `value` when `condition` holds, else nothing, which binds as NULL.
+template <class T> std::optional<T> valueIf(bool condition, const T& value) {
+    return condition ? std::optional<T>(value) : std::nullopt;
+}
 
 } // namespace dbupdate::embedded

@@ -3,11 +3,12 @@
 // catalogue given the events of each trigger.
 #include "StoredFormUpgrade.h"
 
-#include "SqlFunctions.h"
+#include "ErrorSlot.h"
 #include "StoredNumber.h"
 #include "embedded/error/ErrorTable.h"
 
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <utility>

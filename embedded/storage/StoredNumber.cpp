@@ -1,6 +1,7 @@
 // The form a NUMBER value takes in SQLite, chosen so that SQLite's own comparison is exact.
 #include "StoredNumber.h"
 
+#include <sqlite3.h>
 #include <string>
 
 namespace dbupdate::embedded {

@@ -1,12 +1,14 @@
 // The form a NUMBER value takes in SQLite, chosen so that SQLite's own comparison is exact.
 #pragma once
 
-#include "Decimal.h"
+#include "embedded/types/Decimal.h"
 
 #include <cstdint>
-#include <sqlite3.h>
 #include <string>
 #include <variant>
+
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace dbupdate::embedded {
 

@@ -1,7 +1,7 @@
-// The schema content as data: CREATE TABLE texts, the catalogue, and the shape of the plan.
-#include "schema/Catalogue.h"
+// The schema content as data: CREATE TABLE texts, the reference values, and the shape of the plan.
 #include "schema/DatabaseIdentity.h"
 #include "schema/ProgramVersion.h"
+#include "schema/ReferenceValues.h"
 #include "schema/TableDefinitions.h"
 #include "schema/TargetVersion.h"
 #include "schema/UpgradePlan.h"
@@ -208,7 +208,7 @@ TEST(UpgradePlan, LengthProbesReadOnlyTheConnectedSchema) {
 const std::string cyrillicVtk = "\xD0\x92\xD0\xA2\xD0\x9A";
 const std::string latinVtk = "\xD0\x92\xD0\xA2K";
 
-TEST(Catalogue, DeviceTypesCarryTheirMasksAndNames) {
+TEST(ReferenceValues, DeviceTypesCarryTheirMasksAndNames) {
     struct Row {
         std::int32_t typeId;
         std::int32_t possibility;
@@ -250,7 +250,7 @@ TEST(Catalogue, DeviceTypesCarryTheirMasksAndNames) {
     EXPECT_THROW(createType(2), std::out_of_range);
 }
 
-TEST(Catalogue, RenamesWriteTheFinalNames) {
+TEST(ReferenceValues, RenamesWriteTheFinalNames) {
     std::vector<std::string> renames;
     for (const upgrade::UnlistedStatement& statement :
          stepsOf<upgrade::UnlistedStatement>(mainSequence()))
@@ -270,7 +270,7 @@ TEST(Catalogue, RenamesWriteTheFinalNames) {
     EXPECT_EQ(conditional[0].caption, "Новое имя для " + cyrillicVtk + " с размыкателем");
 }
 
-TEST(Catalogue, TaskTypesAreTwentyParallelRows) {
+TEST(ReferenceValues, TaskTypesAreTwentyParallelRows) {
     upgrade::TaskTypeSync sync = taskTypeSync();
     ASSERT_EQ(sync.typeIds.size(), 20u);
     ASSERT_EQ(sync.accessLevels.size(), 20u);

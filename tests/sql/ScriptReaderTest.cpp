@@ -140,5 +140,31 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EmptyAndCommentOnlyScripts", "\n-- nothing\n   -- at all\n", {}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+// The keyword is read from the reader's tokens, so comments, parentheses, letter case and a
+// quoted name that spells a keyword do not mislead it.
+TEST(ScriptReader, KeywordIsTheFirstWordPastOpeningParentheses) {
+    const struct {
+        const char* script;
+        const char* keyword;
+        bool returnsRows;
+    } cases[] = {
+        {"select 1 from dual;\n", "SELECT", true},
+        {"((SELECT 1 FROM DUAL) UNION (SELECT 2 FROM DUAL));\n", "SELECT", true},
+        {"( /* first */ -- then\n with q as (select 1 a from dual) select a from q;\n", "WITH",
+         true},
+        {"INSERT INTO T(A) SELECT 1 FROM DUAL;\n", "INSERT", false},
+        {"\"SELECT\";\n", "", false},
+        {"BEGIN NULL; END;\n/\n", "BEGIN", false},
+    };
+    for (const auto& c : cases) {
+        std::istringstream input(c.script);
+        ScriptReader reader(input);
+        const auto statement = reader.next();
+        ASSERT_TRUE(statement) << c.script;
+        EXPECT_EQ(statement->keyword, c.keyword) << c.script;
+        EXPECT_EQ(statement->returnsRows(), c.returnsRows) << c.script;
+    }
+}
+
 } // namespace
 } // namespace dbupdate::sql

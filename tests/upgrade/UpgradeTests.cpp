@@ -1,6 +1,7 @@
 // The step runner, probe forms and reference-data operations against real embedded databases.
 #include "platform/Environment.h"
 #include "schema/TypeCorrections.h"
+#include "tests/support/CountingConnection.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UnmadeChangeConnection.h"
@@ -658,6 +659,34 @@ TEST_F(UpgradeTest, TriggerTextWithParameterCheckingOnNeverReachesTheServer) {
         EXPECT_EQ(std::string(error.what()), "ORA-01008: not all variables bound");
     }
     EXPECT_EQ(db.rows("SELECT COUNT(*) FROM user_triggers"), Lines{"0"});
+}
+
+// Only a ":name" the server would read as a parameter stops the statement: one in quoted text
+// or a comment does not, nor does a quote inside a comment hide one after it.
+TEST_F(UpgradeTest, ParameterCheckingReadsTheStatementAsTheServerWould) {
+    const struct {
+        const char* sql;
+        bool refused;
+    } cases[] = {
+        {"SELECT 1 FROM DUAL /* :x */", false},    {"SELECT 1 FROM DUAL -- :x", false},
+        {"SELECT ':x' FROM DUAL", false},          {"SELECT q'[it's :x]' FROM DUAL", false},
+        {"SELECT \":X\" FROM DUAL", false},        {"-- it's\nSELECT :x FROM DUAL", true},
+        {"SELECT 1 FROM DUAL WHERE 1 = :x", true},
+    };
+    auto connection = db.connect();
+    for (const auto& c : cases) {
+        testing::CountingConnection counting(*connection);
+        Query query(counting);
+        query.setText(c.sql);
+        try {
+            query.open();
+        } catch (const DatabaseError& error) {
+            if (!c.refused) {
+                EXPECT_STRNE(error.what(), "ORA-01008: not all variables bound") << c.sql;
+            }
+        }
+        EXPECT_EQ(counting.statements, c.refused ? 0 : 1) << c.sql;
+    }
 }
 
 TEST_F(UpgradeTest, AttentionTableOfAnOlderLayoutIsRecreatedKeepingItsRowsInABackup) {

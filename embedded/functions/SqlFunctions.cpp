@@ -1,13 +1,13 @@
 // The SQL functions every engine connection registers with SQLite (ora_put, ora_nextval, ...).
 #include "SqlFunctions.h"
 
-#include "BlankPadded.h"
-#include "ErrorSlot.h"
 #include "NumberFunctions.h"
 #include "SessionContext.h"
-#include "SqliteDatabase.h"
-#include "ValueText.h"
 #include "embedded/error/ErrorTable.h"
+#include "embedded/storage/ErrorSlot.h"
+#include "embedded/storage/SqliteDatabase.h"
+#include "embedded/types/BlankPadded.h"
+#include "embedded/types/ValueText.h"
 
 #include <algorithm>
 #include <array>
@@ -248,18 +248,17 @@ void oraRaise(sqlite3_context* context, int count, sqlite3_value** args) {
         fail(context, ErrorKind::Internal, {"ora_raise", count > 0 ? textOf(args[0]) : ""});
 }
 
-} // namespace
-
-std::string raiseErrorSql(ErrorKind kind, const std::vector<std::string>& arguments) {
-    // The code, not the kind's number, because triggers keep this text in the database file.
-    const std::string line = oracleMessage(kind);
-    std::string sql = "ora_raise(" + quoteSqlText(line.substr(0, line.find(':')));
-    for (const auto& argument : arguments)
-        sql += ", " + quoteSqlText(argument);
-    return sql + ")";
+int compareBlankPadded(void*, int leftSize, const void* leftData, int rightSize,
+                       const void* rightData) {
+    return BlankPadded::compare(
+        std::string_view(static_cast<const char*>(leftData), static_cast<std::size_t>(leftSize)),
+        std::string_view(static_cast<const char*>(rightData), static_cast<std::size_t>(rightSize)));
 }
 
-void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
+} // namespace
+
+void SqlFunctions::registerAll(SqliteDatabase& database, SessionState& state) {
+    sqlite3* db = database.handle();
     struct Function {
         const char* name;
         int arguments;
@@ -286,7 +285,8 @@ void SqlFunctions::registerAll(sqlite3* db, SessionState& state) {
     NumberFunctions::registerAll(db);
     registerScalarFunctions(db, state);
     registerSessionContext(db, state);
-    BlankPadded::registerCollation(db);
+    sqlite3_create_collation_v2(db, BlankPadded::collationName, SQLITE_UTF8, nullptr,
+                                compareBlankPadded, nullptr);
 }
 
 } // namespace dbupdate::embedded

@@ -1,9 +1,9 @@
 // The SQL functions that store, compute, compare and aggregate numbers exactly.
 #include "NumberFunctions.h"
 
-#include "ErrorSlot.h"
-#include "StoredNumber.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/storage/ErrorSlot.h"
+#include "embedded/storage/StoredNumber.h"
 
 #include <cmath>
 #include <memory>

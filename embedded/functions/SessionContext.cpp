@@ -2,9 +2,9 @@
 // SID and what DBMS_APPLICATION_INFO set.
 #include "SessionContext.h"
 
-#include "ErrorSlot.h"
-#include "UnicodeText.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/storage/ErrorSlot.h"
+#include "embedded/types/UnicodeText.h"
 
 #include <sqlite3.h>
 #include <string>

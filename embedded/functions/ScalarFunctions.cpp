@@ -1,13 +1,13 @@
 // The string, conversion and date functions the engine registers with SQLite (ora_substr, …).
-#include "DateFormat.h"
-#include "Decimal.h"
-#include "ErrorSlot.h"
-#include "NumberFormat.h"
 #include "SqlFunctions.h"
-#include "StoredNumber.h"
-#include "UnicodeText.h"
-#include "ValueText.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/storage/ErrorSlot.h"
+#include "embedded/storage/StoredNumber.h"
+#include "embedded/types/DateFormat.h"
+#include "embedded/types/Decimal.h"
+#include "embedded/types/NumberFormat.h"
+#include "embedded/types/UnicodeText.h"
+#include "embedded/types/ValueText.h"
 
 #include <cmath>
 #include <optional>

@@ -1,6 +1,6 @@
 // The built-in reference values of version 7.10. Masks are written in hexadecimal to show
 // their bits; the statements carry them in decimal.
-#include "Catalogue.h"
+#include "ReferenceValues.h"
 
 #include <array>
 #include <stdexcept>
@@ -87,15 +87,16 @@ constexpr std::array<std::string_view, 20> taskTypeNames = {
 // clang-format on
 
 std::logic_error notApplied(const char* operation, std::int32_t typeId) {
-    return std::logic_error(std::string("the catalogue does not ") + operation + " device type " +
-                            std::to_string(typeId));
+    return std::logic_error(std::string("the reference values do not ") + operation +
+                            " device type " + std::to_string(typeId));
 }
 
 const DeviceType& deviceType(std::int32_t typeId) {
     for (const DeviceType& type : deviceTypeTable)
         if (type.typeId == typeId)
             return type;
-    throw std::out_of_range("no device type " + std::to_string(typeId) + " in the catalogue");
+    throw std::out_of_range("no device type " + std::to_string(typeId) +
+                            " among the reference values");
 }
 
 } // namespace

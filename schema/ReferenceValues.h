@@ -8,9 +8,9 @@
 
 namespace dbupdate::schema {
 
-// The step records for one type. They throw std::out_of_range for an id the catalogue lacks,
-// and std::logic_error when the catalogue does not apply that operation to the type, so a step
-// list cannot pass a name the catalogue never meant for it.
+// The step records for one type. They throw std::out_of_range for an id the reference values
+// lack, and std::logic_error when they do not apply that operation to the type, so a step list
+// cannot pass a name the reference values never meant for it.
 upgrade::CheckPossibility checkPossibility(std::int32_t typeId);
 upgrade::CreateType createType(std::int32_t typeId);
 
