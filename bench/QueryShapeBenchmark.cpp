@@ -1,6 +1,7 @@
 // Query shapes through the embedded engine next to the same query on raw SQLite over the same
 // rows: a 30-table join of 10-row tables in a shuffled FROM order, and joins, aggregates,
-// correlated subqueries and set operators over a table of 10 to 1,000,000 rows.
+// correlated subqueries, set operators, a view over a join and ROWNUM before an aggregate over a
+// table of 10 to 1,000,000 rows.
 #include "embedded/Database.h"
 #include "platform/ProcessId.h"
 
@@ -229,6 +230,10 @@ struct FactTables {
         };
         data.fillEngineTables([&](sqlite3* db) { fill(db, engineTable); });
         fill(data.raw, [](const std::string& name) { return name; });
+        const std::string view = "CREATE VIEW FACT_KIND AS SELECT F.UNIT_ID, F.VAL, A.KIND FROM "
+                                 "FACT F JOIN ACCOUNT A ON A.ACCOUNT_ID = F.ACCOUNT_ID";
+        data.session->execute(view);
+        exec(data.raw, view);
     }
 };
 
@@ -270,6 +275,30 @@ void BM_SetOperators(benchmark::State& state) {
             engineSql, rawSql);
 }
 
+// A view over a join, grouped through the view's columns.
+void BM_ViewOverJoin(benchmark::State& state) {
+    FactTables& tables = factTables(state.range(0));
+    const std::string sql = "SELECT V.KIND, COUNT(*), SUM(V.VAL) FROM FACT_KIND V WHERE "
+                            "V.UNIT_ID > 10 GROUP BY V.KIND ORDER BY V.KIND";
+    compare(state, tables.data, "view over a join, " + std::to_string(state.range(0)) + " rows",
+            sql, sql);
+}
+
+// ROWNUM over a join before the aggregate: the first half of the joined rows counted.
+void BM_RownumJoinAggregate(benchmark::State& state) {
+    FactTables& tables = factTables(state.range(0));
+    const std::string limit = std::to_string(state.range(0) / 2);
+    const std::string engineSql = "SELECT COUNT(*), MAX(U.GRP) FROM FACT F, UNIT U WHERE "
+                                  "F.UNIT_ID = U.UNIT_ID AND ROWNUM <= " +
+                                  limit;
+    const std::string rawSql = "SELECT COUNT(*), MAX(GRP) FROM (SELECT U.GRP FROM FACT F, UNIT U "
+                               "WHERE F.UNIT_ID = U.UNIT_ID LIMIT " +
+                               limit + ")";
+    compare(state, tables.data,
+            "ROWNUM over a join, aggregated, " + std::to_string(state.range(0)) + " rows",
+            engineSql, rawSql);
+}
+
 BENCHMARK(BM_ChainJoin30)
     ->Iterations(1)
     ->Repetitions(5)
@@ -292,6 +321,22 @@ BENCHMARK(BM_CorrelatedExists)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetOperators)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewOverJoin)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RownumJoinAggregate)
     ->Arg(10)
     ->Arg(1'000)
     ->Arg(1'000'000)

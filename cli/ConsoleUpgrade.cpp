@@ -18,6 +18,7 @@
 #include "upgrade/Query.h"
 #include "upgrade/RunLock.h"
 #include "upgrade/SchemaCopy.h"
+#include "upgrade/SchemaSnapshot.h"
 #include "upgrade/StepError.h"
 #include "upgrade/TracingConnection.h"
 
@@ -324,8 +325,10 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
             return RunStopped;
         }
         try {
+            const upgrade::SchemaSnapshot snapshot = upgrade::SchemaSnapshot::read(*connection);
+            json.showChanges(snapshot.tableRows);
             const upgrade::SchemaCopy schema =
-                upgrade::SchemaCopy::read(*connection, parts_.run.namesInUse());
+                upgrade::SchemaCopy::of(snapshot, parts_.run.namesInUse());
             copy = parts_.openPrivateDatabase(schema.user());
             if (trace)
                 copy =

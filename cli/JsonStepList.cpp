@@ -21,6 +21,18 @@ QJsonValue errorCode(const QString& outcome) {
     return match.hasMatch() ? QJsonValue(match.captured()) : QJsonValue(QJsonValue::Null);
 }
 
+QString changeName(upgrade::ChangeKind kind) {
+    switch (kind) {
+    case upgrade::ChangeKind::Dictionary:
+        return QStringLiteral("dictionary");
+    case upgrade::ChangeKind::Rows:
+        return QStringLiteral("rows");
+    case upgrade::ChangeKind::Index:
+        return QStringLiteral("index");
+    }
+    return {};
+}
+
 } // namespace
 
 void JsonStepList::print(const QJsonObject& object) {
@@ -33,6 +45,19 @@ void JsonStepList::setOutcome(std::string_view outcome) {
         {"caption", fromUtf8(caption_)}, {"outcome", fromUtf8(outcome)}, {"failed", failed}};
     if (failed)
         line.insert(QStringLiteral("code"), errorCode(fromUtf8(outcome)));
+    if (tableRows_ && change_) {
+        line.insert(QStringLiteral("change"), changeName(change_->kind));
+        QJsonValue rows(0);
+        if (change_->oneRow) {
+            rows = 1;
+        } else if (change_->kind != upgrade::ChangeKind::Dictionary) {
+            const auto found = tableRows_->find(change_->table);
+            if (found != tableRows_->end())
+                rows = found->second ? QJsonValue(qint64(*found->second))
+                                     : QJsonValue(QJsonValue::Null);
+        }
+        line.insert(QStringLiteral("rows"), rows);
+    }
     print(line);
 }
 

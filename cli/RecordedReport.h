@@ -15,6 +15,7 @@ public:
     void setOutcome(std::string_view outcome) override { lines_.setOutcome(outcome); }
     void notice(std::string_view text) override { lines_.notice(text); }
     void progress(const upgrade::StepProgress& progress) override { lines_.progress(progress); }
+    void change(const upgrade::StepChange& change) override { lines_.change(change); }
     void summary(const schema::RunCounts& counts) override;
     void stop(std::string_view error) override;
 

@@ -1,6 +1,7 @@
 // What the console prints of a failed sign-in: the kind of failure and where it tried.
 #include "SignInFailure.h"
 
+#include "settings/SignInFailureTexts.h"
 #include "upgrade/ConnectError.h"
 
 #include <QDir>
@@ -13,35 +14,16 @@ namespace {
 using upgrade::ConnectFailure;
 
 std::string kindAndPlace(ConnectFailure failure, const QString& dataSource, const QString& user) {
-    const std::string file =
-        QDir::toNativeSeparators(QFileInfo(dataSource).absoluteFilePath()).toStdString();
-    const std::string source = "\"" + dataSource.toStdString() + "\"";
-    switch (failure) {
-    case ConnectFailure::FileMissing:
-        return "the database file is missing: " + file;
-    case ConnectFailure::NotADatabase:
-        return "the file is not a database: " + file;
-    case ConnectFailure::NoOracleRoute:
-        return "no Oracle ODBC driver is installed and no ODBC data source is named " + source;
-    case ConnectFailure::CredentialsRefused:
-        return "the database " + source + " refused the user name \"" + user.toStdString() +
-               "\" or its password";
-    case ConnectFailure::SymbolicLink:
-        return "the database path is a symbolic link, which is never followed: " + file;
-    case ConnectFailure::Folder:
-        return "the database path is a folder: " + file;
-    case ConnectFailure::NotAPlainFile:
-        return "the database path is not a plain file (a pipe or a device): " + file;
-    case ConnectFailure::ReadOnlyFile:
-        return "the database file cannot be written by this user: " + file;
-    case ConnectFailure::DamagedFile:
-        return "the database file is truncated or damaged: " + file;
-    case ConnectFailure::FolderNotWritable:
-        return "the database's folder takes no new files, which the database needs: " + file;
-    case ConnectFailure::Other:
-        break;
-    }
-    return "the connection to " + source + " did not open";
+    const settings::SignInFailureTexts& texts = settings::signInFailureTexts(failure);
+    const QString place = texts.place == settings::SignInFailureTexts::Place::File
+                              ? QDir::toNativeSeparators(QFileInfo(dataSource).absoluteFilePath())
+                              : QLatin1Char('"') + dataSource + QLatin1Char('"');
+    const QString clause = QString::fromUtf8(texts.consoleClause);
+    // One pass over both markers, so a place that holds "%2" stays as it is.
+    return (clause.contains(QLatin1String("%2"))
+                ? clause.arg(place, QLatin1Char('"') + user + QLatin1Char('"'))
+                : clause.arg(place))
+        .toStdString();
 }
 
 } // namespace

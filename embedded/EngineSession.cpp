@@ -55,10 +55,11 @@ bool namesSessionView(std::string_view sql) {
 } // namespace
 
 void EngineSession::configure(SqliteDatabase& db) {
-    db.setBusyTimeout(busyTimeout);
-    // FULL: a statement that returned survives a crash or power loss right after.
+    db.setBusyWait(busyTimeout);
+    // FULL: a statement that returned survives a crash or power loss right after. Recursive
+    // triggers: an ON DELETE rule of a table that refers to itself reaches a whole tree.
     db.exec("PRAGMA synchronous = FULL; PRAGMA case_sensitive_like = ON; "
-            "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = OFF");
+            "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = ON");
 }
 
 EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string user)
@@ -75,6 +76,12 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
         throw translate(error);
     }
     state_.sessionId = registry_->sessionId();
+    db_->stopQueriesWhen(&EngineSession::stopWhenCancelled, this);
+}
+
+bool EngineSession::stopWhenCancelled(void* session) {
+    auto& self = *static_cast<EngineSession*>(session);
+    return self.cancelRequested_.load() && (self.statementRunning_ || self.openCursor_);
 }
 
 void EngineSession::readSessionViews(std::string_view sql) {
@@ -133,6 +140,7 @@ std::chrono::milliseconds EngineSession::lockWait(bool definition) const {
 }
 
 void EngineSession::execute(std::string_view sql) {
+    cancelRequested_.store(false);
     oracleErrorsOnly([&] {
         closeOpenCursor();
         readSessionViews(sql);
@@ -141,6 +149,7 @@ void EngineSession::execute(std::string_view sql) {
 }
 
 std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
+    cancelRequested_.store(false);
     return oracleErrorsOnly([&]() -> std::unique_ptr<ResultCursor> {
         closeOpenCursor();
         readSessionViews(sql);
@@ -305,12 +314,12 @@ StatementOutcome EngineSession::runStatement(const Statement& statement) {
         SqliteDatabase* db = nullptr;
         ~BusyTimeout() {
             if (db)
-                db->setBusyTimeout(busyTimeout);
+                db->setBusyWait(busyTimeout);
         }
     } restoreBusyTimeout;
     if (wait != busyTimeout) {
         restoreBusyTimeout.db = db_.get();
-        db_->setBusyTimeout(wait);
+        db_->setBusyWait(wait);
     }
     db_->trimCache();
     // A definition commits the open transaction first, then runs as one of its own; so does
@@ -333,10 +342,21 @@ StatementOutcome EngineSession::runStatement(const Statement& statement) {
     beginStatement();
     StatementOutcome outcome;
     try {
-        catalog_.refresh();
-        ExecutionContext context{*db_, catalog_, state_};
-        BoundStatement bound = bindStatement(context, statement);
-        outcome = embedded::runStatement(context, bound);
+        {
+            // Only the statement's own work may be stopped; what ends or undoes it may not.
+            struct Running {
+                bool& running;
+                explicit Running(bool& flag) : running(flag) { running = true; }
+                ~Running() { running = false; }
+            } running(statementRunning_);
+            catalog_.refresh();
+            ExecutionContext context{*db_, catalog_, state_};
+            BoundStatement bound = bindStatement(context, statement);
+            outcome = embedded::runStatement(context, bound);
+            // A write is never stopped half-way, so one asked to stop is undone here instead.
+            if (cancelRequested_.load())
+                throw EngineError(ErrorKind::UserCancel);
+        }
         finishSequences();
         if (definition)
             catalog_.markChanged();
@@ -412,6 +432,8 @@ EngineError EngineSession::translate(const SqliteError& error) {
     switch (error.failure()) {
     case SqliteFailure::Busy:
         return EngineError(ErrorKind::ResourceBusy);
+    case SqliteFailure::Interrupted:
+        return EngineError(ErrorKind::UserCancel);
     // A file that cannot be written, or a disk that is full, is the file's fault, not the engine's.
     case SqliteFailure::ReadOnly:
         return EngineError(ErrorKind::ReadOnlyDatabase);

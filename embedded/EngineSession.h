@@ -13,6 +13,7 @@
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,7 @@ public:
     std::int64_t rowsChanged() const override { return rowsChanged_; }
     bool lockForUpgrade(std::chrono::milliseconds wait) override;
     void setAutocommit(bool on) override;
+    void cancel() noexcept override { cancelRequested_.store(true); }
 
     // Prepares a connection for the engine (timeouts, durability); used before logon too.
     static void configure(SqliteDatabase& db);
@@ -73,6 +75,8 @@ private:
     // After a write the open transaction keeps: its table shown as locked by this session.
     void noteWrittenTable(const std::optional<SessionRegistry::TableKey>& table);
     void publishLockedTables() noexcept;
+    // Asked now and then while SQLite steps: whether a cancel wants the statement stopped.
+    static bool stopWhenCancelled(void* session);
 
     SessionState state_;
     std::unique_ptr<SqliteDatabase> db_;
@@ -87,6 +91,8 @@ private:
     std::optional<std::chrono::seconds> ddlLockTimeout_;
     std::unique_ptr<SessionRegistry> registry_;
     std::set<SessionRegistry::TableKey> lockedTables_; // written by the open transaction
+    std::atomic<bool> cancelRequested_ = false;
+    bool statementRunning_ = false; // a statement's own work, which a cancel may stop
 };
 
 } // namespace dbupdate::embedded

@@ -36,6 +36,11 @@ public:
     virtual bool lockForUpgrade(std::chrono::milliseconds wait) = 0;
     // Off at logon. Turning it on commits the open transaction. Throws OracleError.
     virtual void setAutocommit(bool on) = 0;
+    // Asks the statement running, or the query being read, to stop: it fails with ORA-01013 and
+    // undoes only itself, and the session and its open transaction go on. Safe from any thread
+    // and from a signal handler; a request made while nothing runs is forgotten when the next
+    // statement starts.
+    virtual void cancel() noexcept = 0;
 };
 
 } // namespace dbupdate::embedded

@@ -10,7 +10,7 @@ DialogCredentialsPrompt::ask(const settings::CredentialsQuestion& question) {
     TFormPassword dialog(store_);
     if (question.shown)
         dialog.fill(*question.shown);
-    dialog.showFailure(question.failure);
+    dialog.showFailure(question.failureBrief, question.failure);
     settings::CredentialsAnswer answer;
     if (dialog.exec() == QDialog::Accepted)
         answer.typed = dialog.typed();

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QDebug>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,10 +102,8 @@ void TFormPassword::fill(const settings::CredentialSettings& shown) {
     CheckMemory->setChecked(shown.remember);
 }
 
-void TFormPassword::showFailure(const QString& reason) {
-    const QString firstLine = reason.section(QLatin1Char('\n'), 0, 0);
-    LabelFailure->setText(
-        QFontMetrics(LabelFailure->font()).elidedText(firstLine, Qt::ElideRight, controlWidth));
+void TFormPassword::showFailure(const QString& brief, const QString& reason) {
+    LabelFailure->setText(brief);
     LabelFailure->setToolTip(reason);
     LabelFailure->setVisible(!reason.isEmpty());
 }

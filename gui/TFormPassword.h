@@ -29,9 +29,9 @@ public:
     // Puts `shown` in place of what the settings held.
     void fill(const settings::CredentialSettings& shown);
 
-    // One line in the strip above the buttons with the start of `reason`, the whole of it in
-    // its tooltip; the dialog's size and its other controls stay where they are.
-    void showFailure(const QString& reason);
+    // `brief` on the one line above the buttons, the whole `reason` in its tooltip; the dialog's
+    // size and its other controls stay where they are. Nothing shows when `reason` is empty.
+    void showFailure(const QString& brief, const QString& reason);
 
     // Saves what the dialog holds now, instead of when it is destroyed; returns why nothing was
     // written, if so.

@@ -5,16 +5,36 @@
 
 namespace dbupdate::platform {
 
+namespace {
+
+InterruptsForwarded::Handler forwardTo = nullptr;
+void* forwardContext = nullptr;
+struct sigaction previousAction = {};
+
+void onInterrupt(int) {
+    forwardTo(forwardContext);
+}
+
+} // namespace
+
 void suspendLikeCtrlZ() {
     // The default action of SIGTSTP stops the process; raise returns after SIGCONT.
     std::raise(SIGTSTP);
 }
 
-InterruptsIgnored::InterruptsIgnored() : previous_(std::signal(SIGINT, SIG_IGN)) {}
+InterruptsForwarded::InterruptsForwarded(Handler onInterruptKey, void* context) {
+    forwardTo = onInterruptKey;
+    forwardContext = context;
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Restarted, so that a read or write in progress is not cut short by the key.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousAction);
+}
 
-InterruptsIgnored::~InterruptsIgnored() {
-    if (previous_ != SIG_ERR)
-        std::signal(SIGINT, previous_);
+InterruptsForwarded::~InterruptsForwarded() {
+    sigaction(SIGINT, &previousAction, nullptr);
 }
 
 } // namespace dbupdate::platform

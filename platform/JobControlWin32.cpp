@@ -5,15 +5,31 @@
 
 namespace dbupdate::platform {
 
-void suspendLikeCtrlZ() {}
+namespace {
 
-// A null handler set to TRUE makes the console ignore Ctrl+C for this process.
-InterruptsIgnored::InterruptsIgnored() {
-    ::SetConsoleCtrlHandler(nullptr, TRUE);
+InterruptsForwarded::Handler forwardTo = nullptr;
+void* forwardContext = nullptr;
+
+// Other events (Ctrl+Break, closing the console) go on to the default handler.
+BOOL WINAPI onControlEvent(DWORD event) {
+    if (event != CTRL_C_EVENT)
+        return FALSE;
+    forwardTo(forwardContext);
+    return TRUE;
 }
 
-InterruptsIgnored::~InterruptsIgnored() {
-    ::SetConsoleCtrlHandler(nullptr, FALSE);
+} // namespace
+
+void suspendLikeCtrlZ() {}
+
+InterruptsForwarded::InterruptsForwarded(Handler onInterrupt, void* context) {
+    forwardTo = onInterrupt;
+    forwardContext = context;
+    ::SetConsoleCtrlHandler(onControlEvent, TRUE);
+}
+
+InterruptsForwarded::~InterruptsForwarded() {
+    ::SetConsoleCtrlHandler(onControlEvent, FALSE);
 }
 
 } // namespace dbupdate::platform

@@ -13,6 +13,8 @@ struct CredentialsQuestion {
     QString failure;
     // Shown instead of the settings: what was typed last, when the settings could not keep it.
     std::optional<CredentialSettings> shown;
+    // The kind of failure alone, short enough for one line of the dialog; empty with `failure`.
+    QString failureBrief;
 };
 
 struct CredentialsAnswer {

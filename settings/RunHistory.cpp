@@ -20,11 +20,6 @@ QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions groupOrOthers = QFile::ReadGroup | QFile::WriteGroup |
-                                             QFile::ExeGroup | QFile::ReadOther |
-                                             QFile::WriteOther | QFile::ExeOther;
-
 } // namespace
 
 QJsonObject RunRecord::toJson(const QDateTime& end) const {

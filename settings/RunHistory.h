@@ -47,6 +47,7 @@ public:
     void notice(std::string_view text) override;
     // Handed on only: the history keeps how a step ended, not how it went.
     void progress(const upgrade::StepProgress& progress) override { target_.progress(progress); }
+    void change(const upgrade::StepChange& change) override { target_.change(change); }
 
 private:
     upgrade::StepSink& target_;

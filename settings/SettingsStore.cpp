@@ -15,11 +15,6 @@ namespace dbupdate::settings {
 
 namespace {
 
-constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions groupOrOthers = QFile::ReadGroup | QFile::WriteGroup |
-                                             QFile::ExeGroup | QFile::ReadOther |
-                                             QFile::WriteOther | QFile::ExeOther;
-
 // Why a remembered password in `filePath` is refused or its folder should be tightened; empty
 // when neither file nor folder grants anything to others.
 QString exposureWarning(const QString& filePath, bool& refused) {

@@ -31,7 +31,9 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
     // what they would have given.
     const std::optional<SettingsReadFailure> unread = store_.readFailure();
     const QString unreadReason = unread ? settingsNotReadReason(*unread, store_) : QString();
+    const QString unreadBrief = unread ? settingsNotReadBrief(*unread) : QString();
     QString failure = unreadReason;
+    QString failureBrief = unreadBrief;
     // What the last dialog gave when the settings could not keep it: the next attempt uses it,
     // since the settings would hand back something else (or nothing).
     std::optional<CredentialSettings> unsaved;
@@ -62,11 +64,13 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
 
         if (unsaved)
             takeTyped(*unsaved, parameters);
-        else if (remember == askForPassword && !answered(prompt_.ask({failure, std::nullopt})))
+        else if (remember == askForPassword &&
+                 !answered(prompt_.ask({failure, std::nullopt, failureBrief})))
             return nullptr;
         // Told as what it is: an attempt without the password would only call it wrong.
         else if (remember == rememberedPassword && store_.refusesStoredPassword() &&
-                 !answered(prompt_.ask({storedPasswordRefusedReason(store_), std::nullopt})))
+                 !answered(prompt_.ask({storedPasswordRefusedReason(store_), std::nullopt,
+                                        storedPasswordRefusedBrief()})))
             return nullptr;
 
         user_ = parameters.user;
@@ -79,6 +83,7 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             const bool nothingToTry = parameters.dataSource.isEmpty() &&
                                       parameters.user.isEmpty() && parameters.password.isEmpty();
             failure = nothingToTry ? unreadReason : connectFailureReason(error);
+            failureBrief = nothingToTry ? unreadBrief : connectFailureBrief(error);
         }
 
         // The box is for a password that came from the settings, not one just typed.
@@ -86,7 +91,7 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
             messages_.showWrongCredentials(failure);
         // What is typed here reaches the next pass through the settings it saves, or as it
         // was typed when they could not be saved.
-        if (!answered(prompt_.ask({failure, unsaved})))
+        if (!answered(prompt_.ask({failure, unsaved, failureBrief})))
             return nullptr;
     }
 }

@@ -1,6 +1,7 @@
 // What the operator is told of a failed sign-in or of settings that were not saved.
 #include "SignInReasons.h"
 
+#include "SignInFailureTexts.h"
 #include "upgrade/ConnectError.h"
 
 #include <QDir>
@@ -10,44 +11,20 @@ namespace dbupdate::settings {
 
 namespace {
 
-QString failureSentence(upgrade::ConnectFailure failure) {
-    switch (failure) {
-    case upgrade::ConnectFailure::FileMissing:
-        return QStringLiteral("Файл базы данных не найден.");
-    case upgrade::ConnectFailure::NotADatabase:
-        return QStringLiteral("Файл найден, но не открывается как база данных.");
-    case upgrade::ConnectFailure::NoOracleRoute:
-        return QStringLiteral("Не найдены ни драйвер ODBC для Oracle, ни источник данных ODBC с "
-                              "таким именем.");
-    case upgrade::ConnectFailure::CredentialsRefused:
-        return QStringLiteral("Сервер отклонил имя пользователя или пароль.");
-    case upgrade::ConnectFailure::SymbolicLink:
-        return QStringLiteral("Путь к базе данных — символическая ссылка; укажите сам файл.");
-    case upgrade::ConnectFailure::Folder:
-        return QStringLiteral("Путь к базе данных ведёт к папке, а не к файлу.");
-    case upgrade::ConnectFailure::NotAPlainFile:
-        return QStringLiteral("Путь к базе данных ведёт не к обычному файлу (канал или "
-                              "устройство).");
-    case upgrade::ConnectFailure::ReadOnlyFile:
-        return QStringLiteral("Файл базы данных доступен только для чтения: нужно право записи "
-                              "в него.");
-    case upgrade::ConnectFailure::DamagedFile:
-        return QStringLiteral("Файл базы данных повреждён или обрезан.");
-    case upgrade::ConnectFailure::FolderNotWritable:
-        return QStringLiteral("В папку базы данных нельзя записывать, а базе данных нужны в ней "
-                              "служебные файлы.");
-    case upgrade::ConnectFailure::Other:
-        break;
-    }
-    return QStringLiteral("Подключение не удалось.");
+const SignInFailureTexts& textsOf(const upgrade::DatabaseError& error) {
+    const auto* connectError = dynamic_cast<const upgrade::ConnectError*>(&error);
+    return signInFailureTexts(connectError ? connectError->failure()
+                                           : upgrade::ConnectFailure::Other);
 }
 
 } // namespace
 
+QString connectFailureBrief(const upgrade::DatabaseError& error) {
+    return QString::fromUtf8(textsOf(error).brief);
+}
+
 QString connectFailureReason(const upgrade::DatabaseError& error) {
-    const auto* connectError = dynamic_cast<const upgrade::ConnectError*>(&error);
-    const QString sentence =
-        failureSentence(connectError ? connectError->failure() : upgrade::ConnectFailure::Other);
+    const QString sentence = QString::fromUtf8(textsOf(error).sentence);
     const QString message = QString::fromUtf8(error.what()).trimmed();
     return message.isEmpty() ? sentence : sentence + QLatin1Char('\n') + message;
 }
@@ -75,11 +52,16 @@ QString whyNotWritten(SettingsWriteFailure failure, const SettingsStore& store) 
 
 } // namespace
 
+QString storedPasswordRefusedBrief() {
+    return QStringLiteral("Пароль не взят из настроек.");
+}
+
 QString storedPasswordRefusedReason(const SettingsStore& store) {
-    return QStringLiteral("Пароль не взят из настроек.\nФайл «%1» могут читать другие "
+    return storedPasswordRefusedBrief() +
+           QStringLiteral("\nФайл «%1» могут читать другие "
                           "пользователи: сохранённый пароль не используется. Задайте файлу "
                           "права 0600 или введите пароль (при сохранении права станут 0600).")
-        .arg(QDir::toNativeSeparators(QFileInfo(store.location()).absoluteFilePath()));
+               .arg(QDir::toNativeSeparators(QFileInfo(store.location()).absoluteFilePath()));
 }
 
 QString settingsNotReadReason(SettingsReadFailure failure, const SettingsStore& store) {
@@ -103,6 +85,18 @@ QString settingsNotReadReason(SettingsReadFailure failure, const SettingsStore& 
     return QStringLiteral("В файле настроек «%1» есть строки, которые не являются ни разделом, "
                           "ни параметром, ни комментарием; они пропущены.")
         .arg(where);
+}
+
+QString settingsNotReadBrief(SettingsReadFailure failure) {
+    switch (failure) {
+    case SettingsReadFailure::Folder:
+        return QStringLiteral("Файл настроек — папка.");
+    case SettingsReadFailure::Unreadable:
+        return QStringLiteral("Нет права читать настройки.");
+    case SettingsReadFailure::NotIni:
+        break;
+    }
+    return QStringLiteral("Часть настроек не прочитана.");
 }
 
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store) {

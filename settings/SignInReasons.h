@@ -13,11 +13,18 @@ namespace dbupdate::settings {
 // the sign-in has already cleared of the password).
 QString connectFailureReason(const upgrade::DatabaseError& error);
 
+// The kind of failure alone, in words that fit one line of the credentials dialog.
+QString connectFailureBrief(const upgrade::DatabaseError& error);
+
 // Why the remembered password in `store` was not used: others can read the file.
 QString storedPasswordRefusedReason(const SettingsStore& store);
+// The same in words that fit one line of the credentials dialog.
+QString storedPasswordRefusedBrief();
 
 // Why the settings in `store` were not read, or only in part.
 QString settingsNotReadReason(SettingsReadFailure failure, const SettingsStore& store);
+// The same in words that fit one line of the credentials dialog.
+QString settingsNotReadBrief(SettingsReadFailure failure);
 
 // Why the settings in `store` were not written, and that what was typed is used all the same.
 QString settingsNotSavedReason(SettingsWriteFailure failure, const SettingsStore& store);

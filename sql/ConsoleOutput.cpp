@@ -2,21 +2,9 @@
 #include "ConsoleOutput.h"
 
 #include "CommandError.h"
-
-#include <algorithm>
-#include <cctype>
+#include "StatementWords.h"
 
 namespace dbupdate::sql {
-
-namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-} // namespace
 
 void ConsoleOutput::write(const std::string& text) {
     screen_ << text << std::flush;
@@ -42,7 +30,7 @@ void ConsoleOutput::spool(const std::string& arguments) {
                      : "not spooling currently\n");
         return;
     }
-    if (upper(text) == "OFF") {
+    if (upperAscii(text) == "OFF") {
         if (!spool_)
             throw CommandError("not spooling currently");
         close();
@@ -53,7 +41,7 @@ void ConsoleOutput::spool(const std::string& arguments) {
     std::string name = text;
     const auto lastBlank = text.find_last_of(" \t");
     if (lastBlank != std::string::npos) {
-        const std::string word = upper(text.substr(lastBlank + 1));
+        const std::string word = upperAscii(text.substr(lastBlank + 1));
         if (word == "APPEND" || word == "REPLACE" || word == "CREATE") {
             name = text.substr(0, text.find_last_not_of(" \t", lastBlank) + 1);
             if (word == "APPEND")

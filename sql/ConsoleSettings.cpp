@@ -2,21 +2,15 @@
 #include "ConsoleSettings.h"
 
 #include "CommandError.h"
+#include "StatementWords.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 
 namespace dbupdate::sql {
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -31,7 +25,7 @@ bool abbreviates(const std::string& word, const std::string& name, std::size_t s
 }
 
 bool onOff(const std::string& option, const std::string& value) {
-    const std::string word = upper(value);
+    const std::string word = upperAscii(value);
     if (word == "ON")
         return true;
     if (word == "OFF")
@@ -52,7 +46,7 @@ std::optional<int> wholeNumber(const std::string& text) {
 void ConsoleSettings::set(const std::string& arguments) {
     const std::string text = trimmed(arguments);
     const auto nameEnd = std::min(text.find_first_of(" \t"), text.size());
-    const std::string name = upper(text.substr(0, nameEnd));
+    const std::string name = upperAscii(text.substr(0, nameEnd));
     std::string value = trimmed(text.substr(nameEnd));
     if (name.empty())
         throw CommandError("SET needs a setting: FEEDBACK, HEADING, LINESIZE, NULL or TIMING");
@@ -67,7 +61,7 @@ void ConsoleSettings::set(const std::string& arguments) {
     if (value.empty())
         throw CommandError("SET " + name + " needs a value");
     if (abbreviates(name, "FEEDBACK", 4)) {
-        const std::string word = upper(value);
+        const std::string word = upperAscii(value);
         if (word == "ON")
             feedback = 1;
         else if (word == "OFF")

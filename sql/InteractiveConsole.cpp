@@ -4,11 +4,11 @@
 #include "CommandError.h"
 #include "ResultTable.h"
 #include "StatementFeedback.h"
+#include "StatementWords.h"
 #include "TableDescription.h"
 #include "embedded/ResultCursor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -43,12 +43,6 @@ std::string trimmed(const std::string& text) {
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // A console command's argument: what follows its word, without a final ";".
@@ -142,11 +136,11 @@ std::optional<InteractiveConsole::After> InteractiveConsole::tryCommand(const st
         return text.starts_with("@@") ? runScriptFile(argumentAfter(text, 2), place, true)
                                       : runScriptFile(argumentAfter(text, 1), place, false);
     const std::size_t wordEnd = std::min(text.find_first_of(" \t;"), text.size());
-    const std::string word = upper(text.substr(0, wordEnd));
+    const std::string word = upperAscii(text.substr(0, wordEnd));
     const std::string argument = argumentAfter(text, wordEnd);
     try {
         if (word == "EXIT" || word == "QUIT") {
-            const std::string how = upper(argument);
+            const std::string how = upperAscii(argument);
             if (how.empty() || how == "COMMIT")
                 return leave("COMMIT");
             if (how == "ROLLBACK")
@@ -166,7 +160,7 @@ std::optional<InteractiveConsole::After> InteractiveConsole::tryCommand(const st
             return After::GoOn;
         }
         // SET TRANSACTION, SET ROLE and SET CONSTRAINTS are SQL.
-        const std::string setting = upper(argument.substr(0, argument.find_first_of(" \t")));
+        const std::string setting = upperAscii(argument.substr(0, argument.find_first_of(" \t")));
         if (word == "SET" && setting != "TRANSACTION" && setting != "ROLE" &&
             !setting.starts_with("CONSTRAINT")) {
             settings_.set(argument);

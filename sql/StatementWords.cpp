@@ -1,6 +1,7 @@
 // The leading words of a statement, which tell what kind it is, past comments and parentheses.
 #include "StatementWords.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace dbupdate::sql {
@@ -13,6 +14,12 @@ bool isWordCharacter(char c) {
 }
 
 } // namespace
+
+std::string upperAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
 
 std::vector<std::string> leadingWords(const std::string& text, std::size_t count) {
     std::vector<std::string> words;

@@ -10,4 +10,7 @@ namespace dbupdate::sql {
 // Up to `count` leading words of `text`, upper case, skipping blanks, "(" and comments.
 std::vector<std::string> leadingWords(const std::string& text, std::size_t count);
 
+// `text` with its ASCII letters in upper case, as console commands and their words compare.
+std::string upperAscii(std::string text);
+
 } // namespace dbupdate::sql

@@ -70,7 +70,8 @@ to 10 seconds, to write (then ORA-00054).
 Interactive console: prompts "SQL> " (and the line number inside a statement), with line
 editing and a history kept in ~/.local/share/dbupdate/sql_history (owner-only; a statement
 holding the word IDENTIFIED is never kept). An error is shown and the session goes on with
-its transaction. Ctrl-C abandons the statement being typed, and is ignored while one runs.
+its transaction. Ctrl-C abandons the statement being typed, and cancels the one running
+(ORA-01013: it is undone, and the session and its transaction go on).
 Rows show in aligned columns under headings, followed by feedback ("2 rows selected.",
 "1 row created."). Commands, each on a line of its own: EXIT or QUIT [COMMIT|ROLLBACK]
 (commits by default, as does Ctrl-D); DESC[RIBE] [SCHEMA.]TABLE; @FILE and @@FILE (beside
@@ -142,9 +143,13 @@ std::optional<std::filesystem::path> historyFile() {
 }
 
 int runInteractive(dbupdate::embedded::Session& session) {
-    // A running statement cannot be cancelled; Ctrl-C pressed meanwhile must not end the session
-    // and roll back its work. While a line is typed the editor reads Ctrl-C as a key.
-    const dbupdate::platform::InterruptsIgnored interruptsIgnored;
+    // Ctrl-C cancels the statement running instead of ending the session and rolling back its
+    // work. While a line is typed the editor reads Ctrl-C as a key.
+    const dbupdate::platform::InterruptsForwarded interruptsCancel(
+        [](void* running) noexcept {
+            static_cast<dbupdate::embedded::Session*>(running)->cancel();
+        },
+        &session);
     dbupdate::sql::LineEditor editor(historyFile(), std::cerr);
     dbupdate::sql::ConsoleOutput output(std::cout);
     dbupdate::sql::InteractiveConsole console(session, output);

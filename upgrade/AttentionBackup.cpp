@@ -2,6 +2,7 @@
 #include "AttentionBackup.h"
 
 #include "DatabaseError.h"
+#include "SqlQuoting.h"
 
 #include <algorithm>
 #include <map>
@@ -18,20 +19,6 @@ bool isBackupName(const std::string& name, const std::string& prefix) {
            name.compare(0, prefix.size(), prefix) == 0 &&
            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-std::string quotedText(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // The first two fields of every row of `sql` whose second field names a backup of `prefix`.

@@ -2,6 +2,7 @@
 #include "LockWait.h"
 
 #include "DatabaseError.h"
+#include "SqlQuoting.h"
 
 #include <algorithm>
 #include <thread>
@@ -13,16 +14,6 @@ namespace {
 
 bool isLockRefusal(const DatabaseError& error) {
     return std::string_view(error.what()).find("ORA-00054") != std::string_view::npos;
-}
-
-std::string quotedText(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "SchemaCopy.h"
 
 #include "DatabaseError.h"
+#include "SqlQuoting.h"
 
 #include <algorithm>
 #include <map>
@@ -13,26 +14,33 @@ namespace dbupdate::upgrade {
 
 namespace {
 
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-// A national-character literal unless `prefix` says otherwise.
-std::string quotedText(const std::string& value, const char* prefix = "N") {
-    std::string quoted = std::string(prefix) + "'";
-    for (char c : value)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string nameList(const std::vector<std::string>& names) {
     std::string list;
     for (const std::string& name : names)
         list += (list.empty() ? "" : ",") + quotedName(name);
     return list;
+}
+
+// Whether `text` holds `word` as a whole identifier, letter case aside.
+bool namesWord(const std::string& text, const std::string& word) {
+    auto upper = [](std::string value) {
+        for (char& c : value)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return value;
+    };
+    auto identifierChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+    };
+    const std::string haystack = upper(text);
+    const std::string needle = upper(word);
+    for (auto at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1))
+        if ((at == 0 || !identifierChar(haystack[at - 1])) &&
+            (at + needle.size() == haystack.size() ||
+             !identifierChar(haystack[at + needle.size()])))
+            return true;
+    return false;
 }
 
 bool isPositiveNumber(const std::string& number) {
@@ -55,8 +63,8 @@ std::string literal(const Record& column, const std::optional<std::string>& fiel
         return *field;
     // The copy's engine reads a date from text in the form the contract gives it.
     if (type == "DATE")
-        return quotedText(*field, "");
-    return quotedText(*field);
+        return quotedText(*field);
+    return "N" + quotedText(*field);
 }
 
 // A bound beyond what a 64-bit sequence holds is the server's "no limit".
@@ -287,6 +295,37 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
             copy.add("CREATE OR REPLACE TRIGGER " + text(trigger, "DESCRIPTION") + "\n" +
                          text(trigger, "TRIGGER_BODY"),
                      "", true);
+    // A trigger the server holds invalid (a column it names went or was renamed) compiles
+    // again only when it next fires, and a run that never fires it names it at the end. The
+    // copy's is made invalid the same way: each column its text names, and no valid
+    // trigger's, is renamed away and back.
+    for (const Record& trigger : snapshot.triggers) {
+        const std::string table = text(trigger, "TABLE_NAME");
+        if (!tableSet.count(table) || text(trigger, "STATUS") != "INVALID")
+            continue;
+        const std::string source =
+            text(trigger, "DESCRIPTION") + " " + text(trigger, "TRIGGER_BODY");
+        const auto tableColumns = snapshot.columns.find(table);
+        if (tableColumns == snapshot.columns.end())
+            continue;
+        for (const Record& column : tableColumns->second) {
+            const std::string name = text(column, "COLUMN_NAME");
+            if (!namesWord(source, name))
+                continue;
+            const bool namedByValid = std::any_of(
+                snapshot.triggers.begin(), snapshot.triggers.end(), [&](const Record& other) {
+                    return text(other, "TABLE_NAME") == table &&
+                           text(other, "STATUS") != "INVALID" &&
+                           namesWord(text(other, "DESCRIPTION") + " " + text(other, "TRIGGER_BODY"),
+                                     name);
+                });
+            if (namedByValid)
+                continue;
+            const std::string alter = "ALTER TABLE " + quotedName(table) + " RENAME COLUMN ";
+            copy.add(alter + quotedName(name) + " TO \"PLAN$RENAMED\"", "", true);
+            copy.add(alter + "\"PLAN$RENAMED\" TO " + quotedName(name), "", true);
+        }
+    }
     return copy;
 }
 

@@ -2,8 +2,10 @@
 // statements: what a plan copies and what a check compares.
 #include "SchemaSnapshot.h"
 
+#include "SqlQuoting.h"
 #include "common/AsciiCase.h"
 
+#include <charconv>
 #include <set>
 
 namespace dbupdate::upgrade {
@@ -28,11 +30,15 @@ std::vector<Record> selectAll(Connection& database, const std::string& sql) {
     return records;
 }
 
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+// A count as the dictionary gives it; nullopt when it is none.
+std::optional<std::int64_t> wholeNumber(const std::optional<std::string>& field) {
+    if (!field)
+        return std::nullopt;
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), number);
+    if (error != std::errc() || end != field->data() + field->size())
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -78,8 +84,10 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     snapshot.user = text(selectAll(database, "SELECT USER FROM DUAL").at(0), "USER");
 
     for (const Record& table :
-         selectAll(database, "SELECT table_name FROM user_tables ORDER BY table_name"))
+         selectAll(database, "SELECT table_name, num_rows FROM user_tables ORDER BY table_name")) {
         snapshot.tables.push_back(text(table, "TABLE_NAME"));
+        snapshot.tableRows[snapshot.tables.back()] = wholeNumber(value(table, "NUM_ROWS"));
+    }
     const std::set<std::string> tableSet(snapshot.tables.begin(), snapshot.tables.end());
 
     for (Record& column : selectAll(
@@ -108,6 +116,7 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
         std::vector<Row>& rows = snapshot.rows[table];
         for (Row row; cursor->fetch(row);)
             rows.push_back(row);
+        snapshot.tableRows[table] = static_cast<std::int64_t>(rows.size());
     }
 
     snapshot.indexColumns =
@@ -121,8 +130,10 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     snapshot.sequences =
         selectAll(database, "SELECT sequence_name, min_value, max_value, increment_by, cycle_flag, "
                             "order_flag, cache_size, last_number FROM user_sequences");
-    snapshot.triggers = selectAll(database, "SELECT trigger_name, table_name, description, "
-                                            "trigger_body FROM user_triggers");
+    snapshot.triggers = selectAll(
+        database, "SELECT t.trigger_name, t.table_name, t.description, t.trigger_body, o.status "
+                  "FROM user_triggers t JOIN user_objects o ON o.object_name = t.trigger_name "
+                  "AND o.object_type = 'TRIGGER'");
     return snapshot;
 }
 

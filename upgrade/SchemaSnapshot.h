@@ -4,6 +4,7 @@
 
 #include "Connection.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,7 +31,10 @@ struct SchemaSnapshot {
     static SchemaSnapshot read(Connection& database);
 
     std::string user;
-    std::vector<std::string> tables;                    // by name
+    std::vector<std::string> tables; // by name
+    // The rows of each table: the count read for the tables in `rows`, else the dictionary's
+    // NUM_ROWS (on Oracle the statistics last gathered; nullopt when never gathered).
+    std::map<std::string, std::optional<std::int64_t>> tableRows;
     std::map<std::string, std::vector<Record>> columns; // by table, in COLUMN_ID order
     std::vector<Record> constraints;                    // user_constraints
     std::vector<Record> constraintColumns;              // by constraint, then position

@@ -2,6 +2,7 @@
 #include "SessionInfo.h"
 
 #include "DatabaseError.h"
+#include "SqlQuoting.h"
 
 namespace dbupdate::upgrade {
 
@@ -16,13 +17,7 @@ std::string literal(const std::string& text, std::size_t bytes = nameBytes) {
     while (length > 0 && length < text.size() &&
            (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
         --length;
-    std::string quoted = "'";
-    for (char c : text.substr(0, length)) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
+    return quotedText(text.substr(0, length));
 }
 
 } // namespace

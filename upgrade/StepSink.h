@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dbupdate::upgrade {
@@ -18,6 +19,19 @@ struct StepProgress {
     int percent() const {
         return rowsTotal <= 0 ? 100 : static_cast<int>(rowsDone * 100 / rowsTotal);
     }
+};
+
+// What a listed step changes, so that a plan can tell what it costs.
+enum class ChangeKind {
+    Dictionary, // the dictionary only: no row is read or written
+    Rows,       // writes rows: of `table`, or one row of it
+    Index,      // builds an index over the rows of `table`
+};
+
+struct StepChange {
+    ChangeKind kind = ChangeKind::Dictionary;
+    std::string table; // upper case, the table the step changes
+    bool oneRow = false;
 };
 
 class StepSink {
@@ -35,6 +49,9 @@ public:
 
     // The line appended last is a long step still running, this far.
     virtual void progress(const StepProgress&) {}
+
+    // What the line appended last changes; told before its outcome.
+    virtual void change(const StepChange&) {}
 };
 
 } // namespace dbupdate::upgrade

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace dbupdate::upgrade {
 
@@ -39,6 +40,10 @@ std::optional<std::int32_t> offsetMinutes(const std::string& zone) {
     return zone[0] == '-' ? -minutes : minutes;
 }
 
+// After each committed chunk: long enough for a writer that waits for the database's one write
+// lock (the embedded engine tries it every millisecond) to take it before the next chunk.
+constexpr std::chrono::milliseconds pauseBetweenChunks{5};
+
 } // namespace
 
 void Upgrade::run(std::span<const Step> steps) {
@@ -56,11 +61,25 @@ void Upgrade::run(const Step& step) {
     }
 }
 
-void Upgrade::restructure(const std::string& caption, const std::function<bool()>& tookEffect) {
+void Upgrade::restructure(const std::string& caption, ChangeKind kind,
+                          const std::function<bool()>& tookEffect) {
     if (session_)
         session_->action(actionOf(query_.text()));
-    sink_.appendStep(caption);
+    appendStep(caption, {.kind = kind, .table = lockedObjectOf(query_.text())});
     finishListed(tookEffect);
+}
+
+void Upgrade::changeOneRow(const std::string& caption, const std::function<bool()>& tookEffect) {
+    if (session_)
+        session_->action(actionOf(query_.text()));
+    appendStep(caption,
+               {.kind = ChangeKind::Rows, .table = lockedObjectOf(query_.text()), .oneRow = true});
+    finishListed(tookEffect);
+}
+
+void Upgrade::appendStep(const std::string& caption, const StepChange& change) {
+    sink_.appendStep(caption);
+    sink_.change(change);
 }
 
 void Upgrade::finishListed(const std::function<bool()>& tookEffect) {
@@ -94,7 +113,7 @@ void Upgrade::runStep(const TableProbe& step) {
     if (tableCount(step.tableName) != 0)
         return;
     query_.setText(step.createSql);
-    restructure("Создание таблицы \"" + step.captionName + "\"",
+    restructure("Создание таблицы \"" + step.captionName + "\"", ChangeKind::Dictionary,
                 [&] { return tableCount(step.tableName) != 0; });
 }
 
@@ -114,7 +133,7 @@ void Upgrade::runStep(const ColumnProbe& step) {
     if (opens(step.probeSql))
         return;
     query_.setText(step.changeSql);
-    restructure(step.caption, [&] { return opens(step.probeSql); });
+    restructure(step.caption, ChangeKind::Dictionary, [&] { return opens(step.probeSql); });
 }
 
 std::string Upgrade::dataType(const std::string& tableName, const std::string& columnName) {
@@ -146,15 +165,16 @@ void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& 
         session_->action(operation);
         session_->startLongStep();
     }
-    sink_.appendStep(step.caption);
+    appendStep(step.caption, {.kind = ChangeKind::Rows, .table = step.tableName});
     const auto started = std::chrono::steady_clock::now();
     const auto report = [&] {
         if (progress.rowsTotal == 0)
             return;
-        sink_.progress(progress);
+        // The server first: a DBA's view is never behind what the operator is shown.
         if (session_)
             session_->longStepProgress(operation, step.tableName, progress.rowsDone,
                                        progress.rowsTotal);
+        sink_.progress(progress);
     };
     report();
     // The count bounds the chunks that surely find rows; past it the probe decides, so rows
@@ -168,6 +188,7 @@ void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& 
             progress.timeLeft = std::chrono::duration_cast<std::chrono::seconds>(
                 elapsed * (progress.rowsTotal - progress.rowsDone) / progress.rowsDone);
         report();
+        std::this_thread::sleep_for(pauseBetweenChunks);
     }
 }
 
@@ -229,7 +250,7 @@ void Upgrade::runStep(const ColumnTypeCorrection& step) {
     if (appended)
         finishListed(corrected);
     else
-        restructure(step.caption, corrected);
+        restructure(step.caption, ChangeKind::Dictionary, corrected);
 }
 
 void Upgrade::runStep(const ColumnLength& step) {
@@ -243,7 +264,7 @@ void Upgrade::runStep(const ColumnLength& step) {
     if (wanted())
         return;
     query_.setText(step.changeSql);
-    restructure(step.caption, wanted);
+    restructure(step.caption, ChangeKind::Dictionary, wanted);
 }
 
 void Upgrade::runStep(const KeyChange& step) {
@@ -264,7 +285,8 @@ void Upgrade::runStep(const KeyChange& step) {
         }
     }
     query_.setText(step.addConstraintSql);
-    restructure(step.caption, [&] { return keyColumns() == step.wantedColumnCount; });
+    restructure(step.caption, ChangeKind::Index,
+                [&] { return keyColumns() == step.wantedColumnCount; });
 }
 
 void Upgrade::runStep(const CheckPossibility& step) {
@@ -284,7 +306,7 @@ void Upgrade::runStep(const CheckPossibility& step) {
     query_.setText("UPDATE type_unit SET possibility = " + std::to_string(step.possibility) +
                    ",name = '" + step.typeName +
                    "' WHERE type_id = " + std::to_string(step.typeId));
-    restructure("Исправление типа " + step.typeName, correct);
+    changeOneRow("Исправление типа " + step.typeName, correct);
 }
 
 void Upgrade::runStep(const CreateType& step) {
@@ -301,7 +323,7 @@ void Upgrade::runStep(const CreateType& step) {
     query_.setText("INSERT INTO type_unit(type_id,name,possibility) VALUES(" +
                    std::to_string(step.typeId) + ",'" + step.typeName + "'," +
                    std::to_string(step.possibility) + ")");
-    restructure("Новый тип " + step.typeName, exists);
+    changeOneRow("Новый тип " + step.typeName, exists);
 }
 
 void Upgrade::runStep(const TaskTypeSync& step) {
@@ -322,11 +344,12 @@ void Upgrade::runStep(const TaskTypeSync& step) {
         if (!stored) {
             query_.setText("INSERT INTO type_task(type_id,name,access_) VALUES(" + id + ",'" +
                            name + "'," + std::to_string(step.accessLevels[i]) + ")");
-            restructure("Новый тип заданий \"" + name + "\"",
-                        [&] { return storedName().has_value(); });
+            changeOneRow("Новый тип заданий \"" + name + "\"",
+                         [&] { return storedName().has_value(); });
         } else if (*stored != name) {
             query_.setText("UPDATE type_task SET name = '" + name + "' WHERE type_id = " + id);
-            restructure("Изменение задания \"" + name + "\"", [&] { return storedName() == name; });
+            changeOneRow("Изменение задания \"" + name + "\"",
+                         [&] { return storedName() == name; });
         }
     }
 }
@@ -343,7 +366,7 @@ void Upgrade::runStep(const ConditionalRename& step) {
     if (renamed())
         return;
     query_.setText(step.changeSql);
-    restructure(step.caption, renamed);
+    changeOneRow(step.caption, renamed);
 }
 
 void Upgrade::runStep(const UnlistedStatement& step) {
@@ -364,14 +387,14 @@ void Upgrade::runStep(const IdentityRecord& step) {
     const auto tableExists = [&] { return tableCount(step.tableName) != 0; };
     if (!tableExists()) {
         query_.setText(step.createSql);
-        restructure(step.createCaption, tableExists);
+        restructure(step.createCaption, ChangeKind::Dictionary, tableExists);
     }
     const auto indexExists = [&] {
         return objectCount("user_indexes", "index_name", step.oneRowIndexName) != 0;
     };
     if (!indexExists()) {
         query_.setText(step.oneRowIndexSql);
-        restructure(step.oneRowIndexCaption, indexExists);
+        restructure(step.oneRowIndexCaption, ChangeKind::Index, indexExists);
     }
 
     // The stored version, or nullopt when the table has no row.
@@ -388,7 +411,7 @@ void Upgrade::runStep(const IdentityRecord& step) {
         if (*version == step.version)
             return;
         query_.setText(step.updateVersionSql);
-        restructure(step.updateVersionCaption, [&] { return storedVersion() == step.version; });
+        changeOneRow(step.updateVersionCaption, [&] { return storedVersion() == step.version; });
         return;
     }
 
@@ -411,7 +434,7 @@ void Upgrade::runStep(const IdentityRecord& step) {
 
     query_.setText(step.insertSqlPrefix + std::to_string(instance) + "," + std::to_string(*offset) +
                    ",'" + step.version + "',(SELECT SYSDATE FROM DUAL))");
-    restructure(step.insertCaption, [&] { return storedVersion() == step.version; });
+    changeOneRow(step.insertCaption, [&] { return storedVersion() == step.version; });
 }
 
 void Upgrade::runStep(const AttentionTable& step) {
@@ -436,14 +459,15 @@ void Upgrade::runStep(const AttentionTable& step) {
     // Each object on its own: a run that stopped after the table leaves the rest to the next.
     if (mustCreate) {
         query_.setText(step.createSql);
-        restructure(step.createCaption, [&] { return opens(step.currentProbeSql); });
+        restructure(step.createCaption, ChangeKind::Dictionary,
+                    [&] { return opens(step.currentProbeSql); });
     }
     const auto sequenceExists = [&] {
         return objectCount("user_sequences", "sequence_name", step.sequenceName) != 0;
     };
     if (!sequenceExists()) {
         query_.setText(step.createSequenceSql);
-        restructure(step.createSequenceCaption, sequenceExists);
+        restructure(step.createSequenceCaption, ChangeKind::Dictionary, sequenceExists);
     }
     const auto triggerExists = [&] {
         return objectCount("user_triggers", "trigger_name", step.triggerName) != 0;
@@ -451,7 +475,7 @@ void Upgrade::runStep(const AttentionTable& step) {
     if (!triggerExists()) {
         query_.setParameterCheck(false);
         query_.setText(step.createTriggerSql);
-        restructure(step.createTriggerCaption, triggerExists);
+        restructure(step.createTriggerCaption, ChangeKind::Dictionary, triggerExists);
         query_.setParameterCheck(true);
     }
 }
@@ -464,7 +488,8 @@ bool Upgrade::moveOldAttentionAside(const AttentionTable& step) {
         if (!backUpOldAttention(step))
             return false;
         query_.setText(step.dropSql);
-        restructure(step.dropCaption, [&] { return tableCount(step.tableName) == 0; });
+        restructure(step.dropCaption, ChangeKind::Rows,
+                    [&] { return tableCount(step.tableName) == 0; });
         return true;
     }
     // A copy an earlier run left of exactly these rows would only be a second backup of them.
@@ -483,7 +508,8 @@ bool Upgrade::moveOldAttentionAside(const AttentionTable& step) {
     query_.setText(
         "ALTER TABLE " + step.tableName + " RENAME TO " +
         freeBackupName(database, step.backupTablePrefix, QDateTime::currentDateTimeUtc()));
-    restructure(step.dropCaption, [&] { return tableCount(step.tableName) == 0; });
+    restructure(step.dropCaption, ChangeKind::Dictionary,
+                [&] { return tableCount(step.tableName) == 0; });
     return true;
 }
 
@@ -502,7 +528,7 @@ bool Upgrade::backUpOldAttention(const AttentionTable& step) {
     } catch (const DatabaseError& error) {
         // Some column types cannot be copied (LONG RAW): the old table and its rows stay, and
         // the drop is listed as failed for the operator to see.
-        sink_.appendStep(step.dropCaption);
+        appendStep(step.dropCaption, {.kind = ChangeKind::Rows, .table = step.tableName});
         sink_.setOutcome(std::string("ошибка: ") + error.what());
         ++bad_;
         return false;
@@ -520,7 +546,7 @@ bool Upgrade::clearBackups(const AttentionTable& step) {
         return true;
     } catch (const DatabaseError& error) {
         query_.close();
-        sink_.appendStep(step.createCaption);
+        appendStep(step.createCaption, {.kind = ChangeKind::Dictionary, .table = step.tableName});
         sink_.setOutcome(std::string("ошибка: ") + error.what());
         ++bad_;
         return false;

@@ -36,11 +36,15 @@ public:
     // Each change and long step is then named to the server as the session's action.
     void reportTo(SessionInfo& session) { session_ = &session; }
 
-    // Lists `caption`, executes the query's current text and records "Ok" or the error.
-    // Only DatabaseError is caught; every call lists exactly one line. A server can answer
-    // success to a change it did not make, so after success `tookEffect` (the step's own
-    // probe, run again) must find the change, or the line fails.
-    void restructure(const std::string& caption, const std::function<bool()>& tookEffect);
+    // Lists `caption` as a change of `kind` (its table read from the query's text), executes
+    // the query's current text and records "Ok" or the error. Only DatabaseError is caught;
+    // every call lists exactly one line. A server can answer success to a change it did not
+    // make, so after success `tookEffect` (the step's own probe, run again) must find the
+    // change, or the line fails.
+    void restructure(const std::string& caption, ChangeKind kind,
+                     const std::function<bool()>& tookEffect);
+    // The same for a change that writes one row.
+    void changeOneRow(const std::string& caption, const std::function<bool()>& tookEffect);
 
     std::int32_t good() const { return good_; }
     std::int32_t bad() const { return bad_; }
@@ -69,6 +73,8 @@ private:
     void copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
                       const std::string& chunkSql, const std::string& anyLeftSql);
     bool anyRow(const std::string& sql);
+    // Lists `caption` and tells the sink what it changes.
+    void appendStep(const std::string& caption, const StepChange& change);
     // Executes the query's current text for the line appended last and records its outcome.
     void finishListed(const std::function<bool()>& tookEffect);
 

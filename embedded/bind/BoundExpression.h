@@ -45,7 +45,7 @@ struct BoundExpr {
         Decode,          // args: subject, search, result, …[, default]
         Scalar,          // signature; args
         Case,            // args as in Expr; simple, hasElse
-        Subquery,        // query: a query of one column, yielding its one row's value
+        Subquery,        // query: yields its one row's value of select item `item`
         Exists,          // query
         InSubquery,      // args[0] IN query; args: the subject
         DateArithmetic,  // op: + or -; args: a date, then a number or (for -) a date
@@ -82,6 +82,7 @@ struct BoundExpr {
     std::string_view numeric;                     // Numeric: the registered function
     const FunctionSignature* signature = nullptr; // Scalar
     std::shared_ptr<const BoundQuery> query;      // Subquery, Exists, InSubquery
+    std::size_t item = 0;                         // Subquery: from 0
 };
 
 } // namespace dbupdate::embedded

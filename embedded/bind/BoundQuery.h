@@ -42,6 +42,7 @@ struct BoundSelectItem {
     std::string heading;                  // the column name Oracle reports
     const SourceColumn* column = nullptr; // a bare column of a source
     const Source* source = nullptr;       // the source of `column`
+    bool aliased = false;                 // the heading is an alias written for it
 };
 
 struct BoundOrderKey {

@@ -68,6 +68,22 @@ struct BoundDelete {
     std::optional<BoundExpr> condition;
 };
 
+// MERGE as the statements it stands for, built from its clauses and owned here, since the
+// bound records point at them.
+struct BoundMerge {
+    const Merge* syntax = nullptr;
+    BoundTarget target;
+    std::unique_ptr<Update> updateSyntax;
+    std::unique_ptr<Insert> insertSyntax;
+    std::optional<BoundUpdate> update; // WHEN MATCHED
+    std::optional<BoundInsert> insert; // WHEN NOT MATCHED
+    // The bindings of the conditions below, over the target's rows.
+    std::vector<Binding> bindings;
+    std::optional<BoundExpr> severalMatches; // more than one source row would update the row
+    std::optional<BoundExpr> updated;        // with DELETE WHERE: the update changes the row
+    std::optional<BoundExpr> deleted;        // DELETE WHERE holds for the row
+};
+
 struct BoundCreateTable {
     const CreateTable* syntax = nullptr;
     TableInfo table; // its owner, name and columns; its SQLite name the executor's
@@ -98,8 +114,9 @@ struct BoundAlterTable {
     // DROP COLUMN: the constraints that go with the columns; DROP CONSTRAINT and DROP PRIMARY
     // KEY: the one dropped.
     std::vector<ConstraintInfo> droppedConstraints;
-    std::vector<BoundModification> modifications; // MODIFY, in the written order
-    const ColumnInfo* renamedColumn = nullptr;    // RENAME COLUMN
+    std::vector<BoundModification> modifications;    // MODIFY, in the written order
+    const ColumnInfo* renamedColumn = nullptr;       // RENAME COLUMN
+    std::optional<ConstraintInfo> changedConstraint; // ENABLE, DISABLE CONSTRAINT
 };
 
 // DROP TABLE, INDEX, SEQUENCE or TRIGGER: the object found, and what goes with it.
@@ -131,6 +148,11 @@ struct BoundCreateSequence {
     SequenceInfo sequence; // as it starts
 };
 
+struct BoundAlterSequence {
+    const AlterSequence* syntax = nullptr;
+    SequenceInfo sequence; // as it goes on
+};
+
 struct BoundCreateTrigger {
     const CreateTrigger* syntax = nullptr;
     std::shared_ptr<const TableInfo> table;
@@ -141,6 +163,13 @@ struct BoundCreateTrigger {
 struct BoundTruncate {
     const Truncate* syntax = nullptr;
     std::shared_ptr<const TableInfo> table;
+};
+
+// CREATE [OR REPLACE] VIEW: the view as the catalogue stores it, and what its query reads.
+struct BoundCreateView {
+    const CreateView* syntax = nullptr;
+    ViewInfo view;
+    std::vector<Catalog::ObjectKey> dependencies;
 };
 
 // COMMIT, ROLLBACK [TO savepoint], SAVEPOINT: run by the session's transaction.
@@ -158,10 +187,10 @@ struct BoundSessionSetting {
 
 struct BoundStatement {
     StatementProperties properties;
-    std::variant<BoundSelect, BoundInsert, BoundUpdate, BoundDelete, BoundCreateTable,
+    std::variant<BoundSelect, BoundInsert, BoundUpdate, BoundDelete, BoundMerge, BoundCreateTable,
                  BoundAlterTable, BoundDrop, BoundCreateIndex, BoundCreateSequence,
-                 BoundCreateTrigger, BoundTruncate, BoundBlock, BoundTransactionControl,
-                 BoundSessionSetting>
+                 BoundAlterSequence, BoundCreateTrigger, BoundTruncate, BoundBlock,
+                 BoundTransactionControl, BoundSessionSetting, BoundCreateView>
         bound;
 };
 

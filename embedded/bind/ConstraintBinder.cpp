@@ -106,7 +106,7 @@ void ConstraintBinder::bind(const ConstraintDefinition& definition, std::size_t 
         ColumnInfo& column = columnOf(table_, bound.columns[0]);
         if (column.notNull)
             throw EngineError(ErrorKind::AlreadyNotNull);
-        column.notNull = true;
+        column.notNull = definition.enabled;
         break;
     }
     case Type::PrimaryKey:
@@ -149,7 +149,7 @@ void ConstraintBinder::bindKey(BoundConstraint& key) {
             throw EngineError(ErrorKind::KeyExists);
     }
     checkKeyIndexName(key);
-    if (key.type == 'P')
+    if (key.type == 'P' && key.definition->enabled)
         for (const auto& column : key.columns)
             columnOf(table_, column).notNull = true;
 }

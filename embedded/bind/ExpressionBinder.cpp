@@ -25,9 +25,15 @@ struct NumericFunction {
 
 // Oracle's numeric functions and the exact ones that compute them.
 constexpr NumericFunction numericFunctions[] = {
-    {"ABS", "ora_abs", 1, 1},     {"SIGN", "ora_sign", 1, 1},   {"CEIL", "ora_ceil", 1, 1},
-    {"FLOOR", "ora_floor", 1, 1}, {"ROUND", "ora_round", 1, 2}, {"TRUNC", "ora_trunc", 1, 2},
-    {"MOD", "ora_mod", 2, 2},     {"POWER", "ora_power", 2, 2},
+    {"ABS", "ora_abs", 1, 1},
+    {"SIGN", "ora_sign", 1, 1},
+    {"CEIL", "ora_ceil", 1, 1},
+    {"FLOOR", "ora_floor", 1, 1},
+    {"ROUND", "ora_round", 1, 2},
+    {"TRUNC", "ora_trunc", 1, 2},
+    {"MOD", "ora_mod", 2, 2},
+    {"POWER", "ora_power", 2, 2},
+    {"REMAINDER", "ora_remainder", 2, 2},
 };
 
 Binding numberBinding(const Decimal& number) {
@@ -553,6 +559,26 @@ BoundExpr ExpressionBinder::subquery(const Expr& expr, BoundExpr::Form form,
     }
     result.query = std::move(query);
     return result;
+}
+
+std::vector<BoundExpr> ExpressionBinder::bindRow(const Expr& subquery, std::size_t columns) {
+    OuterScopes enclosing{scope_};
+    enclosing.insert(enclosing.end(), outer_.begin(), outer_.end());
+    auto query = std::make_shared<BoundQuery>(
+        bindQuery(context_, *subquery.subquery, bindings_, false, std::move(enclosing)));
+    if (query->items.size() != columns)
+        throw EngineError(query->items.size() > columns ? ErrorKind::TooManyValues
+                                                        : ErrorKind::NotEnoughValues,
+                          {}, subquery.begin);
+    std::vector<BoundExpr> values;
+    for (std::size_t i = 0; i < columns; ++i) {
+        BoundExpr value = plain(BoundExpr::Form::Subquery, query->items[i].expr.kind);
+        value.blankPadded = query->items[i].expr.blankPadded;
+        value.query = query;
+        value.item = i;
+        values.push_back(std::move(value));
+    }
+    return values;
 }
 
 } // namespace dbupdate::embedded

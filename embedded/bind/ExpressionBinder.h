@@ -48,6 +48,8 @@ public:
                      std::vector<Binding>& bindings, OuterScopes outer = {});
 
     BoundExpr bind(const Expr& expr, const ExpressionRules& rules);
+    // The subquery of SET (a, b, …) = (subquery): one value for each of `columns`.
+    std::vector<BoundExpr> bindRow(const Expr& subquery, std::size_t columns);
 
     // Makes `value` suitable to compare with or store into a `target` value: converts a
     // literal at once, marks a text value to be read as a number. Throws ORA-01722 / ORA-01861.

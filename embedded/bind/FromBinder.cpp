@@ -3,6 +3,7 @@
 #include "FromBinder.h"
 
 #include "QueryBinder.h"
+#include "ViewSource.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/types/Decimal.h"
 
@@ -291,6 +292,10 @@ Source fromSource(BindContext& context, const TableReference& reference,
                   std::vector<Binding>& bindings) {
     if (reference.inlineView)
         return inlineViewSource(context, reference, bindings);
+    const std::string owner = context.owner(reference.table);
+    if (!context.catalog.findTable(owner, reference.table.name.name))
+        if (auto view = context.catalog.findView(owner, reference.table.name.name))
+            return viewSource(context, reference, *view, bindings);
     return resolveSource(context, reference);
 }
 

@@ -137,7 +137,7 @@ std::optional<BoundExpr> ExpressionBinder::scalarFunction(const Expr& expr,
     } else {
         result.form = BoundExpr::Form::Scalar;
         result.signature = signature;
-        if (name == "ADD_MONTHS")
+        if (name == "ADD_MONTHS" || name == "NEXT_DAY")
             coerce(args[0], ValueKind::Date);
         if (name == "MONTHS_BETWEEN") {
             coerce(args[0], ValueKind::Date);

@@ -25,10 +25,11 @@ constexpr FunctionSignature signatures[] = {
     {"TRIM LEADING", 1, 2, ValueKind::Text, "ora_trim_leading"},
     {"TRIM TRAILING", 1, 2, ValueKind::Text, "ora_trim_trailing"},
     {"REPLACE", 2, 3, ValueKind::Text, "ora_replace"},
-    {"TO_CHAR", 1, 2, ValueKind::Text, "ora_to_char"},
+    {"TO_CHAR", 1, 3, ValueKind::Text, "ora_to_char"},
     {"TO_DATE", 1, 2, ValueKind::Date, "ora_to_date"},
     {"TO_NUMBER", 1, 2, ValueKind::Number, "ora_to_number"},
     {"ADD_MONTHS", 2, 2, ValueKind::Date, "ora_add_months"},
+    {"NEXT_DAY", 2, 2, ValueKind::Date, "ora_next_day"},
     {"MONTHS_BETWEEN", 2, 2, ValueKind::Number, "ora_months_between"},
     {"TRANSLATE", 3, 3, ValueKind::Text, "ora_translate"},
     {"SYS_CONTEXT", 2, 2, ValueKind::Text, "ora_sys_context"},
@@ -54,8 +55,9 @@ void checkArity(const FunctionSignature& signature, const Expr& call) {
         return;
     if (signature.minArguments == signature.maxArguments)
         throw EngineError(ErrorKind::InvalidNumberOfArguments, {}, call.begin);
-    // The optional NLS parameter of the conversions is not supported.
-    if (signature.name.starts_with("TO_") && count == signature.maxArguments + 1)
+    // The optional NLS parameter of TO_DATE and TO_NUMBER is not supported.
+    if (signature.name.starts_with("TO_") && signature.name != "TO_CHAR" &&
+        count == signature.maxArguments + 1)
         throw EngineError(ErrorKind::Unimplemented, {}, call.begin);
     throw EngineError(count < signature.minArguments ? ErrorKind::NotEnoughArguments
                                                      : ErrorKind::TooManyArguments,

@@ -183,6 +183,7 @@ BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Bin
             bound.column = bound.expr.column;
             bound.source = resolveColumn(scope, item.expr->names).source;
         }
+        bound.aliased = item.alias.has_value();
         bound.heading = item.alias     ? item.alias->name
                         : bound.column ? bound.column->name
                                        : item.heading;
@@ -237,6 +238,7 @@ BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Bin
         return query;
     }
 
+    const bool aggregatedBeforeOrder = query.aggregated;
     ExpressionRules orderRules = itemRules;
     orderRules.sequencesAllowed = false;
     for (const auto& order : select.orderBy) {
@@ -256,6 +258,9 @@ BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Bin
     if ((anyAggregate || !query.groupBy.empty()) && anyLoose)
         throw EngineError(query.groupBy.empty() ? ErrorKind::NotSingleGroup
                                                 : ErrorKind::NotGroupByExpression);
+    // SQLite takes a query as an aggregate one only from its select list and HAVING.
+    if (anyAggregate && !aggregatedBeforeOrder)
+        throw EngineError(ErrorKind::Unimplemented);
     query.aggregated = anyAggregate || !query.groupBy.empty();
     return query;
 }

@@ -14,6 +14,7 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const Insert& insert) { result.bound = bindInsert(context, insert); },
             [&](const Update& update) { result.bound = bindUpdate(context, update); },
             [&](const Delete& remove) { result.bound = bindDelete(context, remove); },
+            [&](const Merge& merge) { result.bound = bindMerge(context, merge); },
             [&](const CreateTable& create) { result.bound = bindCreateTable(context, create); },
             [&](const AlterTable& alter) { result.bound = bindAlterTable(context, alter); },
             [&](const DropObject& drop) { result.bound = bindDrop(context, drop); },
@@ -21,9 +22,11 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const CreateSequence& create) {
                 result.bound = bindCreateSequence(context, create);
             },
+            [&](const AlterSequence& alter) { result.bound = bindAlterSequence(context, alter); },
             [&](const CreateTrigger& create) { result.bound = bindCreateTrigger(context, create); },
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
             [&](const Block& block) { result.bound = bindBlock(context, block); },
+            [&](const CreateView& create) { result.bound = bindCreateView(context, create); },
             [&](const Commit& commit) { result.bound = bindCommit(commit); },
             [&](const Rollback& rollback) { result.bound = bindRollback(rollback); },
             [&](const Savepoint& savepoint) { result.bound = bindSavepoint(savepoint); },

@@ -2,6 +2,7 @@
 #include "Catalog.h"
 
 #include "common/AsciiCase.h"
+#include "embedded/storage/StoredFormUpgrade.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +28,8 @@ CREATE TABLE ora_columns(owner TEXT, table_name TEXT, column_name TEXT, physical
 CREATE TABLE ora_constraints(owner TEXT, constraint_name TEXT, constraint_type TEXT,
     table_name TEXT, search_condition TEXT, r_owner TEXT, r_constraint_name TEXT,
     r_table_name TEXT, index_name TEXT, index_created INTEGER, enforcer TEXT, generated TEXT,
-    last_change TEXT, PRIMARY KEY(owner, constraint_name));
+    last_change TEXT, delete_rule TEXT, status TEXT NOT NULL DEFAULT 'ENABLED',
+    validated TEXT NOT NULL DEFAULT 'VALIDATED', PRIMARY KEY(owner, constraint_name));
 CREATE INDEX ora_constraints_table ON ora_constraints(owner, table_name);
 CREATE INDEX ora_constraints_parent ON ora_constraints(r_owner, r_constraint_name);
 CREATE TABLE ora_cons_columns(owner TEXT, constraint_name TEXT, table_name TEXT,
@@ -60,6 +62,7 @@ INSERT INTO ora_meta VALUES('catalog_version', 0), ('system_name', 0), ('object_
 
 void Catalog::createSchema(SqliteDatabase& db) {
     db.exec(schemaSql);
+    db.exec(StoredFormUpgrade::viewCatalogSql);
     db.run("INSERT INTO ora_meta VALUES('format', ?1)", formatMark);
 }
 
@@ -113,7 +116,8 @@ std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
 bool Catalog::objectNameUsed(const std::string& owner, const std::string& name) {
     return db_
         .query("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
-               "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2",
+               "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2 UNION ALL "
+               "SELECT 1 FROM ora_views WHERE owner = ?1 AND view_name = ?2",
                owner, name)
         .step();
 }

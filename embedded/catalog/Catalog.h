@@ -42,7 +42,7 @@ public:
     // The foreign keys whose parent key is `owner`.`constraint`.
     std::vector<ConstraintInfo> referencingKeys(const std::string& owner,
                                                 const std::string& constraint);
-    // Tables and sequences share one namespace per schema.
+    // Tables, views and sequences share one namespace per schema.
     bool objectNameUsed(const std::string& owner, const std::string& name);
     bool userExists(const std::string& user);
     std::optional<std::string> passwordHash(const std::string& user);
@@ -89,6 +89,8 @@ public:
                       const std::string& to, const std::string& physical);
     void addConstraint(const ConstraintInfo& constraint);
     void removeConstraint(const std::string& owner, const std::string& name);
+    // Its STATUS and VALIDATED, and the index of a key.
+    void setConstraintState(const ConstraintInfo& constraint);
     void addIndex(const IndexInfo& index);
     void removeIndex(const std::string& owner, const std::string& name);
     void addUniqueKey(const std::string& physicalIndex, const std::string& reportName);
@@ -96,11 +98,24 @@ public:
     void addSequence(const SequenceInfo& sequence);
     void removeSequence(const std::string& owner, const std::string& name);
     void storeSequenceState(const SequenceInfo& sequence);
+    // ALTER SEQUENCE: its whole definition and numbers.
+    void replaceSequence(const SequenceInfo& sequence);
     void addTrigger(const TriggerInfo& trigger);
     void removeTrigger(const std::string& owner, const std::string& name);
     void setTriggerValid(const std::string& owner, const std::string& name, bool valid);
     void setErrors(const std::string& owner, const std::string& name, const std::string& type,
                    const std::vector<std::string>& errors);
+
+    // Views.cpp. An object as (owner, name).
+    using ObjectKey = std::pair<std::string, std::string>;
+    std::optional<ViewInfo> findView(const std::string& owner, const std::string& name);
+    // Creates the view, or replaces the one of that name, with the objects its query reads.
+    void storeView(const ViewInfo& view, const std::vector<ObjectKey>& dependencies);
+    void removeView(const std::string& owner, const std::string& name);
+    void setViewValid(const std::string& owner, const std::string& name, bool valid);
+    // The views whose queries name `owner`.`name`, and the objects a view's query names.
+    std::vector<ObjectKey> viewsReading(const std::string& owner, const std::string& name);
+    std::vector<ObjectKey> objectsReadBy(const std::string& owner, const std::string& view);
 
 private:
     std::shared_ptr<const TableInfo> loadTable(const std::string& owner, const std::string& name);

@@ -38,6 +38,9 @@ struct ConstraintInfo {
     std::string enforcer;                       // P, U: the SQLite unique index checking it
     std::string searchCondition;                // C
     bool generatedName = false;
+    std::string deleteRule = "NO ACTION"; // R: NO ACTION, CASCADE or SET NULL
+    bool enabled = true;                  // STATUS: enforced on every change
+    bool validated = true;                // VALIDATED: the rows present were checked
 
     // A NOT NULL constraint, as opposed to a CHECK condition.
     bool isNotNull() const {
@@ -81,6 +84,19 @@ struct TriggerInfo {
     std::string description; // the header from the trigger name to FOR EACH ROW, as written
     std::string body;        // BEGIN … END; as written
     std::string event;       // TRIGGERING_EVENT: INSERT, UPDATE or INSERT OR UPDATE
+};
+
+struct ViewColumn {
+    std::string name;         // as the view names it
+    std::string queryHeading; // the heading its query gives it, by which it is found again
+};
+
+struct ViewInfo {
+    std::string owner;
+    std::string name;
+    std::string text; // the query as written
+    std::vector<ViewColumn> columns;
+    bool valid = true;
 };
 
 struct TableInfo {

@@ -20,6 +20,10 @@ ConstraintInfo Catalog::readConstraint(const SqliteStatement& row) {
     constraint.indexCreated = row.columnInt(9) != 0;
     constraint.generatedName = row.columnText(10) == "GENERATED NAME";
     constraint.enforcer = row.columnText(11);
+    if (auto rule = row.columnOptionalText(12))
+        constraint.deleteRule = *rule;
+    constraint.enabled = row.columnText(13) == "ENABLED";
+    constraint.validated = row.columnText(14) == "VALIDATED";
     return constraint;
 }
 
@@ -36,8 +40,8 @@ void Catalog::readConstraintColumns(ConstraintInfo& constraint) {
 
 constexpr const char* constraintColumns =
     "SELECT owner, constraint_name, constraint_type, table_name, search_condition, r_owner, "
-    "r_constraint_name, r_table_name, index_name, index_created, generated, enforcer "
-    "FROM ora_constraints ";
+    "r_constraint_name, r_table_name, index_name, index_created, generated, enforcer, "
+    "delete_rule, status, validated FROM ora_constraints ";
 
 void Catalog::loadConstraints(TableInfo& table) {
     {
@@ -110,7 +114,7 @@ void Catalog::addConstraint(const ConstraintInfo& constraint) {
 void Catalog::addConstraintRows(const ConstraintInfo& constraint) {
     const bool references = constraint.type == 'R';
     db_.run("INSERT INTO ora_constraints VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-            "?13)",
+            "?13, ?14, ?15, ?16)",
             constraint.owner, constraint.name, std::string(1, constraint.type), constraint.table,
             valueIf(constraint.type == 'C', constraint.searchCondition),
             valueIf(references, constraint.referencedOwner),
@@ -118,7 +122,9 @@ void Catalog::addConstraintRows(const ConstraintInfo& constraint) {
             valueIf(references, constraint.referencedTable),
             valueIf(constraint.type == 'P' || constraint.type == 'U', constraint.indexName),
             constraint.indexCreated ? 1 : 0, constraint.enforcer,
-            constraint.generatedName ? "GENERATED NAME" : "USER NAME", now_);
+            constraint.generatedName ? "GENERATED NAME" : "USER NAME", now_,
+            valueIf(references, constraint.deleteRule), constraint.enabled ? "ENABLED" : "DISABLED",
+            constraint.validated ? "VALIDATED" : "NOT VALIDATED");
     for (std::size_t i = 0; i < constraint.columns.size(); ++i) {
         std::optional<std::string> parentColumn;
         if (i < constraint.referencedColumns.size())
@@ -135,6 +141,25 @@ void Catalog::removeConstraint(const std::string& owner, const std::string& name
           "DELETE FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2"}) {
         db_.run(sql, owner, name);
     }
+}
+
+void Catalog::setConstraintState(const ConstraintInfo& constraint) {
+    auto& update = db_.prepare("UPDATE ora_constraints SET status = ?3, validated = ?4, "
+                               "last_change = ?5, index_name = ?6, index_created = ?7, "
+                               "enforcer = ?8 WHERE owner = ?1 AND constraint_name = ?2");
+    StatementReset reset(update);
+    update.bind(1, constraint.owner)
+        .bind(2, constraint.name)
+        .bind(3, std::string_view{constraint.enabled ? "ENABLED" : "DISABLED"})
+        .bind(4, std::string_view{constraint.validated ? "VALIDATED" : "NOT VALIDATED"})
+        .bind(5, now_);
+    if (constraint.type == 'P' || constraint.type == 'U')
+        update.bind(6, constraint.indexName);
+    else
+        update.bindNull(6);
+    update.bind(7, static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0))
+        .bind(8, constraint.enforcer)
+        .run();
 }
 
 } // namespace dbupdate::embedded

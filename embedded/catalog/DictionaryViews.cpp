@@ -31,7 +31,8 @@ const std::string nullableExpression =
     "CASE WHEN EXISTS (SELECT 1 FROM ora_cons_columns cc JOIN ora_constraints k ON "
     "k.owner = cc.owner AND k.constraint_name = cc.constraint_name WHERE cc.owner = c.owner AND "
     "cc.table_name = c.table_name AND cc.column_name = c.column_name AND (k.constraint_type = "
-    "'P' OR k.search_condition = '\"' || c.column_name || '\" IS NOT NULL')) THEN 'N' ELSE 'Y' "
+    "'P' OR k.search_condition = '\"' || c.column_name || '\" IS NOT NULL') AND k.status = "
+    "'ENABLED') THEN 'N' ELSE 'Y' "
     "END";
 
 std::vector<ViewFamily> families() {
@@ -58,7 +59,7 @@ std::vector<ViewFamily> families() {
           {"FREELIST_GROUPS", "NULL", true},
           {"LOGGING", "t.logging"},
           {"BACKED_UP", "'N'"},
-          {"NUM_ROWS", "NULL", true},
+          {"NUM_ROWS", "ora_table_rows(t.physical_name)", true},
           {"BLOCKS", "NULL", true},
           {"EMPTY_BLOCKS", "NULL", true},
           {"AVG_SPACE", "NULL", true},
@@ -138,11 +139,12 @@ std::vector<ViewFamily> families() {
           {"SEARCH_CONDITION", "k.search_condition"},
           {"R_OWNER", "k.r_owner"},
           {"R_CONSTRAINT_NAME", "k.r_constraint_name"},
-          {"DELETE_RULE", "CASE k.constraint_type WHEN 'R' THEN 'NO ACTION' END"},
-          {"STATUS", "'ENABLED'"},
+          {"DELETE_RULE",
+           "CASE k.constraint_type WHEN 'R' THEN coalesce(k.delete_rule, 'NO ACTION') END"},
+          {"STATUS", "k.status"},
           {"DEFERRABLE", "'NOT DEFERRABLE'"},
           {"DEFERRED", "'IMMEDIATE'"},
-          {"VALIDATED", "'VALIDATED'"},
+          {"VALIDATED", "k.validated"},
           {"GENERATED", "k.generated"},
           {"BAD", "NULL"},
           {"RELY", "NULL"},
@@ -303,7 +305,26 @@ std::vector<ViewFamily> families() {
          "index_name, object_id, 'INDEX', created, 'VALID', generated FROM ora_indexes UNION ALL "
          "SELECT owner, sequence_name, object_id, 'SEQUENCE', created, 'VALID', 'N' FROM "
          "ora_sequences UNION ALL SELECT owner, trigger_name, object_id, 'TRIGGER', created, "
-         "status, 'N' FROM ora_triggers) o"},
+         "status, 'N' FROM ora_triggers UNION ALL SELECT owner, view_name, object_id, 'VIEW', "
+         "created, status, 'N' FROM ora_views) o"},
+        {"VIEWS",
+         "OWNER",
+         {"OWNER"},
+         {{"OWNER", "v.owner"},
+          {"VIEW_NAME", "v.view_name"},
+          {"TEXT_LENGTH", "length(CAST(v.text AS BLOB))", true},
+          {"TEXT", "v.text"},
+          {"TEXT_VC", "substr(v.text, 1, 4000)"},
+          {"TYPE_TEXT_LENGTH", "NULL", true},
+          {"TYPE_TEXT", "NULL"},
+          {"OID_TEXT_LENGTH", "NULL", true},
+          {"OID_TEXT", "NULL"},
+          {"VIEW_TYPE_OWNER", "NULL"},
+          {"VIEW_TYPE", "NULL"},
+          {"SUPERVIEW_NAME", "NULL"},
+          {"EDITIONING_VIEW", "'N'"},
+          {"READ_ONLY", "'N'"}},
+         "ora_views v"},
         {"ERRORS",
          "OWNER",
          {"OWNER"},

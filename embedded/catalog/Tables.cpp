@@ -65,7 +65,7 @@ std::shared_ptr<const TableInfo> Catalog::loadTable(const std::string& owner,
     loadTriggers(*table);
     for (auto& column : table->columns)
         for (const auto& constraint : table->constraints)
-            if ((constraint.type == 'P' || constraint.isNotNull()) &&
+            if ((constraint.type == 'P' || constraint.isNotNull()) && constraint.enabled &&
                 std::find(constraint.columns.begin(), constraint.columns.end(), column.name) !=
                     constraint.columns.end())
                 column.notNull = true;

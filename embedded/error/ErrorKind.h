@@ -164,6 +164,19 @@ enum class ErrorKind {
     CompilationError,
     TriggerInvalid,
     CacheExceedsCycle,
+    CacheTooSmall,
+    SequenceStartAltered,
+    SequenceMaximumBelowCurrent,
+    SequenceMinimumAboveCurrent,
+    SequenceNoOptions,
+    SetNotSubquery,
+    // Constraint states
+    EnableMissingConstraint,
+    DisableMissingConstraint,
+    DisableReferencedKey,
+    // MERGE
+    UnstableRows,
+    OnColumnUpdated,
     // Transactions
     SavepointUnknown,
     // Expressions, functions, format models and joins
@@ -189,6 +202,7 @@ enum class ErrorKind {
     // Engine and files
     Unimplemented,
     ResourceBusy,
+    UserCancel,
     Internal,
     FileExists,
     FileOpen,

@@ -229,6 +229,13 @@ void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter) {
     case Action::DropPrimaryKey:
         dropConstraint(context, table, alter.droppedConstraints.front());
         break;
+    case Action::EnableConstraint:
+        enableConstraint(context, table, *alter.changedConstraint,
+                         alter.syntax->validate.value_or(true));
+        break;
+    case Action::DisableConstraint:
+        disableConstraint(context, table, *alter.changedConstraint);
+        break;
     case Action::ModifyColumns:
         for (const auto& modification : alter.modifications)
             modifyColumn(context, *reload(context, table), modification);
@@ -238,8 +245,11 @@ void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter) {
         break;
     case Action::RenameTable:
         context.catalog.renameTable(table.owner, table.name, alter.syntax->names[0].name);
-        break;
+        return;
     }
+    // What a SET NULL rule may write depends on which columns are NOT NULL now.
+    if (alter.syntax->action != Action::AddColumns && alter.syntax->action != Action::RenameColumn)
+        refreshSetNullRules(context, *reload(context, table));
 }
 
 } // namespace dbupdate::embedded

@@ -3,6 +3,8 @@
 
 #include "ExpressionTranslator.h"
 #include "embedded/error/EngineError.h"
+#include "embedded/parse/Parsers.h"
+#include "embedded/parse/Tokenizer.h"
 #include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
 
@@ -72,20 +74,20 @@ std::string conditionSql(ExecutionContext& context, const TableInfo& table, cons
     return withLiterals(translator.translate(condition, ExpressionRules{}).sql, bindings);
 }
 
-} // namespace
-
-void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const Expr& condition,
-                        const ConstraintInfo& check) {
-    const std::string physical = quoteSqlName(table.physical);
-    // Rows where the condition is unknown (NULL) satisfy it, as in Oracle.
+// Rows where the condition is unknown (NULL) satisfy it, as in Oracle.
+void validateRows(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+                  const ConstraintInfo& check) {
     const std::string present = conditionSql(context, table, condition, "");
-    {
-        auto& violating = context.db.prepare("SELECT 1 FROM " + physical + " WHERE NOT (" +
-                                             present + ") LIMIT 1");
-        StatementReset reset(violating);
-        if (violating.step())
-            throw EngineError(ErrorKind::CheckInvalid, {check.owner + "." + check.name});
-    }
+    auto& violating = context.db.prepare("SELECT 1 FROM " + quoteSqlName(table.physical) +
+                                         " WHERE NOT (" + present + ") LIMIT 1");
+    StatementReset reset(violating);
+    if (violating.step())
+        throw EngineError(ErrorKind::CheckInvalid, {check.owner + "." + check.name});
+}
+
+void installGuard(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+                  const ConstraintInfo& check) {
+    const std::string physical = quoteSqlName(table.physical);
     const std::string row = conditionSql(context, table, condition, "NEW.");
     const std::string raise =
         " BEGIN SELECT " +
@@ -94,6 +96,26 @@ void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const
                     " BEFORE INSERT ON " + physical + " WHEN NOT (" + row + ")" + raise);
     context.db.exec("CREATE TRIGGER " + quoteSqlName(guardName(check, ":u")) +
                     " BEFORE UPDATE ON " + physical + " WHEN NOT (" + row + ")" + raise);
+}
+
+} // namespace
+
+void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+                        const ConstraintInfo& check) {
+    if (check.enabled && check.validated)
+        validateRows(context, table, condition, check);
+    if (check.enabled)
+        installGuard(context, table, condition, check);
+}
+
+void enableCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                           const ConstraintInfo& check, bool validate) {
+    TokenStream tokens(check.searchCondition, Tokenizer::tokenize(check.searchCondition));
+    const ExprPtr condition = parseCondition(tokens);
+    if (validate)
+        validateRows(context, table, *condition, check);
+    if (!check.enabled)
+        installGuard(context, table, *condition, check);
 }
 
 void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check) {

@@ -5,10 +5,15 @@
 
 namespace dbupdate::embedded {
 
-// Checks the rows already in `table` against the bound `condition` of `check` (ORA-02293) and
-// installs the guard that raises ORA-02290.
+// When `check` is enabled, installs the guard that raises ORA-02290 for the bound `condition`,
+// after checking the rows already in `table` unless it is not validated (ORA-02293).
 void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const Expr& condition,
                         const ConstraintInfo& check);
+
+// ENABLE [VALIDATE] of a check condition (not NOT NULL): checks the rows when `validate`, and
+// installs the guard when it was disabled.
+void enableCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                           const ConstraintInfo& check, bool validate);
 
 // Removes the guard of a check constraint; nothing for a NOT NULL constraint.
 void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check);

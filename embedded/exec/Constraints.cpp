@@ -97,12 +97,8 @@ void provideKeyIndex(ExecutionContext& context, const TableInfo& table, Constrai
     key.enforcer = index.physical;
 }
 
-void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
-            ExistingRows rows) {
-    if (rows == ExistingRows::None) {
-        provideKeyIndex(context, table, key);
-        return;
-    }
+// The rows present may take the key's unique index: ORA-01449, ORA-02437, ORA-02299.
+void validateKey(ExecutionContext& context, const TableInfo& table, const ConstraintInfo& key) {
     const std::string physical = quoteSqlName(table.physical);
     if (key.type == 'P') {
         std::string anyNull;
@@ -119,7 +115,70 @@ void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& k
         throw EngineError(key.type == 'P' ? ErrorKind::PrimaryKeyInvalid
                                           : ErrorKind::UniqueKeyInvalid,
                           {reportName(table.owner, key.name)});
+}
+
+// A disabled key has no index of its own.
+void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
+            ExistingRows rows) {
+    if (!key.enabled)
+        return;
+    if (rows == ExistingRows::Possible)
+        validateKey(context, table, key);
     provideKeyIndex(context, table, key);
+}
+
+// The key's index goes with it, or is left as the plain index it was before.
+void removeKeyIndex(ExecutionContext& context, const TableInfo& table,
+                    const ConstraintInfo& constraint) {
+    const auto index = context.catalog.findIndex(table.owner, constraint.indexName);
+    if (constraint.indexCreated && index) {
+        context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(index->physical));
+        dropPartlyNullIndex(context, index->physical);
+        context.catalog.removeIndex(index->owner, index->name);
+    } else if (index && constraint.enforcer == index->physical) {
+        context.catalog.addUniqueKey(index->physical, reportName(index->owner, index->name));
+        renamePartlyNullIndex(context, index->physical, reportName(index->owner, index->name));
+    } else {
+        context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(constraint.enforcer));
+        dropPartlyNullIndex(context, constraint.enforcer);
+        context.catalog.removeUniqueKey(constraint.enforcer);
+    }
+}
+
+// What deleting a parent row does: refused while a child row refers to it (NO ACTION), the
+// child rows deleted (CASCADE) or their key set to NULL (SET NULL, ORA-01407 for a NOT NULL
+// column). The latter two act after the parent row is gone, so that a table referring to
+// itself removes a whole tree.
+std::string parentDeleteTrigger(const TableInfo& child, const TableInfo& parent,
+                                const ConstraintInfo& key) {
+    const std::string name = quoteSqlName("fk:" + reportName(key.owner, key.name) + ":pd");
+    const std::string childTable = quoteSqlName(child.physical);
+    const std::string parentTable = quoteSqlName(parent.physical);
+    std::string matchesOld, setNull;
+    for (std::size_t i = 0; i < key.columns.size(); ++i) {
+        const std::string c = quoteSqlName(child.column(key.columns[i])->physical);
+        const std::string p = quoteSqlName(parent.column(key.referencedColumns[i])->physical);
+        appendItem(matchesOld, c + " = OLD." + p, " AND ");
+        appendItem(setNull, c + " = NULL");
+    }
+    const std::string childFound =
+        "EXISTS (SELECT 1 FROM " + childTable + " WHERE " + matchesOld + ")";
+    if (key.deleteRule == "CASCADE")
+        return "CREATE TRIGGER " + name + " AFTER DELETE ON " + parentTable +
+               " BEGIN DELETE FROM " + childTable + " WHERE " + matchesOld + "; END";
+    if (key.deleteRule == "SET NULL") {
+        std::string refused;
+        for (const auto& column : key.columns)
+            if (child.column(column)->notNull)
+                refused += "SELECT " +
+                           raiseErrorSql(ErrorKind::UpdateNull, {child.quotedColumn(column)}) +
+                           " WHERE " + childFound + "; ";
+        return "CREATE TRIGGER " + name + " AFTER DELETE ON " + parentTable + " BEGIN " + refused +
+               "UPDATE " + childTable + " SET " + setNull + " WHERE " + matchesOld + "; END";
+    }
+    return "CREATE TRIGGER " + name + " BEFORE DELETE ON " + parentTable + " WHEN " + childFound +
+           " BEGIN SELECT " +
+           raiseErrorSql(ErrorKind::ChildRecordFound, {reportName(key.owner, key.name)}) + "; END";
 }
 
 void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
@@ -155,34 +214,63 @@ void createForeignKeyTriggers(ExecutionContext& context, const TableInfo& child,
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":cu") + " BEFORE UPDATE OF " +
                     childColumns + " ON " + childTable + " WHEN " + parentMissing +
                     " BEGIN SELECT " + notFound + "; END");
-    context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":pd") + " BEFORE DELETE ON " +
-                    parentTable + " WHEN " + childFound + " BEGIN SELECT " + found + "; END");
+    context.db.exec(parentDeleteTrigger(child, parent, key));
     context.db.exec("CREATE TRIGGER " + quoteSqlName(base + ":pu") + " BEFORE UPDATE OF " +
                     parentColumns + " ON " + parentTable + " WHEN (" + parentChanged + ") AND " +
                     childFound + " BEGIN SELECT " + found + "; END");
 }
 
-void addForeignKey(ExecutionContext& context, const TableInfo& child, ConstraintInfo& key,
-                   ExistingRows rows) {
+std::shared_ptr<const TableInfo> parentOf(ExecutionContext& context, const ConstraintInfo& key) {
     auto parent = context.catalog.findTable(key.referencedOwner, key.referencedTable);
-    if (rows == ExistingRows::None) {
-        createForeignKeyTriggers(context, child, *parent, key);
-        return;
-    }
+    if (!parent)
+        throw EngineError(ErrorKind::Internal, {"parent table", key.referencedTable});
+    return parent;
+}
+
+void validateForeignKey(ExecutionContext& context, const TableInfo& child, const TableInfo& parent,
+                        const ConstraintInfo& key) {
     const std::vector<std::string>& referenced = key.referencedColumns;
     std::string orphan = "SELECT 1 FROM " + quoteSqlName(child.physical) + " AS child WHERE ";
     std::string match;
     for (std::size_t i = 0; i < key.columns.size(); ++i) {
         const std::string c = "child." + quoteSqlName(child.column(key.columns[i])->physical);
         orphan += c + " IS NOT NULL AND ";
-        appendItem(match, quoteSqlName(parent->column(referenced[i])->physical) + " = " + c,
+        appendItem(match, quoteSqlName(parent.column(referenced[i])->physical) + " = " + c,
                    " AND ");
     }
-    orphan += "NOT EXISTS (SELECT 1 FROM " + quoteSqlName(parent->physical) + " WHERE " + match +
+    orphan += "NOT EXISTS (SELECT 1 FROM " + quoteSqlName(parent.physical) + " WHERE " + match +
               ") LIMIT 1";
     if (exists(context, orphan))
         throw EngineError(ErrorKind::ParentKeysMissing, {reportName(key.owner, key.name)});
+}
+
+void addForeignKey(ExecutionContext& context, const TableInfo& child, const ConstraintInfo& key,
+                   ExistingRows rows) {
+    if (!key.enabled)
+        return;
+    auto parent = parentOf(context, key);
+    if (key.validated && rows == ExistingRows::Possible)
+        validateForeignKey(context, child, *parent, key);
     createForeignKeyTriggers(context, child, *parent, key);
+}
+
+void validateNotNull(ExecutionContext& context, const TableInfo& table, const ConstraintInfo& key) {
+    if (exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
+                            quoteSqlName(table.column(key.columns[0])->physical) +
+                            " IS NULL LIMIT 1"))
+        throw EngineError(ErrorKind::NullsFound, {reportName(table.owner, key.name)});
+}
+
+const char* deleteRuleName(ConstraintDefinition::DeleteRule rule) {
+    switch (rule) {
+    case ConstraintDefinition::DeleteRule::Cascade:
+        return "CASCADE";
+    case ConstraintDefinition::DeleteRule::SetNull:
+        return "SET NULL";
+    case ConstraintDefinition::DeleteRule::NoAction:
+        break;
+    }
+    return "NO ACTION";
 }
 
 } // namespace
@@ -224,6 +312,11 @@ void addConstraint(ExecutionContext& context, const TableInfo& table, const Boun
     key.table = table.name;
     key.generatedName = !bound.writtenName;
     key.columns = bound.columns;
+    // MODIFY … NOT NULL writes no constraint text: enabled and validated.
+    if (bound.definition) {
+        key.enabled = bound.definition->enabled;
+        key.validated = bound.definition->validated;
+    }
     switch (bound.type) {
     case 'C':
         if (!bound.notNull) {
@@ -232,17 +325,15 @@ void addConstraint(ExecutionContext& context, const TableInfo& table, const Boun
             break;
         }
         key.searchCondition = notNullCondition(key.columns[0]);
-        if (rows == ExistingRows::Possible &&
-            exists(context, "SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
-                                quoteSqlName(table.column(key.columns[0])->physical) +
-                                " IS NULL LIMIT 1"))
-            throw EngineError(ErrorKind::NullsFound, {reportName(table.owner, name)});
+        if (key.enabled && key.validated && rows == ExistingRows::Possible)
+            validateNotNull(context, table, key);
         break;
     case 'R':
         key.referencedColumns = bound.referencedColumns;
         key.referencedOwner = bound.parentOwner;
         key.referencedConstraint = parentKeyName;
         key.referencedTable = bound.parentTable;
+        key.deleteRule = deleteRuleName(bound.definition->deleteRule);
         addForeignKey(context, table, key, rows);
         break;
     default:
@@ -279,25 +370,88 @@ void dropConstraint(ExecutionContext& context, const TableInfo& table,
             dropForeignKeyTriggers(context, reference);
             context.catalog.removeConstraint(reference.owner, reference.name);
         }
-        const auto index = context.catalog.findIndex(table.owner, constraint.indexName);
-        if (constraint.indexCreated && index) {
-            context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(index->physical));
-            dropPartlyNullIndex(context, index->physical);
-            context.catalog.removeIndex(index->owner, index->name);
-        } else if (index && constraint.enforcer == index->physical) {
-            context.catalog.addUniqueKey(index->physical, reportName(index->owner, index->name));
-            renamePartlyNullIndex(context, index->physical, reportName(index->owner, index->name));
-        } else {
-            context.db.exec("DROP INDEX IF EXISTS " + quoteSqlName(constraint.enforcer));
-            dropPartlyNullIndex(context, constraint.enforcer);
-            context.catalog.removeUniqueKey(constraint.enforcer);
-        }
+        if (constraint.enabled)
+            removeKeyIndex(context, table, constraint);
     } else if (constraint.type == 'R') {
         dropForeignKeyTriggers(context, constraint);
     } else {
         dropCheckGuard(context, constraint);
     }
     context.catalog.removeConstraint(constraint.owner, constraint.name);
+}
+
+void enableConstraint(ExecutionContext& context, const TableInfo& table,
+                      const ConstraintInfo& constraint, bool validate) {
+    if (constraint.enabled && (constraint.validated || !validate))
+        return;
+    ConstraintInfo key = constraint;
+    switch (constraint.type) {
+    case 'P':
+    case 'U':
+        // Its unique index takes only rows that agree, validated or not.
+        if (!constraint.enabled) {
+            validateKey(context, table, key);
+            provideKeyIndex(context, table, key);
+        }
+        break;
+    case 'R': {
+        auto parent = parentOf(context, constraint);
+        if (validate)
+            validateForeignKey(context, table, *parent, key);
+        if (!constraint.enabled)
+            createForeignKeyTriggers(context, table, *parent, key);
+        break;
+    }
+    default:
+        if (constraint.isNotNull()) {
+            if (validate)
+                validateNotNull(context, table, key);
+        } else {
+            enableCheckConstraint(context, table, constraint, validate);
+        }
+        break;
+    }
+    key.enabled = true;
+    key.validated = validate;
+    context.catalog.setConstraintState(key);
+}
+
+void disableConstraint(ExecutionContext& context, const TableInfo& table,
+                       const ConstraintInfo& constraint) {
+    if (!constraint.enabled)
+        return;
+    if (constraint.type == 'P' || constraint.type == 'U') {
+        // The binder refused enabled references unless they go too (CASCADE).
+        for (const auto& reference :
+             context.catalog.referencingKeys(constraint.owner, constraint.name)) {
+            if (!reference.enabled)
+                continue;
+            dropForeignKeyTriggers(context, reference);
+            ConstraintInfo disabled = reference;
+            disabled.enabled = false;
+            disabled.validated = false;
+            context.catalog.setConstraintState(disabled);
+        }
+        removeKeyIndex(context, table, constraint);
+    } else if (constraint.type == 'R') {
+        dropForeignKeyTriggers(context, constraint);
+    } else {
+        dropCheckGuard(context, constraint);
+    }
+    ConstraintInfo key = constraint;
+    key.enabled = false;
+    key.validated = false;
+    context.catalog.setConstraintState(key);
+}
+
+void refreshSetNullRules(ExecutionContext& context, const TableInfo& child) {
+    for (const auto& key : child.constraints) {
+        if (key.type != 'R' || !key.enabled || key.deleteRule != "SET NULL")
+            continue;
+        context.db.exec("DROP TRIGGER IF EXISTS " +
+                        quoteSqlName("fk:" + reportName(key.owner, key.name) + ":pd"));
+        context.db.exec(parentDeleteTrigger(child, *parentOf(context, key), key));
+    }
 }
 
 } // namespace dbupdate::embedded

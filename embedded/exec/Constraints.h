@@ -33,6 +33,21 @@ void addConstraints(ExecutionContext& context, const TableInfo& table,
 void dropConstraint(ExecutionContext& context, const TableInfo& table,
                     const ConstraintInfo& constraint);
 
+// ENABLE [VALIDATE | NOVALIDATE]: checks the rows (a key's always, since its unique index
+// needs them to agree; the others' when `validate`), then enforces the constraint again.
+void enableConstraint(ExecutionContext& context, const TableInfo& table,
+                      const ConstraintInfo& constraint, bool validate);
+
+// DISABLE: nothing enforces the constraint any more (a key loses the index it made, and the
+// enabled foreign keys that refer to it, which the binder let through only with CASCADE, are
+// disabled too).
+void disableConstraint(ExecutionContext& context, const TableInfo& table,
+                       const ConstraintInfo& constraint);
+
+// The ON DELETE SET NULL rules of `child`'s foreign keys made again: whether they refuse a
+// NOT NULL column follows the columns as they are now.
+void refreshSetNullRules(ExecutionContext& context, const TableInfo& child);
+
 // Drops the SQLite triggers that enforce a foreign key.
 void dropForeignKeyTriggers(ExecutionContext& context, const ConstraintInfo& foreignKey);
 

@@ -9,7 +9,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-bool exists(ExecutionContext& context, const std::string& sql) {
+bool anyRow(ExecutionContext& context, const std::string& sql) {
     auto& statement = context.db.prepare(sql);
     StatementReset reset(statement);
     return statement.step();
@@ -37,7 +37,7 @@ void runCreateIndex(ExecutionContext& context, const BoundCreateIndex& create) {
     }
     const std::string physicalTable = quoteSqlName(table.physical);
     if (index.unique &&
-        exists(context, "SELECT 1 FROM " + physicalTable +
+        anyRow(context, "SELECT 1 FROM " + physicalTable +
                             (allNull.empty() ? "" : " WHERE NOT (" + allNull + ")") + " GROUP BY " +
                             grouping + " HAVING COUNT(*) > 1 LIMIT 1"))
         throw EngineError(ErrorKind::UniqueIndexDuplicates);

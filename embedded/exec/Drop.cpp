@@ -1,4 +1,4 @@
-// Runs DROP TABLE, DROP INDEX, DROP SEQUENCE and DROP TRIGGER.
+// Runs DROP TABLE, DROP INDEX, DROP SEQUENCE, DROP TRIGGER and DROP VIEW.
 #include "Constraints.h"
 #include "Executors.h"
 #include "PartlyNullKeys.h"
@@ -53,6 +53,9 @@ void runDrop(ExecutionContext& context, const BoundDrop& drop) {
         return;
     case DropObject::Type::Trigger:
         context.catalog.removeTrigger(drop.owner, drop.name);
+        return;
+    case DropObject::Type::View:
+        context.catalog.removeView(drop.owner, drop.name);
         return;
     }
 }

@@ -33,12 +33,15 @@ QueryResult runSelect(ExecutionContext& context, const BoundSelect& select);
 std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert);
 std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update);
 std::int64_t runDelete(ExecutionContext& context, BoundDelete& remove);
+std::int64_t runMerge(ExecutionContext& context, BoundMerge& merge);
 void runCreateTable(ExecutionContext& context, const BoundCreateTable& create);
 void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter);
 void runDrop(ExecutionContext& context, const BoundDrop& drop);
 void runCreateIndex(ExecutionContext& context, const BoundCreateIndex& create);
 void runCreateSequence(ExecutionContext& context, const BoundCreateSequence& create);
+void runAlterSequence(ExecutionContext& context, const BoundAlterSequence& alter);
 void runTruncate(ExecutionContext& context, const BoundTruncate& truncate);
+void runCreateView(ExecutionContext& context, const BoundCreateView& create);
 void runBlock(ExecutionContext& context, const BoundBlock& block);
 // False when the trigger was stored INVALID (its body refers to something missing).
 bool runCreateTrigger(ExecutionContext& context, const BoundCreateTrigger& create);

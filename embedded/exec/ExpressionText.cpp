@@ -242,8 +242,8 @@ std::string formText(const BoundExpr& expr) {
     case Form::Subquery:
         // A scalar subquery yields its one row's value, NULL for none, and fails for more.
         return "(SELECT CASE WHEN count(*) > 1 THEN " + raiseErrorSql(ErrorKind::SubqueryRows) +
-               " ELSE min(c1) END FROM (SELECT * FROM (" + queryText(*expr.query, true) +
-               ") LIMIT 2))";
+               " ELSE min(c" + std::to_string(expr.item + 1) + ") END FROM (SELECT * FROM (" +
+               queryText(*expr.query, true) + ") LIMIT 2))";
     case Form::DateArithmetic:
         return dateArithmeticText(expr);
     case Form::Extreme:

@@ -1,5 +1,6 @@
 // Runs a bound statement through the executor of its kind.
 #include "Executors.h"
+#include "ViewStatus.h"
 #include "common/Overloaded.h"
 #include "embedded/error/EngineError.h"
 
@@ -23,16 +24,22 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
                 outcome.rowsChanged = runDelete(context, remove);
                 outcome.writtenTable = {remove.target.table->owner, remove.target.table->name};
             },
+            [&](BoundMerge& merge) {
+                outcome.rowsChanged = runMerge(context, merge);
+                outcome.writtenTable = {merge.target.table->owner, merge.target.table->name};
+            },
             [&](BoundCreateTable& create) { runCreateTable(context, create); },
             [&](BoundAlterTable& alter) { runAlterTable(context, alter); },
             [&](BoundDrop& drop) { runDrop(context, drop); },
             [&](BoundCreateIndex& create) { runCreateIndex(context, create); },
             [&](BoundCreateSequence& create) { runCreateSequence(context, create); },
+            [&](BoundAlterSequence& alter) { runAlterSequence(context, alter); },
             [&](BoundCreateTrigger& create) {
                 outcome.triggerStored = runCreateTrigger(context, create);
             },
             [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
             [&](BoundBlock& block) { runBlock(context, block); },
+            [&](BoundCreateView& create) { runCreateView(context, create); },
             // The session runs these itself, outside any statement's transaction.
             [](BoundTransactionControl&) {
                 throw EngineError(ErrorKind::Internal, {"exec", "transaction control"});
@@ -42,6 +49,8 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
             },
         },
         statement.bound);
+    if (statement.properties.definesObjects)
+        refreshViewStatus(context, statement);
     return outcome;
 }
 

@@ -1,5 +1,6 @@
-// Runs UPDATE … SET column = expression … [WHERE], converting each value to its column's type,
-// with the row triggers that fire; ROWNUM comparisons limit the rows updated, as in a query.
+// Runs UPDATE … SET column = expression | (column, …) = (subquery) … [WHERE], converting each
+// value to its column's type, with the row triggers that fire; ROWNUM comparisons limit the
+// rows updated, as in a query.
 #include "Executors.h"
 #include "ExpressionText.h"
 #include "RowTriggers.h"

@@ -14,7 +14,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-bool isNullValue(sqlite3_value* value) {
+bool isOracleNull(sqlite3_value* value) {
     const int type = sqlite3_value_type(value);
     return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(value) == 0);
 }
@@ -41,7 +41,7 @@ Decimal numberOf(sqlite3_value* value) {
 
 bool anyNull(int count, sqlite3_value** args) {
     for (int i = 0; i < count; ++i)
-        if (isNullValue(args[i]))
+        if (isOracleNull(args[i]))
             return true;
     return false;
 }
@@ -121,13 +121,32 @@ void oraMod(sqlite3_context* context, int, sqlite3_value** args) {
     arithmetic(context, args, [](const Decimal& a, const Decimal& b) { return a.remainder(b); });
 }
 
+// REMAINDER(m, n): m - n * N, N the integer nearest m / n, the even one of two as near.
+void oraRemainder(sqlite3_context* context, int, sqlite3_value** args) {
+    arithmetic(context, args, [](const Decimal& m, const Decimal& n) {
+        if (n.sign() == 0)
+            throw EngineError(ErrorKind::DivisorZero);
+        const Decimal truncated = m.remainder(n);
+        const int twiceRest = compare((truncated + truncated).abs(), n.abs());
+        if (twiceRest < 0)
+            return truncated;
+        if (twiceRest == 0) {
+            const Decimal quotient = (m - truncated) / n;
+            if (quotient.remainder(Decimal(2)).sign() == 0)
+                return truncated;
+        }
+        // The quotient moves one away from zero: the rest moves by n toward it.
+        return m.sign() * n.sign() > 0 ? truncated - n : truncated + n;
+    });
+}
+
 void oraPower(sqlite3_context* context, int, sqlite3_value** args) {
     arithmetic(context, args, [](const Decimal& a, const Decimal& b) { return a.power(b); });
 }
 
 template <class Operation>
 void unary(sqlite3_context* context, sqlite3_value** args, Operation operation) {
-    if (isNullValue(args[0])) {
+    if (isOracleNull(args[0])) {
         sqlite3_result_null(context);
         return;
     }
@@ -210,7 +229,7 @@ template <int Order> void oraExtreme(sqlite3_context* context, int count, sqlite
 
 // ora_sortkey(n): a BLOB that sorts as n does; infinities first and last.
 void oraSortKey(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0])) {
+    if (isOracleNull(args[0])) {
         sqlite3_result_null(context);
         return;
     }
@@ -263,7 +282,7 @@ struct SumState {
 };
 
 void sumStep(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0]))
+    if (isOracleNull(args[0]))
         return;
     guarded(context, [&] {
         SumState* state = stateFor<SumState>(context, true);
@@ -318,7 +337,7 @@ struct ExtremeState {
 };
 
 template <int wanted> void extremeStep(sqlite3_context* context, int, sqlite3_value** args) {
-    if (isNullValue(args[0]))
+    if (isOracleNull(args[0]))
         return;
     guarded(context, [&] {
         ExtremeState* state = stateFor<ExtremeState>(context, true);
@@ -431,6 +450,7 @@ void NumberFunctions::registerAll(sqlite3* db) {
         {"ora_trunc", 1, oraTrunc},
         {"ora_trunc", 2, oraTrunc},
         {"ora_mod", 2, oraMod},
+        {"ora_remainder", 2, oraRemainder},
         {"ora_power", 2, oraPower},
         {"ora_greatest", -1, oraExtreme<1>},
         {"ora_least", -1, oraExtreme<-1>},

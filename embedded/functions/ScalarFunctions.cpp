@@ -5,6 +5,7 @@
 #include "embedded/storage/StoredNumber.h"
 #include "embedded/types/DateFormat.h"
 #include "embedded/types/Decimal.h"
+#include "embedded/types/NlsParameters.h"
 #include "embedded/types/NumberFormat.h"
 #include "embedded/types/UnicodeText.h"
 #include "embedded/types/ValueText.h"
@@ -251,22 +252,26 @@ void replace(sqlite3_context* context, int count, Arguments args) {
     resultText(context, result);
 }
 
-// ora_to_char(value, kind [, model]): kind 'D' a date, 'N' a number, 'T' text.
+// ora_to_char(value, kind [, model [, nls]]): kind 'D' a date, 'N' a number, 'T' text.
 void toChar(sqlite3_context* context, int count, Arguments args) {
     const std::string kind = textArgument(args[1]);
     const bool hasModel = count > 2;
-    if (hasModel && isNull(args[2])) {
+    if ((hasModel && isNull(args[2])) || (count > 3 && isNull(args[3]))) {
         sqlite3_result_null(context);
         return;
     }
     if (kind == "D") {
         const DateTime date = dateArgument(args[0]);
+        if (count > 3)
+            checkDateNls(textArgument(args[3]));
         resultText(context,
                    hasModel ? formatDate(date, textArgument(args[2])) : storedDateText(date));
     } else if (kind == "T" && !hasModel) {
         resultText(context, textArgument(args[0]));
     } else if (hasModel) {
-        resultText(context, formatNumber(numberArgument(args[0]), textArgument(args[2])));
+        const NumberSymbols symbols =
+            count > 3 ? readNumberNls(textArgument(args[3])) : NumberSymbols{};
+        resultText(context, formatNumber(numberArgument(args[0]), textArgument(args[2]), symbols));
     } else {
         numberArgument(args[0]);
         resultText(context, implicitText(args[0]));
@@ -355,6 +360,10 @@ void addMonthsTo(sqlite3_context* context, int, Arguments args) {
     resultDate(context, addMonths(dateArgument(args[0]), integerArgument(args[1])));
 }
 
+void nextDayAfter(sqlite3_context* context, int, Arguments args) {
+    resultDate(context, nextDay(dateArgument(args[0]), textArgument(args[1])));
+}
+
 template <DateTime (*Operation)(const DateTime&, std::string_view)>
 void dateUnit(sqlite3_context* context, int count, Arguments args) {
     if (count > 1 && isNull(args[1])) {
@@ -393,6 +402,7 @@ void registerScalarFunctions(sqlite3* db, SessionState& state) {
         {"ora_to_date", guarded<toDate, 1>, false},
         {"ora_to_number", guarded<toNumber, 1>},
         {"ora_add_months", guarded<addMonthsTo, 2>},
+        {"ora_next_day", guarded<nextDayAfter, 2>},
         {"ora_translate", guarded<translate, 3>},
         {"ora_months_between", guarded<monthsBetween, 2>},
         {"ora_trunc_date", guarded<dateUnit<truncateDate>, 1>},

@@ -13,7 +13,7 @@ namespace dbupdate::embedded {
 
 namespace {
 
-std::string textOf(sqlite3_value* value) {
+std::string valueText(sqlite3_value* value) {
     const auto* text = sqlite3_value_text(value);
     return text ? std::string(reinterpret_cast<const char*>(text),
                               static_cast<std::size_t>(sqlite3_value_bytes(value)))
@@ -35,11 +35,11 @@ void sysContext(sqlite3_context* context, int, sqlite3_value** args) {
         return;
     }
     // Other namespaces are contexts an application creates: none exist here.
-    if (unicodeUpper(textOf(args[0])) != "USERENV") {
+    if (unicodeUpper(valueText(args[0])) != "USERENV") {
         sqlite3_result_null(context);
         return;
     }
-    const std::string parameter = unicodeUpper(textOf(args[1]));
+    const std::string parameter = unicodeUpper(valueText(args[1]));
     const ApplicationInfo& application = state.application;
     if (parameter == "CLIENT_INFO")
         resultOptional(context, application.clientInfo);

@@ -59,6 +59,8 @@ struct SessionState {
     std::set<SequenceKey> statementNextvals;
     // CURRVAL: the last NEXTVAL of this session per sequence.
     std::map<SequenceKey, std::int64_t> currentValues;
+    // The views whose queries are being bound, outermost first, as (owner, name).
+    std::vector<std::pair<std::string, std::string>> viewsBeingBound;
 };
 
 } // namespace dbupdate::embedded

@@ -3,6 +3,7 @@
 
 #include "NumberFunctions.h"
 #include "SessionContext.h"
+#include "TableRows.h"
 #include "embedded/error/ErrorTable.h"
 #include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqliteDatabase.h"
@@ -285,6 +286,7 @@ void SqlFunctions::registerAll(SqliteDatabase& database, SessionState& state) {
     NumberFunctions::registerAll(db);
     registerScalarFunctions(db, state);
     registerSessionContext(db, state);
+    registerTableRows(db);
     sqlite3_create_collation_v2(db, BlankPadded::collationName, SQLITE_UTF8, nullptr,
                                 compareBlankPadded, nullptr);
 }

@@ -1,4 +1,5 @@
-// Parses ALTER TABLE name ADD / DROP / SET UNUSED / MODIFY / RENAME COLUMN / RENAME TO.
+// Parses ALTER TABLE name ADD / DROP / SET UNUSED / MODIFY / RENAME COLUMN / RENAME TO, and
+// ENABLE / DISABLE [VALIDATE | NOVALIDATE] CONSTRAINT.
 #include "Parsers.h"
 #include "embedded/error/EngineError.h"
 
@@ -79,9 +80,56 @@ ColumnModification parseModification(TokenStream& tokens) {
     return modification;
 }
 
+// ENABLE | DISABLE [VALIDATE | NOVALIDATE], before or after CONSTRAINT name; DISABLE VALIDATE,
+// which makes the table read-only, is not held.
+void parseValidation(TokenStream& tokens, AlterTable& alter) {
+    if (tokens.acceptKeyword("VALIDATE"))
+        alter.validate = true;
+    else if (tokens.acceptKeyword("NOVALIDATE"))
+        alter.validate = false;
+    if (alter.action == Action::DisableConstraint && alter.validate.value_or(false))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+}
+
+void parseStateChange(TokenStream& tokens, AlterTable& alter) {
+    alter.action =
+        tokens.acceptKeyword("ENABLE") ? Action::EnableConstraint : Action::DisableConstraint;
+    if (alter.action == Action::DisableConstraint)
+        tokens.expectKeyword("DISABLE");
+    parseValidation(tokens, alter);
+    // PRIMARY KEY, UNIQUE (…), ALL TRIGGERS, ROW MOVEMENT, TABLE LOCK
+    if (!tokens.isKeyword("CONSTRAINT"))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    tokens.next();
+    alter.names.push_back(tokens.name(NameRole::Constraint));
+    if (alter.action == Action::DisableConstraint)
+        alter.cascade = tokens.acceptKeyword("CASCADE");
+    if (tokens.isKeyword("KEEP") || tokens.isKeyword("DROP") || tokens.isKeyword("USING") ||
+        tokens.isKeyword("EXCEPTIONS"))
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+}
+
+// MODIFY CONSTRAINT name ENABLE | DISABLE [VALIDATE | NOVALIDATE]
+void parseModifyConstraint(TokenStream& tokens, AlterTable& alter) {
+    alter.names.push_back(tokens.name(NameRole::Constraint));
+    if (tokens.acceptKeyword("ENABLE"))
+        alter.action = Action::EnableConstraint;
+    else if (tokens.acceptKeyword("DISABLE"))
+        alter.action = Action::DisableConstraint;
+    else
+        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
+    parseValidation(tokens, alter);
+    if (alter.action == Action::DisableConstraint)
+        alter.cascade = tokens.acceptKeyword("CASCADE");
+}
+
 void parseModify(TokenStream& tokens, AlterTable& alter) {
     alter.action = Action::ModifyColumns;
-    if (tokens.isKeyword("CONSTRAINT") || tokens.isKeyword("PRIMARY"))
+    if (tokens.acceptKeyword("CONSTRAINT")) {
+        parseModifyConstraint(tokens, alter);
+        return;
+    }
+    if (tokens.isKeyword("PRIMARY"))
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
     if (!tokens.acceptSymbol("(")) {
         alter.modifications.push_back(parseModification(tokens));
@@ -127,8 +175,9 @@ Statement parseAlterTable(TokenStream& tokens) {
         tokens.next();
         alter.action = Action::RenameTable;
         alter.names.push_back(tokens.name(NameRole::Table));
-    } else if (tokens.isKeyword("RENAME") || tokens.isKeyword("MOVE") ||
-               tokens.isKeyword("ENABLE") || tokens.isKeyword("DISABLE")) {
+    } else if (tokens.isKeyword("ENABLE") || tokens.isKeyword("DISABLE")) {
+        parseStateChange(tokens, alter);
+    } else if (tokens.isKeyword("RENAME") || tokens.isKeyword("MOVE")) {
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
     } else {
         tokens.fail(ErrorKind::InvalidAlterOption);

@@ -117,7 +117,37 @@ void parseReferences(TokenStream& tokens, ConstraintDefinition& constraint) {
     constraint.referencedTable = tokens.objectName(NameRole::Table);
     if (tokens.isSymbol("("))
         constraint.referencedColumns = parseNameList(tokens, NameRole::Column);
-    if (tokens.isKeyword("ON"))
+    if (tokens.acceptKeyword("ON")) {
+        tokens.expectKeyword("DELETE");
+        if (tokens.acceptKeyword("CASCADE")) {
+            constraint.deleteRule = ConstraintDefinition::DeleteRule::Cascade;
+        } else {
+            tokens.expectKeyword("SET");
+            tokens.expectKeyword("NULL");
+            constraint.deleteRule = ConstraintDefinition::DeleteRule::SetNull;
+        }
+    }
+}
+
+// [ENABLE | DISABLE] [VALIDATE | NOVALIDATE] after a constraint. DISABLE VALIDATE, which
+// makes the table read-only, is not held.
+void parseConstraintState(TokenStream& tokens, ConstraintDefinition& constraint) {
+    std::optional<bool> validate;
+    while (true) {
+        if (tokens.acceptKeyword("ENABLE")) {
+            constraint.enabled = true;
+        } else if (tokens.acceptKeyword("DISABLE")) {
+            constraint.enabled = false;
+        } else if (tokens.acceptKeyword("VALIDATE")) {
+            validate = true;
+        } else if (tokens.acceptKeyword("NOVALIDATE")) {
+            validate = false;
+        } else {
+            break;
+        }
+    }
+    constraint.validated = validate.value_or(constraint.enabled);
+    if (!constraint.enabled && constraint.validated)
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
 }
 
@@ -154,6 +184,7 @@ void parseInlineConstraint(TokenStream& tokens, ColumnDefinition& column) {
     } else {
         tokens.fail(ErrorKind::MissingKeyword);
     }
+    parseConstraintState(tokens, constraint);
     constraint.columns.push_back(column.name);
     column.constraints.push_back(std::move(constraint));
 }
@@ -302,8 +333,8 @@ ConstraintDefinition parseConstraint(TokenStream& tokens) {
     } else {
         tokens.fail(ErrorKind::MissingKeyword);
     }
-    if (tokens.isKeyword("USING") || tokens.isKeyword("ENABLE") || tokens.isKeyword("DISABLE") ||
-        tokens.isKeyword("DEFERRABLE"))
+    parseConstraintState(tokens, constraint);
+    if (tokens.isKeyword("USING") || tokens.isKeyword("DEFERRABLE"))
         throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
     return constraint;
 }

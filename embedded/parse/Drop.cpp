@@ -1,4 +1,5 @@
-// Parses DROP TABLE [CASCADE CONSTRAINTS] [PURGE], DROP INDEX, DROP SEQUENCE and DROP TRIGGER.
+// Parses DROP TABLE [CASCADE CONSTRAINTS] [PURGE], DROP INDEX, DROP SEQUENCE, DROP TRIGGER and
+// DROP VIEW [CASCADE CONSTRAINTS].
 #include "Parsers.h"
 
 namespace dbupdate::embedded {
@@ -22,6 +23,13 @@ Statement parseDrop(TokenStream& tokens) {
     } else if (tokens.acceptKeyword("TRIGGER")) {
         drop.type = DropObject::Type::Trigger;
         drop.name = tokens.objectName(NameRole::Trigger);
+    } else if (tokens.acceptKeyword("VIEW")) {
+        drop.type = DropObject::Type::View;
+        drop.name = tokens.objectName(NameRole::Table);
+        if (tokens.acceptKeyword("CASCADE")) {
+            tokens.expectKeyword("CONSTRAINTS");
+            drop.cascadeConstraints = true;
+        }
     } else {
         tokens.fail(ErrorKind::InvalidDropOption);
     }

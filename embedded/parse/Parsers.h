@@ -18,6 +18,8 @@ ExprPtr parseCondition(TokenStream& tokens);
 // Select.cpp: from the SELECT keyword.
 std::unique_ptr<Select> parseSelect(TokenStream& tokens);
 TableReference parseTableReference(TokenStream& tokens);
+// A table or inline view of a FROM list and its alias; a join word and USING are never an alias.
+TableReference parseFromTable(TokenStream& tokens);
 
 // ColumnDefinition.cpp
 ColumnType parseColumnType(TokenStream& tokens);
@@ -34,12 +36,17 @@ Statement parseAlterSession(TokenStream& tokens);
 Statement parseDrop(TokenStream& tokens);
 Statement parseCreateIndex(TokenStream& tokens, bool unique);
 Statement parseCreateSequence(TokenStream& tokens);
+Statement parseAlterSequence(TokenStream& tokens);
 Statement parseCreateTrigger(TokenStream& tokens, bool orReplace);
+Statement parseCreateView(TokenStream& tokens, bool orReplace);
 // CreateTrigger.cpp: a stored trigger's header (its DESCRIPTION) and body read again.
 TriggerDefinition parseTriggerDefinition(std::string_view description, std::string_view body);
 Statement parseInsert(TokenStream& tokens);
 Statement parseUpdate(TokenStream& tokens);
 Statement parseDelete(TokenStream& tokens);
+Statement parseMerge(TokenStream& tokens);
+// SET column = value, … and, where `rowsAllowed` (UPDATE, not MERGE), (column, …) = (subquery).
+std::vector<Assignment> parseAssignments(TokenStream& tokens, bool rowsAllowed);
 Statement parseTruncate(TokenStream& tokens);
 // Block.cpp: from DECLARE or BEGIN.
 Statement parseBlock(TokenStream& tokens);

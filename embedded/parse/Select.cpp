@@ -53,7 +53,8 @@ SelectItem parseSelectItem(TokenStream& tokens) {
     return item;
 }
 
-// A table or inline view of the FROM list and its alias; a join word is never an alias.
+} // namespace
+
 TableReference parseFromTable(TokenStream& tokens) {
     TableReference reference;
     if (tokens.acceptSymbol("(")) {
@@ -68,6 +69,8 @@ TableReference parseFromTable(TokenStream& tokens) {
         reference.alias = tokens.name(NameRole::Table);
     return reference;
 }
+
+namespace {
 
 // [NATURAL] [INNER] JOIN, [NATURAL] LEFT | RIGHT | FULL [OUTER] JOIN, CROSS JOIN; nullopt
 // when none follows.

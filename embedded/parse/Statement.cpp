@@ -14,6 +14,13 @@ Statement parseCreate(TokenStream& tokens) {
             tokens.fail(ErrorKind::MissingKeyword);
         orReplace = true;
     }
+    if (tokens.acceptKeyword("NOFORCE") || tokens.isKeyword("FORCE")) {
+        if (!tokens.isKeyword("VIEW"))
+            tokens.fail(tokens.isKeyword("FORCE") ? ErrorKind::Unimplemented
+                                                  : ErrorKind::MissingKeyword);
+    }
+    if (tokens.acceptKeyword("VIEW"))
+        return parseCreateView(tokens, orReplace);
     if (orReplace && !tokens.isKeyword("TRIGGER"))
         tokens.fail(ErrorKind::InvalidOption);
     if (tokens.acceptKeyword("TABLE"))
@@ -28,8 +35,8 @@ Statement parseCreate(TokenStream& tokens) {
         return parseCreateSequence(tokens);
     if (tokens.acceptKeyword("TRIGGER"))
         return parseCreateTrigger(tokens, orReplace);
-    for (auto supportedElsewhere : {"VIEW", "USER", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE",
-                                    "GLOBAL", "BITMAP", "TYPE", "ROLE", "TABLESPACE"})
+    for (auto supportedElsewhere : {"USER", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE", "GLOBAL",
+                                    "BITMAP", "TYPE", "ROLE", "TABLESPACE"})
         if (tokens.isKeyword(supportedElsewhere))
             tokens.fail(ErrorKind::Unimplemented);
     tokens.fail(ErrorKind::InvalidCreateCommand);
@@ -49,11 +56,15 @@ Statement parseTokens(TokenStream& tokens) {
         return parseDelete(tokens);
     if (tokens.acceptKeyword("CREATE"))
         return parseCreate(tokens);
+    if (tokens.acceptKeyword("MERGE"))
+        return parseMerge(tokens);
     if (tokens.acceptKeyword("ALTER")) {
         if (tokens.acceptKeyword("TABLE"))
             return parseAlterTable(tokens);
         if (tokens.acceptKeyword("SESSION"))
             return parseAlterSession(tokens);
+        if (tokens.acceptKeyword("SEQUENCE"))
+            return parseAlterSequence(tokens);
         tokens.fail(ErrorKind::Unimplemented);
     }
     if (tokens.acceptKeyword("DROP"))
@@ -68,8 +79,7 @@ Statement parseTokens(TokenStream& tokens) {
         return parseTruncate(tokens);
     if (tokens.isKeyword("DECLARE") || tokens.isKeyword("BEGIN"))
         return parseBlock(tokens);
-    for (auto supportedElsewhere :
-         {"WITH", "MERGE", "GRANT", "REVOKE", "COMMENT", "LOCK", "RENAME"})
+    for (auto supportedElsewhere : {"WITH", "GRANT", "REVOKE", "COMMENT", "LOCK", "RENAME"})
         if (tokens.isKeyword(supportedElsewhere))
             tokens.fail(ErrorKind::Unimplemented);
     tokens.fail(ErrorKind::InvalidStatement);

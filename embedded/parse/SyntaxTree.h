@@ -127,8 +127,13 @@ struct Select {
 
 struct ConstraintDefinition {
     enum class Type { PrimaryKey, Unique, ForeignKey, NotNull, Check };
+    // What deleting a parent row does to the rows of a foreign key that refer to it.
+    enum class DeleteRule { NoAction, Cascade, SetNull };
     std::optional<Identifier> name;
     Type type = Type::PrimaryKey;
+    DeleteRule deleteRule = DeleteRule::NoAction;
+    bool enabled = true;             // DISABLE written after it
+    bool validated = true;           // the rows present are checked: not DISABLE, nor NOVALIDATE
     std::vector<Identifier> columns; // a check: the column it is written on, if inline
     std::shared_ptr<Expr> condition; // Check
     std::string conditionText;       // Check: as written, for SEARCH_CONDITION
@@ -178,6 +183,8 @@ struct AlterTable {
         DropColumns,
         DropConstraint,
         DropPrimaryKey,
+        EnableConstraint,  // names: the constraint; validate
+        DisableConstraint, // names: the constraint; validate; cascade
         ModifyColumns,
         RenameColumn,
         RenameTable,
@@ -189,13 +196,24 @@ struct AlterTable {
     std::vector<Identifier> names;         // DropColumns; DropConstraint (one); RenameColumn (two);
                                            // RenameTable (one)
     std::vector<ColumnModification> modifications; // ModifyColumns
+    std::optional<bool> validate;                  // VALIDATE or NOVALIDATE as written
+    bool cascade = false;
 };
 
 struct DropObject {
-    enum class Type { Table, Index, Sequence, Trigger };
+    enum class Type { Table, Index, Sequence, Trigger, View };
     Type type = Type::Table;
     ObjectName name;
     bool cascadeConstraints = false;
+};
+
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query
+struct CreateView {
+    bool orReplace = false;
+    ObjectName name;
+    std::vector<Identifier> columns;
+    std::unique_ptr<Select> query;
+    std::string text; // the query as written, for USER_VIEWS.TEXT
 };
 
 struct IndexElement {
@@ -220,6 +238,19 @@ struct CreateSequence {
     std::int64_t cache = 20;
     bool cycle = false;
     bool order = false;
+};
+
+// ALTER SEQUENCE: only the options written are set.
+struct AlterSequence {
+    ObjectName name;
+    std::optional<std::int64_t> incrementBy;
+    std::optional<std::optional<std::int64_t>> minValue; // inner nullopt: NOMINVALUE
+    std::optional<std::optional<std::int64_t>> maxValue; // inner nullopt: NOMAXVALUE
+    std::optional<std::int64_t> cache;                   // 0 for NOCACHE
+    std::optional<bool> cycle;
+    std::optional<bool> order;
+    bool restart = false;
+    std::optional<std::int64_t> restartWith; // RESTART START WITH n
 };
 
 // The header of a BEFORE … FOR EACH ROW trigger: the events that fire it.
@@ -261,6 +292,8 @@ struct Insert {
 struct Assignment {
     Identifier column;
     ExprPtr value; // null for DEFAULT
+    // SET (a, b) = (SELECT …): the columns in order, and `value` the subquery that gives them
+    std::vector<Identifier> rowColumns;
 };
 
 struct Update {
@@ -272,6 +305,27 @@ struct Update {
 struct Delete {
     TableReference table;
     ExprPtr where;
+};
+
+// MERGE INTO target USING source ON (condition) WHEN MATCHED … WHEN NOT MATCHED …
+struct MergeUpdate {
+    std::vector<Assignment> assignments;
+    ExprPtr where;
+    ExprPtr deleteWhere;
+};
+
+struct MergeInsert {
+    std::vector<Identifier> columns; // empty: all the target's columns
+    std::vector<ExprPtr> values;     // null for DEFAULT
+    ExprPtr where;
+};
+
+struct Merge {
+    TableReference target;
+    TableReference source;
+    ExprPtr on;
+    std::optional<MergeUpdate> matched;
+    std::optional<MergeInsert> notMatched;
 };
 
 struct Commit {};
@@ -331,8 +385,9 @@ struct Block {
     std::vector<BlockStatement> statements;
 };
 
-using Statement = std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject,
-                               CreateIndex, CreateSequence, CreateTrigger, Truncate, Commit,
-                               Rollback, Savepoint, SetTimeZone, SetDdlLockTimeout, Block>;
+using Statement =
+    std::variant<Select, Insert, Update, Delete, CreateTable, AlterTable, DropObject, CreateIndex,
+                 CreateSequence, CreateTrigger, Truncate, Commit, Rollback, Savepoint, SetTimeZone,
+                 SetDdlLockTimeout, Block, AlterSequence, Merge, CreateView>;
 
 } // namespace dbupdate::embedded

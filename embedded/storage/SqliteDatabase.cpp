@@ -3,8 +3,11 @@
 
 #include "ErrorSlot.h"
 #include "SqliteError.h"
+#include "common/AsciiCase.h"
 
+#include <algorithm>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace dbupdate::embedded {
@@ -37,6 +40,24 @@ SqliteDatabase::~SqliteDatabase() {
     sqlite3_close(db_);
 }
 
+void SqliteDatabase::setBusyWait(std::chrono::milliseconds wait) {
+    busyWait_ = wait;
+    sqlite3_busy_handler(db_, &SqliteDatabase::retryBusy, this);
+}
+
+// SQLite's own busy timeout sleeps up to 100 ms between tries: a writer then almost never sees
+// the moment between two transactions of a session that commits and begins again at once.
+int SqliteDatabase::retryBusy(void* database, int attempt) {
+    auto& self = *static_cast<SqliteDatabase*>(database);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        self.busySince_ = now;
+    if (now - self.busySince_ >= self.busyWait_)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 void SqliteDatabase::exec(std::string_view sql) {
     if (heldSchemaChanges_) {
         heldSchemaChanges_->append(sql).append(";\n");
@@ -64,6 +85,40 @@ SqliteStatement& SqliteDatabase::prepare(const std::string& sql) {
 void SqliteDatabase::rollback() noexcept {
     if (!sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+bool onlyQueriesStepping(sqlite3* db) {
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement)) {
+        if (!sqlite3_stmt_busy(statement))
+            continue;
+        if (!sqlite3_stmt_readonly(statement))
+            return false;
+        const char* text = sqlite3_sql(statement);
+        const std::string_view sql = text ? std::string_view(text) : std::string_view();
+        const std::string_view start =
+            sql.substr(std::min(sql.find_first_not_of(" \t\n("), sql.size()));
+        if (!startsWithIgnoringAsciiCase(start, "SELECT") &&
+            !startsWithIgnoringAsciiCase(start, "WITH"))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SqliteDatabase::stopQueriesWhen(bool (*stopWanted)(void* context), void* context) {
+    stopWanted_ = stopWanted;
+    stopContext_ = context;
+    sqlite3_progress_handler(
+        db_, 1000,
+        [](void* database) {
+            auto& self = *static_cast<SqliteDatabase*>(database);
+            return self.stopWanted_(self.stopContext_) && onlyQueriesStepping(self.db_) ? 1 : 0;
+        },
+        this);
 }
 
 void SqliteDatabase::trimCache() {

@@ -46,6 +46,16 @@ public:
     // Empties an overgrown cache; only call when no cached statement is in use.
     void trimCache();
 
+    // How long a statement waits for another connection's write lock before SQLITE_BUSY. The
+    // lock is tried again every millisecond, so that a writer waiting behind a run of short
+    // transactions gets in between two of them.
+    void setBusyWait(std::chrono::milliseconds wait);
+    // Asks `stopWanted(context)` every thousand or so SQLite instructions; when it answers true
+    // while only queries are stepping, the query fails (SqliteFailure::Interrupted). A write, or
+    // a transaction's own statement, is never stopped half-way: SQLite would then roll back the
+    // whole transaction.
+    void stopQueriesWhen(bool (*stopWanted)(void* context), void* context);
+
     // Rows changed by the last statement.
     std::int64_t changes() const;
     // Whether a transaction is open (SQLite rolls one back by itself after some failures).
@@ -59,7 +69,13 @@ public:
 private:
     friend class HeldSchemaChanges;
 
+    static int retryBusy(void* database, int attempt);
+
     sqlite3* db_ = nullptr;
+    std::chrono::milliseconds busyWait_{0};
+    std::chrono::steady_clock::time_point busySince_;
+    bool (*stopWanted_)(void*) = nullptr;
+    void* stopContext_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
     std::string* heldSchemaChanges_ = nullptr;
 };

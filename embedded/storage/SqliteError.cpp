@@ -26,6 +26,8 @@ SqliteFailure SqliteError::failure() const {
         return SqliteFailure::NotADatabase;
     case SQLITE_CANTOPEN:
         return SqliteFailure::CannotOpen;
+    case SQLITE_INTERRUPT:
+        return SqliteFailure::Interrupted;
     default:
         return SqliteFailure::Other;
     }

@@ -19,6 +19,7 @@ enum class SqliteFailure {
     Corrupt,
     NotADatabase,
     CannotOpen,
+    Interrupted, // stopped by stopQueriesWhen() (SQLITE_INTERRUPT)
     Other,
 };
 

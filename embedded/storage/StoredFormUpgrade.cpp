@@ -1,6 +1,7 @@
 // Brings a database file made by an earlier version of the engine into the current stored form:
 // its numbers into the exact NUMBER form, its triggers' errors into ora_raise calls, its trigger
-// catalogue given the events of each trigger.
+// catalogue given the events of each trigger, its constraints given their states, and the
+// catalogue tables of views.
 #include "StoredFormUpgrade.h"
 
 #include "ErrorSlot.h"
@@ -44,16 +45,43 @@ bool hasTriggerEvents(SqliteDatabase& db) {
     return read.step();
 }
 
+// Files before it held enabled constraints only, and NO ACTION foreign keys.
+bool hasConstraintStates(SqliteDatabase& db) {
+    auto& read =
+        db.prepare("SELECT 1 FROM pragma_table_info('ora_constraints') WHERE name = 'validated'");
+    StatementReset reset(read);
+    return read.step();
+}
+
+bool hasViewCatalog(SqliteDatabase& db) {
+    auto& read = db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'ora_view_dependencies'");
+    StatementReset reset(read);
+    return read.step();
+}
+
 bool isCurrent(SqliteDatabase& db) {
     if (sqlite3_db_readonly(db.handle(), "main")) {
-        // A file that cannot be written is read through a view that gives the missing column.
+        // A file that cannot be written is read through a view that gives the missing column,
+        // and holds no views of its own.
         if (!hasTriggerEvents(db))
             db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_triggers AS SELECT *, 'INSERT' AS "
                     "triggering_event FROM main.ora_triggers");
+        if (!hasViewCatalog(db))
+            for (const char* table : {"ora_views", "ora_view_columns", "ora_view_dependencies"})
+                db.exec(std::string("CREATE TEMP TABLE IF NOT EXISTS ") + table +
+                        " AS SELECT * FROM (SELECT NULL AS owner, NULL AS view_name, NULL AS "
+                        "text, NULL AS status, NULL AS object_id, NULL AS created, NULL AS "
+                        "last_ddl_time, NULL AS column_id, NULL AS column_name, NULL AS "
+                        "query_heading, NULL AS referenced_owner, NULL AS referenced_name) "
+                        "WHERE 0");
+        if (!hasConstraintStates(db))
+            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_constraints AS SELECT *, NULL AS "
+                    "delete_rule, 'ENABLED' AS status, 'VALIDATED' AS validated FROM "
+                    "main.ora_constraints");
         return isMarked(db, "number_form", exactNumbers);
     }
     return isMarked(db, "number_form", exactNumbers) && isMarked(db, "error_form", raisedErrors) &&
-           hasTriggerEvents(db);
+           hasTriggerEvents(db) && hasViewCatalog(db) && hasConstraintStates(db);
 }
 
 // ora_restored_number(real): the stored form of the digits the double shows.
@@ -185,6 +213,11 @@ void StoredFormUpgrade::apply(SqliteDatabase& db) {
         if (!hasTriggerEvents(db))
             db.exec("ALTER TABLE ora_triggers ADD COLUMN triggering_event TEXT NOT NULL DEFAULT "
                     "'INSERT'");
+        if (!hasConstraintStates(db))
+            db.exec("ALTER TABLE ora_constraints ADD COLUMN delete_rule TEXT; ALTER TABLE "
+                    "ora_constraints ADD COLUMN status TEXT NOT NULL DEFAULT 'ENABLED'; ALTER "
+                    "TABLE ora_constraints ADD COLUMN validated TEXT NOT NULL DEFAULT 'VALIDATED'");
+        db.exec(StoredFormUpgrade::viewCatalogSql);
         db.exec("COMMIT");
     } catch (...) {
         db.rollback();

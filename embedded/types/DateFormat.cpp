@@ -525,6 +525,26 @@ DateTime roundDate(const DateTime& date, std::string_view unit) {
     return start;
 }
 
+DateTime nextDay(const DateTime& date, std::string_view dayName) {
+    // The full name or its abbreviation, in any letter case; what follows the abbreviation
+    // is not read.
+    for (std::size_t day = 0; day < dayNames.size(); ++day) {
+        const std::string_view name = dayNames[day];
+        if (!startsWithNoCase(dayName, 0, name.substr(0, 3)))
+            continue;
+        const int ahead = (static_cast<int>(day) - weekday(date) + 6) % 7 + 1;
+        const long long days = daysFromCivil(date.year, date.month, date.day) + ahead;
+        if (days > daysFromCivil(9999, 12, 31))
+            throw EngineError(ErrorKind::YearRange);
+        DateTime result = civilFromDays(days);
+        result.hour = date.hour;
+        result.minute = date.minute;
+        result.second = date.second;
+        return result;
+    }
+    throw EngineError(ErrorKind::NotValidDayOfWeek);
+}
+
 DateTime addMonths(const DateTime& date, long long months) {
     const long long index = date.year * 12LL + (date.month - 1) + months;
     if (index < 12 || index >= 10000 * 12LL)

@@ -29,6 +29,9 @@ DateTime parseDate(std::string_view text, std::string_view model, const DateTime
 // TRUNC(date, unit) and ROUND(date, unit); the unit defaults to 'DD'.
 DateTime truncateDate(const DateTime& date, std::string_view unit);
 DateTime roundDate(const DateTime& date, std::string_view unit);
+// NEXT_DAY: the first day after `date` named `dayName` (in full or its first three letters),
+// at the same time of day. ORA-01846 for another name.
+DateTime nextDay(const DateTime& date, std::string_view dayName);
 // The last day of a month stays the last day; a day past the new month's end becomes it.
 DateTime addMonths(const DateTime& date, long long months);
 

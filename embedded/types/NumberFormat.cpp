@@ -1,12 +1,14 @@
-// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM.
+// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM EEEE.
 #include "NumberFormat.h"
 
+#include "Decimal.h"
 #include "common/AsciiCase.h"
 #include "embedded/error/EngineError.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace dbupdate::embedded {
 
@@ -18,12 +20,14 @@ struct NumberModel {
     bool trailingSign = false;  // S at the end
     bool trailingMinus = false; // MI
     bool dollar = false;
-    std::string integerPart;  // 9, 0 and , as written (G read as ,)
+    std::string integerPart;  // 9, 0, "," and G as written
     std::string fractionPart; // 9 and 0 after the point
     bool point = false;
+    bool localPoint = false; // D: the session's decimal character rather than "."
+    bool scientific = false; // EEEE: one digit, the fraction, and a power of ten
 };
 
-NumberModel readModel(std::string_view text) {
+NumberModel readNumberModel(std::string_view text) {
     NumberModel model;
     const std::string upper = upperAscii(text);
     std::string_view rest = upper;
@@ -41,14 +45,18 @@ NumberModel readModel(std::string_view text) {
         if (c == '9' || c == '0') {
             (model.point ? model.fractionPart : model.integerPart) += c;
         } else if ((c == ',' || c == 'G') && !model.point && !model.integerPart.empty()) {
-            model.integerPart += ',';
+            model.integerPart += c;
         } else if ((c == '.' || c == 'D') && !model.point) {
             model.point = true;
+            model.localPoint = c == 'D';
         } else {
             break;
         }
         rest.remove_prefix(1);
     }
+    model.scientific = take("EEEE");
+    if (model.scientific && model.integerPart.find_first_of(",G") != std::string::npos)
+        throw EngineError(ErrorKind::InvalidNumberFormat);
     if (!model.leadingSign) {
         if (take("MI"))
             model.trailingMinus = true;
@@ -63,14 +71,70 @@ NumberModel readModel(std::string_view text) {
 std::size_t digitCount(const std::string& part) {
     std::size_t count = 0;
     for (char c : part)
-        count += c != ',';
+        count += c == '9' || c == '0';
     return count;
+}
+
+// The sign where the model puts it, around a body of digits that starts at `firstDigit`.
+std::string withSign(const NumberModel& model, std::string text, std::size_t firstDigit,
+                     bool negative) {
+    const std::string prefix = model.dollar ? "$" : "";
+    if (firstDigit == std::string::npos)
+        firstDigit = text.size();
+    if (model.leadingSign)
+        text.insert(firstDigit, prefix + (negative ? "-" : "+"));
+    else if (!model.trailingSign && !model.trailingMinus)
+        text.insert(firstDigit, std::string(negative ? "-" : " ") + prefix);
+    else
+        text.insert(firstDigit, prefix);
+    return text;
+}
+
+std::string withTrailingSign(const NumberModel& model, std::string text, bool negative) {
+    if (model.trailingSign)
+        text += negative ? "-" : "+";
+    if (model.trailingMinus)
+        text += negative ? "-" : " ";
+    if (model.fillMode) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+    }
+    return text;
+}
+
+// EEEE: d.ddE+nn, the exponent of at least two digits, the digits rounded half away from
+// zero as Oracle rounds; integer positions beyond the one digit stay blank.
+std::string scientificText(const NumberModel& model, double value, const NumberSymbols& symbols) {
+    const bool negative = std::signbit(value) && value != 0;
+    const int fraction = static_cast<int>(model.fractionPart.size());
+    const Decimal exact = Decimal::fromDouble(std::fabs(value)).value_or(Decimal{});
+    std::string digits;
+    int exponent = 0;
+    if (exact.sign() != 0) {
+        const Decimal rounded = exact.roundedToDigits(fraction + 1);
+        exponent = rounded.magnitude();
+        for (char c : rounded.text())
+            if (c != '.' && (c != '0' || !digits.empty()))
+                digits += c;
+    }
+    digits.resize(static_cast<std::size_t>(fraction) + 1, '0');
+    std::string mantissa = digits.substr(0, 1);
+    if (model.point)
+        mantissa += (model.localPoint ? symbols.decimal : '.') + digits.substr(1);
+    char power[16];
+    std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    const std::size_t positions = digitCount(model.integerPart);
+    const std::size_t blanks = positions > 1 ? positions - 1 : 0;
+    const std::string text = std::string(blanks, ' ') + mantissa + power;
+    return withTrailingSign(model, withSign(model, text, blanks, negative), negative);
 }
 
 } // namespace
 
-std::string formatNumber(double value, std::string_view modelText) {
-    const NumberModel model = readModel(modelText);
+std::string formatNumber(double value, std::string_view modelText, const NumberSymbols& symbols) {
+    const NumberModel model = readNumberModel(modelText);
+    if (model.scientific)
+        return scientificText(model, value, symbols);
     const bool negative = std::signbit(value) && value != 0;
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(model.fractionPart.size()),
@@ -97,8 +161,8 @@ std::string formatNumber(double value, std::string_view modelText) {
     bool started = false;
     for (std::size_t i = 0; i < model.integerPart.size(); ++i) {
         const char c = model.integerPart[i];
-        if (c == ',') {
-            integerText += started ? "," : " ";
+        if (c == ',' || c == 'G') {
+            integerText += started ? (c == 'G' ? symbols.group : ',') : ' ';
             continue;
         }
         --digitIndex;
@@ -123,32 +187,16 @@ std::string formatNumber(double value, std::string_view modelText) {
             fractionText.pop_back();
     }
     // The sign sits just before the first digit when the model places none.
-    const std::size_t firstDigit = integerText.find_first_not_of(' ');
-    std::string prefix = model.dollar ? "$" : "";
-    std::string text = integerText;
-    if (model.leadingSign)
-        text.insert(firstDigit == std::string::npos ? text.size() : firstDigit,
-                    prefix + (negative ? "-" : "+"));
-    else if (!model.trailingSign && !model.trailingMinus)
-        text.insert(firstDigit == std::string::npos ? text.size() : firstDigit,
-                    std::string(negative ? "-" : " ") + prefix);
-    else
-        text.insert(firstDigit == std::string::npos ? text.size() : firstDigit, prefix);
+    std::string text = withSign(model, integerText, integerText.find_first_not_of(' '), negative);
     if (model.point)
-        text += "." + fractionText;
-    if (model.trailingSign)
-        text += negative ? "-" : "+";
-    if (model.trailingMinus)
-        text += negative ? "-" : " ";
-    if (model.fillMode) {
-        text.erase(0, text.find_first_not_of(' '));
-        text.erase(text.find_last_not_of(' ') + 1);
-    }
-    return text;
+        text += (model.localPoint ? symbols.decimal : '.') + fractionText;
+    return withTrailingSign(model, std::move(text), negative);
 }
 
 std::string readNumberText(std::string_view text, std::string_view modelText) {
-    const NumberModel model = readModel(modelText);
+    const NumberModel model = readNumberModel(modelText);
+    if (model.scientific)
+        throw EngineError(ErrorKind::Unimplemented);
     std::string plain;
     std::size_t integerDigits = 0, fractionDigits = 0;
     bool point = false, negative = false, sawDigit = false;

@@ -8,11 +8,11 @@ namespace dbupdate::embedded {
 
 namespace {
 
-bool isDigit(char c) {
+bool isDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int daysInMonth(int year, int month) {
+int monthLength(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : days[month - 1];
@@ -21,7 +21,7 @@ int daysInMonth(int year, int month) {
 std::optional<int> digitsAt(std::string_view text, std::size_t at, std::size_t count) {
     int value = 0;
     for (std::size_t i = at; i < at + count; ++i) {
-        if (i >= text.size() || !isDigit(text[i]))
+        if (i >= text.size() || !isDecimalDigit(text[i]))
             return std::nullopt;
         value = value * 10 + (text[i] - '0');
     }
@@ -71,7 +71,7 @@ std::optional<std::string> normalizeDate(std::string_view text) {
     const auto day = digitsAt(text, 8, 2);
     if (!year || !month || !day || text[4] != '-' || text[7] != '-')
         return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month))
+    if (*month < 1 || *month > 12 || *day < 1 || *day > monthLength(*year, *month))
         return std::nullopt;
     if (text.size() == 10)
         return std::string{text} + " 00:00:00";
@@ -103,7 +103,7 @@ ErrorKind dateError(std::string_view text) {
         return ErrorKind::InvalidMonth;
     if (*day < 1 || *day > 31)
         return ErrorKind::DayOfMonth;
-    if (*day > daysInMonth(*year, *month))
+    if (*day > monthLength(*year, *month))
         return ErrorKind::DateForMonth;
     if (text.size() == 19) {
         if (*digitsAt(text, 11, 2) > 23)

@@ -7,6 +7,7 @@
 #include "schema/TypeCorrections.h"
 #include "settings/RunHistory.h"
 #include "tests/gui/support/ModalAnswerer.h"
+#include "tests/gui/support/Screenshot.h"
 #include "tests/settings/support/GatedConnection.h"
 #include "tests/settings/support/QtPrinting.h"
 #include "tests/settings/support/ScriptedOpener.h"
@@ -38,6 +39,7 @@ using gui::StepList;
 using settings::Setting;
 using settings::SettingValues;
 using testing::ModalAnswerer;
+using testing::screenshot;
 using testing::ScriptedOpener;
 using testing::ScriptedRun;
 using testing::ScriptedStep;
@@ -82,15 +84,6 @@ ModalAnswerer::Answer okWithIcon(QMessageBox::Icon icon) {
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         testing::clickOk()(modal);
     };
-}
-
-// With DBUPDATE_SCREENSHOTS=FOLDER set, keeps a picture of the widget as FOLDER/NAME.png.
-void screenshot(QWidget* widget, const char* name) {
-    const QString folder = qEnvironmentVariable("DBUPDATE_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(QDir(folder).filePath(QString::fromUtf8(name) + QStringLiteral(".png")));
 }
 
 struct Scenario {

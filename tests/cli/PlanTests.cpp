@@ -5,6 +5,7 @@
 #include "provider/ConnectionFactory.h"
 #include "schema/UpgradePlan.h"
 #include "tests/settings/support/SettingsFile.h"
+#include "tests/support/CountingConnection.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UnmadeChangeConnection.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -267,6 +269,15 @@ const std::vector<State> states = {
          runSteps(database, schema::runFullUpgrade);
      },
      0},
+    {"an upgraded attention table whose trigger a changed key column left invalid",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         runSteps(database, schema::runFullUpgrade);
+         database.execute({"ALTER TABLE UNIT_ATTENTION ADD (DIFF_TMP NVARCHAR2(10))",
+                           "ALTER TABLE UNIT_ATTENTION DROP (ATTENTION_ID)",
+                           "ALTER TABLE UNIT_ATTENTION RENAME COLUMN DIFF_TMP TO ATTENTION_ID"});
+     },
+     0},
     {"keys with system-generated names in an unrelated table",
      [](testing::TestDatabase& database) {
          loadDemo(database);
@@ -425,9 +436,14 @@ TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
 
     const Output plan = runConsole(database, {"--plan", "--format", "json"});
     const Output run = runConsole(database, {"--format=json"});
-    EXPECT_EQ(plan.out, run.out);
-    EXPECT_EQ(run.status, 1);
+    std::vector<QJsonObject> planned = jsonLines(plan.out);
+    for (QJsonObject& line : planned) {
+        line.remove(QStringLiteral("change"));
+        line.remove(QStringLiteral("rows"));
+    }
     const std::vector<QJsonObject> objects = jsonLines(run.out);
+    EXPECT_EQ(planned, objects);
+    EXPECT_EQ(run.status, 1);
     ASSERT_GE(objects.size(), 2u);
     EXPECT_EQ(objects.front().value("caption").toString(),
               QStringLiteral("Исправление типа ВТК 560.12"));
@@ -454,6 +470,78 @@ TEST(Plan, JsonLinesForARunAPlanAndAStoppedRun) {
     const std::vector<QJsonObject> stop = jsonLines(stopped.out);
     ASSERT_EQ(stop.size(), 1u);
     EXPECT_TRUE(stop.front().value("stopped").toString().startsWith(QStringLiteral("ORA-00942")));
+}
+
+// Each step line of a JSON plan tells what kind of change it is and the rows it touches, read
+// with the plan's own bounded statements.
+TEST(Plan, JsonStepLinesTellTheChangeAndTheRowsItTouches) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database); // UNIT_POWER holds 3 rows of the old type
+    database.execute({"CREATE TABLE JOURNAL_COLLAPSE(UNIT_ID NUMBER(38), ACCOUNT_ID NUMBER(38), "
+                      "DATE_TIME DATE, STATUS NUMBER(38) NOT NULL, DURATION NUMBER(38) NOT NULL, "
+                      "VOLTAGE NUMBER(38) NOT NULL, CONSTRAINT PK_JOURNAL_COLLAPSE PRIMARY KEY "
+                      "(UNIT_ID, ACCOUNT_ID, DATE_TIME))",
+                      "INSERT INTO JOURNAL_COLLAPSE VALUES(1, 1, SYSDATE, 0, 0, 0)",
+                      "INSERT INTO JOURNAL_COLLAPSE VALUES(2, 1, SYSDATE, 0, 0, 0)"});
+
+    testing::SettingsFile settings;
+    settings.write({{Setting::DataSource, QString::fromStdString(database.path().string())},
+                    {Setting::User, QString::fromStdString(database.user())},
+                    {Setting::Remember, QStringLiteral("0")}});
+    std::ostringstream out;
+    std::ostringstream err;
+    std::unique_ptr<upgrade::Connection> connection;
+    std::unique_ptr<testing::CountingConnection> counted; // outlives the console's connection
+    const ConsoleUpgrade program({
+        .store = settings.store(),
+        .opener = [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+            connection = provider::openConnection(connectionString);
+            counted = std::make_unique<testing::CountingConnection>(*connection);
+            return std::make_unique<testing::CountingConnection>(*counted);
+        },
+        .run = schema::UpgradeRun::full(provider::openPrivateDatabase),
+        .environmentPassword = [] { return std::optional(QString::fromStdString(password)); },
+        .terminalPassword = [] { return std::nullopt; },
+        .out = out,
+        .err = err,
+        .openPrivateDatabase = provider::openPrivateDatabase,
+    });
+    EXPECT_EQ(program.run({QStringLiteral("dbupdate-cli"), QStringLiteral("--plan"),
+                           QStringLiteral("--format"), QStringLiteral("json")}),
+              0)
+        << err.str();
+    ASSERT_TRUE(counted);
+    // The run lock, then the plan's bounded reads: the counts come with them.
+    EXPECT_LE(counted->statements, upgrade::SchemaCopy::maxQueries + 1);
+    std::map<QString, QJsonObject> byCaption;
+    for (const QJsonObject& line : jsonLines(out.str()))
+        if (line.contains(QStringLiteral("caption"))) {
+            EXPECT_TRUE(line.contains(QStringLiteral("change"))) << out.str();
+            byCaption[line.value(QStringLiteral("caption")).toString()] = line;
+        }
+    const struct {
+        const char* caption;
+        const char* change;
+        int rows;
+    } expected[] = {
+        {"Исправление типа в таблице \"Unit_Power\"", "rows", 3},    // every row of the table
+        {"Исправление типа в таблице \"Profile_Power\"", "rows", 0}, // a table the run creates
+        {"Изменение PK таблицы \"Journal_Collapse\"", "index", 2},   // the key's new index
+        {"Уникальный индекс таблицы \"Database_Info\"", "index", 0}, // over a new table
+        {"Исправление типа ВТК 560.12", "rows", 1},                  // one reference row
+        {"Заполнение таблицы \"Database_Info\"", "rows", 1},         // the identity row
+        {"Создание таблицы \"Journal_Correct\"", "dictionary", 0},
+        {"Добавление поля \"n_bytes\" в таблицу \"Uspd_work\"", "dictionary", 0},
+        {"Увеличение поля fio  таблицы \"Tenant\"", "dictionary", 0},
+    };
+    for (const auto& step : expected) {
+        SCOPED_TRACE(step.caption);
+        const auto found = byCaption.find(QString::fromUtf8(step.caption));
+        ASSERT_NE(found, byCaption.end()) << out.str();
+        EXPECT_EQ(found->second.value(QStringLiteral("change")).toString(),
+                  QString::fromLatin1(step.change));
+        EXPECT_EQ(found->second.value(QStringLiteral("rows")), QJsonValue(step.rows));
+    }
 }
 
 TEST(Plan, ShowsAsTheRunDoesAChangeAnsweredWithSuccessThatDidNotTakeEffect) {

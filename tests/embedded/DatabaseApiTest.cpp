@@ -442,6 +442,36 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
 }
 
 // With autocommit, a statement that has returned is on disk: killing the process right after loses
+
+// A writer that commits and begins again after a short pause (as the chunked copy of a long
+// step does) must not keep a waiting session out: it gets in during the pause.
+TEST_F(DatabaseApi, WaitingWriterGetsInDuringAnotherWritersShortPause) {
+    const fs::path file = database();
+    auto session = Database::logon(file, "app", "app");
+    session->setAutocommit(true);
+    session->execute("CREATE TABLE T(A NUMBER(38))");
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    sqlite3_busy_timeout(writer, 5000);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto chunks = std::async(std::launch::async, [&] {
+        // Long enough for the waiting session to be past its first, quick retries.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_NO_THROW(session->execute("INSERT INTO T(A) VALUES(1)"));
+    // Still inside the second transaction: the insert did not wait for it.
+    const bool beforeSecondTransaction =
+        chunks.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    chunks.wait();
+    sqlite3_close(writer);
+    EXPECT_TRUE(beforeSecondTransaction) << "the insert waited for the second transaction too";
+}
 // nothing.
 TEST_F(DatabaseApi, ReturnedStatementSurvivesAKilledProcess) {
     const fs::path file = database();

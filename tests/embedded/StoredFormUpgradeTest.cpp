@@ -1,5 +1,5 @@
-// A database file in the stored form of older versions converts once on open: its numbers, and
-// the errors its triggers raise.
+// A database file in the stored form of older versions converts once on open: its numbers, the
+// errors its triggers raise, its trigger events and the catalogue of views.
 #include "embedded/Database.h"
 #include "embedded/ResultCursor.h"
 #include "embedded/error/EngineError.h"
@@ -199,6 +199,62 @@ TEST(StoredFormUpgrade, OlderTriggerCatalogGainsTheEvents) {
     EXPECT_EQ(column(*session, "SELECT id || note FROM a"), std::vector<std::string>{"1Y"});
     EXPECT_EQ(column(*session, "SELECT triggering_event FROM user_triggers ORDER BY 1"),
               (std::vector<std::string>{"INSERT", "UPDATE"}));
+    session.reset();
+    fs::remove_all(directory);
+}
+
+// Files from before views had no tables for them: opened, they can hold views.
+TEST(StoredFormUpgrade, OlderCatalogGainsViews) {
+    const fs::path directory = scratchFolder();
+    const fs::path file = directory / "old.db";
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    {
+        auto session = Database::logon(file, "APP", "app");
+        session->execute("CREATE TABLE A(ID NUMBER)");
+        session->execute("INSERT INTO A VALUES(1)");
+        session->execute("COMMIT");
+    }
+    rawExec(file, "DROP TABLE ora_view_dependencies; DROP TABLE ora_view_columns; "
+                  "DROP TABLE ora_views");
+
+    auto session = Database::logon(file, "APP", "app");
+    EXPECT_EQ(column(*session, "SELECT COUNT(*) FROM user_objects"), std::vector<std::string>{"1"});
+    session->execute("CREATE VIEW V AS SELECT id FROM a");
+    EXPECT_EQ(column(*session, "SELECT id FROM v"), std::vector<std::string>{"1"});
+    session->execute("DROP TABLE A");
+    EXPECT_EQ(column(*session, "SELECT status FROM user_objects WHERE object_name = 'V'"),
+              std::vector<std::string>{"INVALID"});
+    session.reset();
+    fs::remove_all(directory);
+}
+
+// Older files kept no delete rule nor state of a constraint: on open they gain both, their
+// constraints enabled and validated as they were, and their foreign keys NO ACTION.
+TEST(StoredFormUpgrade, OlderConstraintCatalogGainsTheStates) {
+    const fs::path directory = scratchFolder();
+    const fs::path file = directory / "old.db";
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    {
+        auto session = Database::logon(file, "APP", "app");
+        session->execute("CREATE TABLE P(ID NUMBER PRIMARY KEY)");
+        session->execute("CREATE TABLE C(P_ID NUMBER CONSTRAINT FK_C REFERENCES P)");
+    }
+    for (const char* column : {"delete_rule", "status", "validated"})
+        rawExec(file, std::string("ALTER TABLE ora_constraints DROP COLUMN ") + column);
+
+    auto session = Database::logon(file, "APP", "app");
+    EXPECT_EQ(column(*session, "SELECT constraint_type || delete_rule || status || validated "
+                               "FROM user_constraints ORDER BY constraint_type"),
+              (std::vector<std::string>{"P"
+                                        "ENABLEDVALIDATED",
+                                        "RNO ACTIONENABLEDVALIDATED"}));
+    session->execute("ALTER TABLE C DISABLE CONSTRAINT FK_C");
+    session->execute("INSERT INTO C VALUES(1)");
+    EXPECT_EQ(column(*session, "SELECT status FROM user_constraints WHERE constraint_name = "
+                               "'FK_C'"),
+              std::vector<std::string>{"DISABLED"});
     session.reset();
     fs::remove_all(directory);
 }

@@ -1,11 +1,16 @@
 // The credentials dialog, driven through its real widgets.
 #include "gui/DialogCredentialsPrompt.h"
 #include "gui/TFormPassword.h"
+#include "settings/SignInFailureTexts.h"
+#include "settings/SignInReasons.h"
 #include "tests/gui/support/ModalAnswerer.h"
+#include "tests/gui/support/Screenshot.h"
 #include "tests/settings/support/QtPrinting.h"
 #include "tests/settings/support/SettingsFile.h"
+#include "upgrade/ConnectError.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,37 +111,64 @@ TEST(TFormPassword, ShowsCentredOnTheScreenWithACloseButtonOnly) {
                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
-// One line between the check box and the buttons, the whole reason in its tooltip.
-TEST(TFormPassword, ShowsTheReasonInTheFreeStripWithoutMovingAnything) {
-    SettingsFile file;
-    TFormPassword dialog(file.store());
-    QList<QRect> before;
-    const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls)
-        before << control->geometry();
-    auto* label = child<QLabel>(dialog, "LabelFailure");
-    ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->isHidden());
+// Every reason the sign-in can give: its brief whole on one line between the check box and the
+// buttons, the whole reason in the tooltip, and nothing else moved.
+TEST(TFormPassword, ShowsEveryReasonWholeInTheFreeStripWithoutMovingAnything) {
+    struct Reason {
+        std::string name;
+        QString brief, whole;
+    };
+    std::vector<Reason> reasons;
+    for (const settings::SignInFailureTexts& texts : settings::allSignInFailureTexts()) {
+        const upgrade::ConnectError error(texts.failure, "ORA-12345: the provider's words");
+        reasons.push_back({"kind-" + std::to_string(static_cast<int>(texts.failure)),
+                           settings::connectFailureBrief(error),
+                           settings::connectFailureReason(error)});
+    }
+    SettingsFile readable;
+    reasons.push_back({"stored-password-refused", settings::storedPasswordRefusedBrief(),
+                       settings::storedPasswordRefusedReason(readable.store())});
+    for (const auto unread :
+         {settings::SettingsReadFailure::Folder, settings::SettingsReadFailure::Unreadable,
+          settings::SettingsReadFailure::NotIni})
+        reasons.push_back({"settings-not-read-" + std::to_string(static_cast<int>(unread)),
+                           settings::settingsNotReadBrief(unread),
+                           settings::settingsNotReadReason(unread, readable.store())});
 
-    const QString reason = QStringLiteral("Файл найден, но не открывается как база данных.\n"
-                                          "ORA-27048: skgfifi: file header information is invalid");
-    dialog.showFailure(reason);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Reason& reason : reasons) {
+        SCOPED_TRACE(reason.name);
+        SettingsFile file;
+        TFormPassword dialog(file.store());
+        QList<QRect> before;
+        const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* control : controls)
+            before << control->geometry();
+        auto* label = child<QLabel>(dialog, "LabelFailure");
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isHidden());
 
-    EXPECT_FALSE(label->isHidden());
-    EXPECT_EQ(label->toolTip(), reason);
-    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Файл найден")));
-    EXPECT_FALSE(label->text().contains(QLatin1Char('\n')));
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
-    const QRect strip(8, 146, 193, 21);
-    EXPECT_TRUE(strip.contains(label->geometry())) << label->geometry().y();
-    for (QWidget* control : {static_cast<QWidget*>(child<QCheckBox>(dialog, "CheckMemory")),
-                             static_cast<QWidget*>(child<QPushButton>(dialog, "ButtonOk"))})
-        EXPECT_FALSE(control->geometry().intersects(label->geometry()));
-    EXPECT_EQ(dialog.size(), QSize(209, 213));
-    for (int i = 0; i < controls.size(); ++i)
-        EXPECT_EQ(controls[i]->geometry(), before[i]) << controls[i]->objectName().toStdString();
+        dialog.showFailure(reason.brief, reason.whole);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+        EXPECT_FALSE(label->isHidden());
+        EXPECT_EQ(label->text(), reason.brief) << "whole, never cut short";
+        EXPECT_EQ(label->toolTip(), reason.whole);
+        const QFontMetrics metrics = label->fontMetrics();
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+        EXPECT_LE(metrics.height(), label->contentsRect().height());
+        const QRect strip(8, 146, 193, 21);
+        EXPECT_TRUE(strip.contains(label->geometry())) << label->geometry().y();
+        for (QWidget* control : {static_cast<QWidget*>(child<QCheckBox>(dialog, "CheckMemory")),
+                                 static_cast<QWidget*>(child<QPushButton>(dialog, "ButtonOk"))})
+            EXPECT_FALSE(control->geometry().intersects(label->geometry()));
+        EXPECT_EQ(dialog.size(), QSize(209, 213));
+        for (int i = 0; i < controls.size(); ++i)
+            EXPECT_EQ(controls[i]->geometry(), before[i])
+                << controls[i]->objectName().toStdString();
+        testing::screenshot(&dialog, ("dialog-reason-" + reason.name).c_str());
+    }
 }
 
 TEST(TFormPassword, FillsItselfFromTheSettings) {
@@ -281,20 +313,27 @@ TEST(DialogCredentialsPrompt, ShowsTheReasonAndWhatWasTypedAndTellsWhenNothingWa
     file.makeUnwritable();
     const QString reason =
         QStringLiteral("Сервер отклонил имя пользователя или пароль.\nORA-01017");
+    const QString brief = QStringLiteral("Неверное имя или пароль.");
+    QString shownBrief;
     QString shownReason;
     QString shownUser;
     ModalAnswerer answerer;
     answerer.expect([&](QWidget* dialog) {
-        shownReason = dialog->findChild<QLabel*>(QStringLiteral("LabelFailure"))->toolTip();
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("LabelFailure"));
+        shownBrief = label->text();
+        shownReason = label->toolTip();
         shownUser = dialog->findChild<QLineEdit*>(QStringLiteral("EditUser"))->text();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")),
                           Qt::LeftButton);
     });
     DialogCredentialsPrompt prompt(file.store());
     const CredentialsAnswer answer =
-        prompt.ask({reason, CredentialSettings{QStringLiteral("orcl"), QStringLiteral("typed"),
-                                               QStringLiteral("pw"), false}});
+        prompt.ask({reason,
+                    CredentialSettings{QStringLiteral("orcl"), QStringLiteral("typed"),
+                                       QStringLiteral("pw"), false},
+                    brief});
 
+    EXPECT_EQ(shownBrief, brief);
     EXPECT_EQ(shownReason, reason);
     EXPECT_EQ(shownUser, QStringLiteral("typed"));
     ASSERT_TRUE(answer.typed.has_value());

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace dbupdate::provider {
@@ -115,6 +116,63 @@ TEST(OnlineRun, InsertsOfAnotherSessionDuringTheTypeCorrectionKeepTheirValues) {
     EXPECT_EQ(stored.size(), acknowledged);
     if (firstFailed) {
         EXPECT_LT(*lastFailed - *firstFailed, 1s);
+    }
+}
+
+// A DBA's session watching the run: at each of the run's progress reports it reads, through
+// its own logon, what V$SESSION and V$SESSION_LONGOPS show of the run.
+class WatchingSink : public testing::RecordingSink {
+public:
+    explicit WatchingSink(testing::TestDatabase& db)
+        : dba_(embedded::Database::logon(db.path(), db.user(), db.password())) {}
+
+    void progress(const upgrade::StepProgress& progress) override {
+        if (progress.rowsDone == 0 || progress.rowsDone >= progress.rowsTotal)
+            return; // only while rows are still being copied
+        rowsDone.push_back(progress.rowsDone);
+        sessions.push_back(rows("SELECT module, action FROM v$session WHERE module IS NOT NULL"));
+        longops.push_back(rows("SELECT opname, target_desc, units, totalwork, sofar FROM "
+                               "v$session_longops"));
+    }
+
+    std::vector<std::int64_t> rowsDone;
+    std::vector<Lines> sessions;
+    std::vector<Lines> longops;
+
+private:
+    Lines rows(const std::string& sql) {
+        Lines result;
+        auto cursor = dba_->query(sql);
+        std::vector<std::optional<std::string>> row;
+        while (cursor->fetch(row)) {
+            std::string line;
+            for (const auto& field : row)
+                line += (line.empty() ? "" : "\t") + field.value_or("NULL");
+            result.push_back(line);
+        }
+        return result;
+    }
+
+    std::unique_ptr<embedded::Session> dba_;
+};
+
+TEST(OnlineRun, AnotherSessionSeesTheRunsModuleActionAndProgressDuringTheTypeCorrection) {
+    testing::TestDatabase db;
+    fillUnitPower(db, 10); // and again twice: 30,000 rows, three chunks
+    db.execute({"INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 10000, POWER + 10000 FROM "
+                "UNIT_POWER WHERE UNIT_ID < 10000",
+                "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 20000, POWER + 20000 FROM "
+                "UNIT_POWER WHERE UNIT_ID < 10000"});
+    WatchingSink sink(db);
+    EXPECT_EQ(runCorrection(db, sink).bad, 0);
+    EXPECT_EQ(sink.lines, Lines{line});
+
+    ASSERT_EQ(sink.rowsDone, (std::vector<std::int64_t>{10000, 20000}));
+    for (std::size_t i = 0; i < sink.rowsDone.size(); ++i) {
+        SCOPED_TRACE(sink.rowsDone[i]);
+        EXPECT_EQ(sink.sessions[i], Lines{"dbupdate\tCONVERT UNIT_POWER.POWER"});
+        EXPECT_EQ(sink.longops[i], Lines{"CONVERT UNIT_POWER.POWER\tUNIT_POWER\trows\t30000\t" +
+                                         std::to_string(sink.rowsDone[i])});
     }
 }
 

@@ -30,6 +30,25 @@ void refuseReferencedKey(BindContext& context, const ConstraintInfo& constraint)
         throw EngineError(ErrorKind::KeyReferenced);
 }
 
+// The constraint ENABLE or DISABLE names; ORA-02430 or ORA-02431 (`missing`) for none.
+const ConstraintInfo& stateChanged(const TableInfo& table, const Identifier& name,
+                                   ErrorKind missing) {
+    for (const auto& constraint : table.constraints)
+        if (constraint.name == name.name)
+            return constraint;
+    throw EngineError(missing, {name.name}, name.position);
+}
+
+// A key enabled foreign keys refer to is disabled only with CASCADE, which disables them too.
+void refuseDisablingReferencedKey(BindContext& context, const ConstraintInfo& constraint) {
+    if (!isKey(constraint))
+        return;
+    for (const auto& reference : context.catalog.referencingKeys(constraint.owner, constraint.name))
+        if (reference.enabled)
+            throw EngineError(ErrorKind::DisableReferencedKey,
+                              {constraint.owner + "." + constraint.name});
+}
+
 void bindAddColumns(BindContext& context, BoundAlterTable& bound) {
     const AlterTable& alter = *bound.syntax;
     const TableInfo& table = *bound.table;
@@ -211,6 +230,16 @@ BoundAlterTable bindAlterTable(BindContext& context, const AlterTable& alter) {
         bound.droppedConstraints.push_back(*key);
         break;
     }
+    case Action::EnableConstraint:
+        bound.changedConstraint =
+            stateChanged(table, alter.names[0], ErrorKind::EnableMissingConstraint);
+        break;
+    case Action::DisableConstraint:
+        bound.changedConstraint =
+            stateChanged(table, alter.names[0], ErrorKind::DisableMissingConstraint);
+        if (!alter.cascade && bound.changedConstraint->enabled)
+            refuseDisablingReferencedKey(context, *bound.changedConstraint);
+        break;
     case Action::ModifyColumns: {
         TableInfo modified = table;
         std::vector<std::string> namesGiven;

@@ -6,12 +6,6 @@
 
 namespace dbupdate::embedded {
 
-namespace {
-
-constexpr std::int64_t smallestDescending = -999999999999999999;
-
-} // namespace
-
 BoundCreateSequence bindCreateSequence(BindContext& context, const CreateSequence& create) {
     BoundCreateSequence bound;
     bound.syntax = &create;

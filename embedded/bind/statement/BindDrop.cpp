@@ -1,5 +1,5 @@
-// Binds DROP TABLE, DROP INDEX, DROP SEQUENCE and DROP TRIGGER: the object must exist, and
-// nothing that outlives it may depend on it.
+// Binds DROP TABLE, DROP INDEX, DROP SEQUENCE, DROP TRIGGER and DROP VIEW: the object must exist,
+// and nothing that outlives it may depend on it.
 #include "Binders.h"
 #include "embedded/error/EngineError.h"
 
@@ -55,6 +55,10 @@ BoundDrop bindDrop(BindContext& context, const DropObject& drop) {
     case DropObject::Type::Trigger:
         if (!context.catalog.findTrigger(bound.owner, bound.name))
             throw EngineError(ErrorKind::TriggerNotFound, {bound.owner + "." + bound.name});
+        break;
+    case DropObject::Type::View:
+        if (!context.catalog.findView(bound.owner, bound.name))
+            throw EngineError(ErrorKind::TableNotFound);
         break;
     }
     return bound;

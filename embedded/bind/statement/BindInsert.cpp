@@ -4,6 +4,7 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/QueryBinder.h"
+#include "embedded/bind/ViewSource.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
 
@@ -31,6 +32,7 @@ void checkValueCount(std::size_t values, std::size_t columns) {
 BoundInsert bindInsert(BindContext& context, const Insert& insert) {
     BoundInsert bound;
     bound.syntax = &insert;
+    refuseChangeThroughView(context, insert.table.table, insert.columns, insert.columns.empty());
     bound.table = targetTable(context, insert.table.table);
     if (insert.columns.empty()) {
         for (const auto& column : bound.table->columns)

@@ -1,9 +1,11 @@
-// Binds UPDATE … SET column = expression … [WHERE]: each column assigned once, and the ROWNUM
-// comparisons among the AND-ed conditions taken for a limit on the rows updated.
+// Binds UPDATE … SET column = expression | (column, …) = (subquery) … [WHERE]: each column
+// assigned once, and the ROWNUM comparisons among the AND-ed conditions taken for a limit on
+// the rows updated.
 #include "Binders.h"
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/FromBinder.h"
+#include "embedded/bind/ViewSource.h"
 #include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
@@ -11,6 +13,10 @@ namespace dbupdate::embedded {
 BoundUpdate bindUpdate(BindContext& context, const Update& update) {
     BoundUpdate bound;
     bound.syntax = &update;
+    std::vector<Identifier> setColumns;
+    for (const Assignment& assignment : update.assignments)
+        setColumns.push_back(assignment.column);
+    refuseChangeThroughView(context, update.table.table, setColumns, false);
     bound.target = bindTarget(context, update.table);
     const TableInfo& table = *bound.target.table;
     ExpressionBinder binder(context, {bound.target.source.get()}, bound.bindings);
@@ -18,16 +24,29 @@ BoundUpdate bindUpdate(BindContext& context, const Update& update) {
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
     std::vector<bool> assigned(table.columns.size());
-    for (const Assignment& assignment : update.assignments) {
-        const ColumnInfo& column = bindTableColumn(table, assignment.column);
+    auto assign = [&](const Identifier& name) -> BoundAssignment& {
+        const ColumnInfo& column = bindTableColumn(table, name);
         const auto index = static_cast<std::size_t>(&column - table.columns.data());
         if (assigned[index])
-            throw EngineError(ErrorKind::DuplicateColumn, {}, assignment.column.position);
+            throw EngineError(ErrorKind::DuplicateColumn, {}, name.position);
         assigned[index] = true;
         BoundAssignment& boundAssignment = bound.assignments.emplace_back();
         boundAssignment.column = index;
-        if (assignment.value)
-            boundAssignment.value = binder.bind(*assignment.value, valueRules);
+        return boundAssignment;
+    };
+    for (const Assignment& assignment : update.assignments) {
+        if (assignment.rowColumns.empty()) {
+            BoundAssignment& boundAssignment = assign(assignment.column);
+            if (assignment.value)
+                boundAssignment.value = binder.bind(*assignment.value, valueRules);
+            continue;
+        }
+        const std::size_t first = bound.assignments.size();
+        for (const auto& name : assignment.rowColumns)
+            assign(name);
+        auto values = binder.bindRow(*assignment.value, assignment.rowColumns.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            bound.assignments[first + i].value = std::move(values[i]);
     }
     if (!update.where)
         return bound;

@@ -1,0 +1,40 @@
+// Views where a statement names them: a view's stored query bound in its owner's schema as an
+// inline view under the view's column names, the objects a query names, and the changes the
+// engine refuses through a view.
+#pragma once
+
+#include "BindContext.h"
+#include "Binding.h"
+#include "BoundQuery.h"
+#include "Source.h"
+
+#include <string>
+#include <vector>
+
+namespace dbupdate::embedded {
+
+// `select` bound as a view's query: no sequence values, names resolved in `owner`'s schema.
+BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const std::string& owner,
+                             std::vector<Binding>& bindings);
+
+// The view's query bound as a query naming the view binds it. ORA-04063 when it no longer
+// binds (a table it reads was dropped, a column it names is gone).
+BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
+                         std::vector<Binding>& bindings);
+
+// `reference` names the view `view`: its query as a source whose columns are the view's.
+Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,
+                  std::vector<Binding>& bindings);
+
+// The tables and views `select` names, in its FROM lists and subqueries, with their schemas.
+std::vector<Catalog::ObjectKey> objectsNamed(const Select& select, const std::string& owner);
+
+// INSERT, UPDATE or DELETE of `name`: returns when it names no view. For a view, Oracle's
+// error where Oracle refuses the change (ORA-01732 for a view that combines, groups or makes
+// rows distinct, ORA-01733 for setting a column that is an expression), ORA-03001 where only
+// the engine does. `columns` are the columns the statement sets; `allColumns` for an INSERT
+// without a column list.
+void refuseChangeThroughView(BindContext& context, const ObjectName& name,
+                             const std::vector<Identifier>& columns, bool allColumns);
+
+} // namespace dbupdate::embedded

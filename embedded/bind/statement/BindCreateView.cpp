@@ -1,0 +1,70 @@
+// Binds CREATE [OR REPLACE] VIEW: a free name (or a view to replace), a query that binds, and
+// a name for every column, given in the list or by the query.
+#include "Binders.h"
+#include "embedded/bind/ViewSource.h"
+#include "embedded/error/EngineError.h"
+
+#include <set>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// True when the view `key` is among the objects `named`, or read by one of them, at any depth.
+bool reads(Catalog& catalog, const std::vector<Catalog::ObjectKey>& named,
+           const Catalog::ObjectKey& key) {
+    std::set<Catalog::ObjectKey> seen;
+    std::vector<Catalog::ObjectKey> waiting = named;
+    while (!waiting.empty()) {
+        const Catalog::ObjectKey object = waiting.back();
+        waiting.pop_back();
+        if (object == key)
+            return true;
+        if (!seen.insert(object).second)
+            continue;
+        for (auto& further : catalog.objectsReadBy(object.first, object.second))
+            waiting.push_back(std::move(further));
+    }
+    return false;
+}
+
+} // namespace
+
+BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
+    BoundCreateView bound;
+    bound.syntax = &create;
+    ViewInfo& view = bound.view;
+    view.owner = context.owner(create.name);
+    view.name = create.name.name.name;
+    view.text = create.text;
+    if (view.owner != context.state.user && !context.catalog.userExists(view.owner))
+        throw EngineError(ErrorKind::UserNotFound, {view.owner});
+    const bool replaces = create.orReplace && context.catalog.findView(view.owner, view.name);
+    if (!replaces && context.catalog.objectNameUsed(view.owner, view.name))
+        throw EngineError(ErrorKind::NameInUse);
+    bound.dependencies = objectsNamed(*create.query, view.owner);
+    if (reads(context.catalog, bound.dependencies, {view.owner, view.name}))
+        throw EngineError(ErrorKind::ViewCircular);
+
+    std::vector<Binding> bindings;
+    const BoundQuery query = bindQueryInSchema(context, *create.query, view.owner, bindings);
+    if (!create.columns.empty() && create.columns.size() != query.items.size())
+        throw EngineError(ErrorKind::ViewColumnCount);
+    for (std::size_t i = 0; i < query.items.size(); ++i) {
+        const BoundSelectItem& item = query.items[i];
+        if (create.columns.empty() && !item.column && !item.aliased)
+            throw EngineError(ErrorKind::ColumnAliasNeeded);
+        ViewColumn column{create.columns.empty() ? item.heading : create.columns[i].name,
+                          item.heading};
+        for (const auto& earlier : view.columns)
+            if (earlier.name == column.name)
+                throw EngineError(ErrorKind::DuplicateColumn, {},
+                                  create.columns.empty() ? 0 : create.columns[i].position);
+        view.columns.push_back(std::move(column));
+    }
+    if (view.columns.size() > maxColumns)
+        throw EngineError(ErrorKind::TooManyColumns);
+    return bound;
+}
+
+} // namespace dbupdate::embedded

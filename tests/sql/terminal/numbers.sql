@@ -1,0 +1,13 @@
+CREATE TABLE numbers (n NUMBER);
+INSERT INTO numbers VALUES (1);
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
+INSERT INTO numbers SELECT n FROM numbers;
