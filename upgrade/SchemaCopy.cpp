@@ -500,8 +500,14 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
     if (anyInvalid)
         add("CREATE TABLE " + base + "(PLAN$X NUMBER)");
     for (const Record* view : ordered) {
-        const std::string create = "CREATE VIEW " + quotedName(text(*view, "VIEW_NAME")) + " AS ";
-        add(create + text(*view, "TEXT"),
+        const std::string name = text(*view, "VIEW_NAME");
+        const std::string create = "CREATE VIEW " + quotedName(name) + " AS ";
+        // Its columns keep the names the dictionary gives them, which a column list may have set.
+        const auto columns = snapshot.viewColumns.find(name);
+        add("CREATE VIEW " + quotedName(name) +
+                (columns == snapshot.viewColumns.end() ? ""
+                                                       : "(" + nameList(columns->second) + ")") +
+                " AS " + text(*view, "TEXT"),
             create + (text(*view, "STATUS") == "INVALID" ? "SELECT PLAN$X FROM " + base
                                                          : "SELECT 1 AS PLAN$X FROM DUAL"));
     }

@@ -90,12 +90,15 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     }
     const std::set<std::string> tableSet(snapshot.tables.begin(), snapshot.tables.end());
 
+    std::map<std::string, std::vector<std::string>> otherColumns; // of views, by name
     for (Record& column : selectAll(
              database, "SELECT table_name, column_name, data_type, data_length, data_precision, "
                        "data_scale, char_length, char_used, nullable, data_default FROM "
                        "user_tab_columns ORDER BY table_name, column_id"))
         if (tableSet.count(text(column, "TABLE_NAME")))
             snapshot.columns[text(column, "TABLE_NAME")].push_back(std::move(column));
+        else
+            otherColumns[text(column, "TABLE_NAME")].push_back(text(column, "COLUMN_NAME"));
 
     snapshot.constraints =
         selectAll(database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
@@ -141,6 +144,9 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
              "('TRIGGER', 'VIEW') ORDER BY o.object_type, o.object_name")) {
         if (text(object, "OBJECT_TYPE") == "VIEW") {
             object["VIEW_NAME"] = value(object, "OBJECT_NAME");
+            if (auto columns = otherColumns.find(text(object, "OBJECT_NAME"));
+                columns != otherColumns.end())
+                snapshot.viewColumns[columns->first] = std::move(columns->second);
             snapshot.views.push_back(std::move(object));
         } else if (value(object, "TABLE_NAME")) {
             object["TRIGGER_NAME"] = value(object, "OBJECT_NAME");

@@ -345,6 +345,14 @@ const std::vector<State> states = {
          database.execute({"CREATE VIEW JOURNAL_CORRECT AS SELECT * FROM UNIT"});
      },
      1},
+    {"a view in the place of TENANT, its columns named by a list",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"DROP TABLE TENANT CASCADE CONSTRAINTS",
+                           "CREATE VIEW TENANT(TENANT_ID, FIO, ACCOUNT, E_MAIL) AS SELECT "
+                           "UNIT_ID, SERIAL_NUMBER, PHONE, PHONE FROM UNIT"});
+     },
+     1},
     {"an invalid view, and a valid one over it and a table the run changes",
      [](testing::TestDatabase& database) {
          loadDemo(database);
