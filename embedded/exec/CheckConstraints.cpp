@@ -71,10 +71,10 @@ std::string conditionSql(ExecutionContext& context, const TableInfo& table, cons
 void validateRows(ExecutionContext& context, const TableInfo& table, const Expr& condition,
                   const ConstraintInfo& check) {
     const std::string present = conditionSql(context, table, condition, "");
-    auto& violating = context.db.prepare("SELECT 1 FROM " + quoteSqlName(table.physical) +
-                                         " WHERE NOT (" + present + ") LIMIT 1");
-    StatementReset reset(violating);
-    if (violating.step())
+    if (context.db
+            .query("SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE NOT (" + present +
+                   ") LIMIT 1")
+            .step())
         throw EngineError(ErrorKind::CheckInvalid, {check.owner + "." + check.name});
 }
 
