@@ -22,6 +22,10 @@ BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const s
 BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
                          std::vector<Binding>& bindings);
 
+// A column of a view or inline view: the select item at `position` under `name`; it keeps the
+// item's kind, and a bare column's type.
+SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name);
+
 // `reference` names the view `view`: its query as a source whose columns are the view's.
 Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,
                   std::vector<Binding>& bindings);
