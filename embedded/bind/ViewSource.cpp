@@ -2,6 +2,7 @@
 #include "ViewSource.h"
 
 #include "QueryBinder.h"
+#include "ViewColumnTypes.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/Parsers.h"
 
@@ -121,6 +122,16 @@ SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, s
     column.kind = item.expr.kind;
     column.numeric = item.expr.kind == ValueKind::Number;
     return column;
+}
+
+std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& view) {
+    std::vector<Binding> bindings;
+    const BoundQuery query = bindViewQuery(context, view, bindings);
+    const std::vector<std::size_t> items = viewItems(view, query);
+    std::vector<ViewColumn> columns = view.columns;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        describeViewColumn(query.items[items[i]], columns[i]);
+    return columns;
 }
 
 Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,

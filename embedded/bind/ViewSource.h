@@ -26,6 +26,10 @@ BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
 // item's kind, and a bare column's type.
 SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name);
 
+// The view's columns with the types its query gives them now. Throws as a query naming the
+// view does when the view no longer binds.
+std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& view);
+
 // `reference` names the view `view`: its query as a source whose columns are the view's.
 Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,
                   std::vector<Binding>& bindings);
