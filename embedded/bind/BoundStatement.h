@@ -161,6 +161,9 @@ struct BoundCreateTrigger {
     std::shared_ptr<const TableInfo> table;
     TriggerInfo trigger;   // all but whether it compiles
     bool replaces = false; // OR REPLACE over a trigger of that name
+    // What its body fails to compile on; a trigger that does not compile is still stored,
+    // INVALID.
+    std::vector<std::string> compileErrors;
 };
 
 struct BoundTruncate {

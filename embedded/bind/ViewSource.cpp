@@ -113,6 +113,17 @@ BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
     }
 }
 
+SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name) {
+    SourceColumn column;
+    column.name = std::move(name);
+    column.sql = "c" + std::to_string(position + 1);
+    if (item.column)
+        column.type = item.column->type;
+    column.kind = item.expr.kind;
+    column.numeric = item.expr.kind == ValueKind::Number;
+    return column;
+}
+
 std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& view) {
     std::vector<Binding> bindings;
     const BoundQuery query = bindViewQuery(context, view, bindings);
@@ -131,17 +142,9 @@ Source viewSource(BindContext& context, const TableReference& reference, const V
     if (reference.alias)
         source.alias = reference.alias->name;
     const std::vector<std::size_t> items = viewItems(view, *query);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const BoundSelectItem& item = query->items[items[i]];
-        SourceColumn column;
-        column.name = view.columns[i].name;
-        column.sql = "c" + std::to_string(items[i] + 1);
-        if (item.column)
-            column.type = item.column->type;
-        column.kind = item.expr.kind;
-        column.numeric = item.expr.kind == ValueKind::Number;
-        source.columns.push_back(std::move(column));
-    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        source.columns.push_back(
+            selectedColumn(query->items[items[i]], items[i], view.columns[i].name));
     source.view = std::move(query);
     return source;
 }

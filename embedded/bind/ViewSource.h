@@ -26,6 +26,10 @@ BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
 // is gone.
 std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query);
 
+// A column of a view or inline view: the select item at `position` under `name`; it keeps the
+// item's kind, and a bare column's type.
+SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name);
+
 // The view's columns with the types its query gives them now. Throws as a query naming the
 // view does when the view no longer binds.
 std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& view);
