@@ -80,6 +80,8 @@ std::optional<ViewOverTable> viewOverTable(BindContext& context, const TableRefe
     const auto view = context.catalog.findView(owner, name.name.name);
     if (!view)
         return std::nullopt;
+    if (view->readOnly)
+        throw EngineError(ErrorKind::ViewReadOnly);
     refuseChangeThroughView(context, name, columns, allColumns);
 
     ViewOverTable result;
