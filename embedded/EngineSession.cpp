@@ -52,23 +52,6 @@ bool namesSessionView(std::string_view sql) {
     return false;
 }
 
-// The table a DML statement writes, as the session registry names it.
-std::optional<SessionRegistry::TableKey> writtenTable(const Statement& statement,
-                                                      const std::string& user) {
-    const ObjectName* name = nullptr;
-    if (const auto* insert = std::get_if<Insert>(&statement))
-        name = &insert->table.table;
-    else if (const auto* update = std::get_if<Update>(&statement))
-        name = &update->table.table;
-    else if (const auto* remove = std::get_if<Delete>(&statement))
-        name = &remove->table.table;
-    else if (const auto* merge = std::get_if<Merge>(&statement))
-        name = &merge->target.table;
-    if (!name)
-        return std::nullopt;
-    return SessionRegistry::TableKey{name->schema ? name->schema->name : user, name->name.name};
-}
-
 } // namespace
 
 void EngineSession::configure(SqliteDatabase& db) {
@@ -111,8 +94,7 @@ void EngineSession::readSessionViews(std::string_view sql) {
     }
 }
 
-void EngineSession::noteWrittenTable(const Statement& statement) {
-    auto table = writtenTable(statement, state_.user);
+void EngineSession::noteWrittenTable(const std::optional<SessionRegistry::TableKey>& table) {
     if (!table || !transaction_.isOpen() || !lockedTables_.insert(*table).second)
         return;
     publishLockedTables();
@@ -257,8 +239,8 @@ QueryResult EngineSession::run(const Statement& statement) {
             }
         }
     } release{*this};
-    QueryResult result = runStatement(statement);
-    noteWrittenTable(statement);
+    StatementOutcome outcome = runStatement(statement);
+    noteWrittenTable(outcome.writtenTable);
     if (std::holds_alternative<Block>(statement)) {
         try {
             registry_->publish(state_.application);
@@ -267,7 +249,7 @@ QueryResult EngineSession::run(const Statement& statement) {
             // with its next change.
         }
     }
-    return result;
+    return std::move(outcome.result);
 }
 
 void EngineSession::beginStatement() {
@@ -311,7 +293,7 @@ void EngineSession::applySetting(const BoundSessionSetting& setting) {
         ddlLockTimeout_ = std::chrono::seconds(*setting.ddlLockTimeoutSeconds);
 }
 
-QueryResult EngineSession::runStatement(const Statement& statement) {
+StatementOutcome EngineSession::runStatement(const Statement& statement) {
     rowsChanged_ = 0;
     const StatementProperties properties = propertiesOf(statement);
     if (properties.controlsTransaction || properties.setsSession) {
@@ -393,7 +375,7 @@ QueryResult EngineSession::runStatement(const Statement& statement) {
     if (!outcome.triggerStored)
         throw EngineError(ErrorKind::CompilationError);
     rowsChanged_ = outcome.rowsChanged;
-    return std::move(outcome.result);
+    return outcome;
 }
 
 void EngineSession::undo(bool insideTransaction) noexcept {

@@ -24,6 +24,7 @@
 namespace dbupdate::embedded {
 
 struct QueryResult;
+struct StatementOutcome;
 class SqliteError;
 
 class EngineSession : public Session, private ReadOwner {
@@ -51,7 +52,7 @@ private:
     // Holds the write lock for as long as the changes it guards: to the end of the statement,
     // or of the transaction the statement leaves open.
     QueryResult run(const Statement& statement);
-    QueryResult runStatement(const Statement& statement);
+    StatementOutcome runStatement(const Statement& statement);
     // `select` is a query that draws no sequence numbers.
     std::unique_ptr<ResultCursor> openCursor(const Statement& select);
     // Fixes SYSDATE for the statement about to run and forgets the last one's NEXTVAL references.
@@ -72,7 +73,7 @@ private:
     // Before a statement that names a V$ view: the registry's rows copied for it to read.
     void readSessionViews(std::string_view sql);
     // After a write the open transaction keeps: its table shown as locked by this session.
-    void noteWrittenTable(const Statement& statement);
+    void noteWrittenTable(const std::optional<SessionRegistry::TableKey>& table);
     void publishLockedTables() noexcept;
     // Asked now and then while SQLite steps: whether a cancel wants the statement stopped.
     static bool stopWhenCancelled(void* session);

@@ -54,7 +54,8 @@ struct BoundUpdate {
     BoundTarget target;
     std::vector<Binding> bindings;
     std::vector<BoundAssignment> assignments; // in the SET list's order
-    // WHERE without its ROWNUM comparisons, which limit the rows updated instead.
+    // The WHERE as one condition; or, when ROWNUM comparisons among its AND-ed conditions
+    // limit the rows updated, the others.
     std::vector<BoundExpr> conditions;
     bool rowsLimited = false;          // a ROWNUM comparison was among the conditions
     std::optional<long long> rowLimit; // nullopt: no limit, though limited (ROWNUM > 0)

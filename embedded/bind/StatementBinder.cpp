@@ -6,12 +6,6 @@
 
 namespace dbupdate::embedded {
 
-namespace {
-
-using ControlAction = BoundTransactionControl::Action;
-
-} // namespace
-
 BoundStatement bindStatement(BindContext& context, const Statement& statement) {
     BoundStatement result{propertiesOf(statement), {}};
     std::visit(
@@ -33,25 +27,11 @@ BoundStatement bindStatement(BindContext& context, const Statement& statement) {
             [&](const Truncate& truncate) { result.bound = bindTruncate(context, truncate); },
             [&](const Block& block) { result.bound = bindBlock(context, block); },
             [&](const CreateView& create) { result.bound = bindCreateView(context, create); },
-            [&](const Commit&) {
-                result.bound = BoundTransactionControl{ControlAction::Commit, {}};
-            },
-            [&](const Rollback& rollback) {
-                result.bound = rollback.savepoint
-                                   ? BoundTransactionControl{ControlAction::RollbackTo,
-                                                             rollback.savepoint->name}
-                                   : BoundTransactionControl{ControlAction::Rollback, {}};
-            },
-            [&](const Savepoint& savepoint) {
-                result.bound =
-                    BoundTransactionControl{ControlAction::Savepoint, savepoint.name.name};
-            },
-            [&](const SetTimeZone& zone) {
-                result.bound = BoundSessionSetting{zone.zone, {}};
-            },
-            [&](const SetDdlLockTimeout& timeout) {
-                result.bound = BoundSessionSetting{{}, timeout.seconds};
-            },
+            [&](const Commit& commit) { result.bound = bindCommit(commit); },
+            [&](const Rollback& rollback) { result.bound = bindRollback(rollback); },
+            [&](const Savepoint& savepoint) { result.bound = bindSavepoint(savepoint); },
+            [&](const SetTimeZone& zone) { result.bound = bindTimeZone(zone); },
+            [&](const SetDdlLockTimeout& timeout) { result.bound = bindDdlLockTimeout(timeout); },
         },
         statement);
     return result;

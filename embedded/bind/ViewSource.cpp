@@ -2,6 +2,7 @@
 #include "ViewSource.h"
 
 #include "QueryBinder.h"
+#include "ViewColumnTypes.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/Parsers.h"
 
@@ -110,6 +111,16 @@ BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
         throw EngineError(ErrorKind::ViewHasErrors,
                           {"view \"" + view.owner + "." + view.name + "\""});
     }
+}
+
+std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& view) {
+    std::vector<Binding> bindings;
+    const BoundQuery query = bindViewQuery(context, view, bindings);
+    const std::vector<std::size_t> items = viewItems(view, query);
+    std::vector<ViewColumn> columns = view.columns;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        describeViewColumn(query.items[items[i]], columns[i]);
+    return columns;
 }
 
 Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,

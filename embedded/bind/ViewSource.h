@@ -22,6 +22,10 @@ BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const s
 BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
                          std::vector<Binding>& bindings);
 
+// The view's columns with the types its query gives them now. Throws as a query naming the
+// view does when the view no longer binds.
+std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& view);
+
 // `reference` names the view `view`: its query as a source whose columns are the view's.
 Source viewSource(BindContext& context, const TableReference& reference, const ViewInfo& view,
                   std::vector<Binding>& bindings);

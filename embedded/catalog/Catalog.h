@@ -114,6 +114,8 @@ public:
     void storeView(const ViewInfo& view, const std::vector<ObjectKey>& dependencies);
     void removeView(const std::string& owner, const std::string& name);
     void setViewValid(const std::string& owner, const std::string& name, bool valid);
+    // The types the view's columns now take from its query, as the dictionary lists them.
+    void storeViewColumnTypes(const ViewInfo& view);
     // The views whose queries name `owner`.`name`, and the objects a view's query names.
     std::vector<ObjectKey> viewsReading(const std::string& owner, const std::string& name);
     std::vector<ObjectKey> objectsReadBy(const std::string& owner, const std::string& view);

@@ -89,6 +89,11 @@ struct TriggerInfo {
 struct ViewColumn {
     std::string name;         // as the view names it
     std::string queryHeading; // the heading its query gives it, by which it is found again
+    // What the dictionary lists: the type of what the query selects, or for a text or raw
+    // expression, whose length the engine does not work out, its datatype name alone.
+    std::optional<ColumnType> type;
+    std::string expressionType;
+    bool nullable = true;
 };
 
 struct ViewInfo {

@@ -27,8 +27,10 @@ struct ViewFamily {
     bool withUserView = true;
 };
 
+// A view's column carries its own; a table's is NOT NULL by an enabled key or check.
 const std::string nullableExpression =
-    "CASE WHEN EXISTS (SELECT 1 FROM ora_cons_columns cc JOIN ora_constraints k ON "
+    "CASE WHEN c.nullable IS NOT NULL THEN c.nullable WHEN EXISTS (SELECT 1 FROM ora_cons_columns "
+    "cc JOIN ora_constraints k ON "
     "k.owner = cc.owner AND k.constraint_name = cc.constraint_name WHERE cc.owner = c.owner AND "
     "cc.table_name = c.table_name AND cc.column_name = c.column_name AND (k.constraint_type = "
     "'P' OR k.search_condition = '\"' || c.column_name || '\" IS NOT NULL') AND k.status = "
@@ -128,7 +130,12 @@ std::vector<ViewFamily> families() {
           {"V80_FMT_IMAGE", "'NO'"},
           {"DATA_UPGRADED", "'YES'"},
           {"HISTOGRAM", "'NONE'"}},
-         "ora_columns c"},
+         // Views list their columns too, with the types their queries give them.
+         "(SELECT owner, table_name, column_name, column_id, data_type, data_length, "
+         "data_precision, data_scale, char_length, char_used, data_default, NULL AS nullable "
+         "FROM ora_columns UNION ALL SELECT owner, view_name, column_name, column_id, "
+         "data_type, data_length, data_precision, data_scale, char_length, char_used, NULL, "
+         "nullable FROM ora_view_columns) c"},
         {"CONSTRAINTS",
          "OWNER",
          {},

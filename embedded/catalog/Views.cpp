@@ -26,12 +26,31 @@ std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::s
     view.name = name;
     view.text = row.columnText(0);
     view.valid = row.columnText(1) == "VALID";
-    auto& columns = db_.prepare("SELECT column_name, query_heading FROM ora_view_columns WHERE "
-                                "owner = ?1 AND view_name = ?2 ORDER BY column_id");
-    StatementReset columnsReset(columns);
-    columns.bind(1, owner).bind(2, name);
-    while (columns.step())
-        view.columns.push_back(ViewColumn{columns.columnText(0), columns.columnText(1)});
+    auto columns = db_.query("SELECT column_name, query_heading, data_type, data_length, "
+                             "data_precision, data_scale, char_length, char_used, nullable FROM "
+                             "ora_view_columns WHERE owner = ?1 AND view_name = ?2 ORDER BY "
+                             "column_id",
+                             owner, name);
+    while (columns.step()) {
+        ViewColumn column;
+        column.name = columns->columnText(0);
+        column.queryHeading = columns->columnText(1);
+        const auto dataType = columns->columnOptionalText(2);
+        const auto dataLength = columns->columnOptionalInt(3);
+        const auto whole = [&](int at) -> std::optional<int> {
+            if (const auto value = columns->columnOptionalInt(at))
+                return static_cast<int>(*value);
+            return std::nullopt;
+        };
+        if (dataType && dataLength)
+            column.type = ColumnType::fromDictionary(*dataType, static_cast<int>(*dataLength),
+                                                     whole(4), whole(5), whole(6).value_or(0),
+                                                     columns->columnOptionalText(7));
+        else if (dataType)
+            column.expressionType = *dataType;
+        column.nullable = columns->columnOptionalText(8) != "N";
+        view.columns.push_back(std::move(column));
+    }
     return view;
 }
 
@@ -65,21 +84,36 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
             view.name);
     runWith(db_, "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2",
             view.owner, view.name);
-    auto& column = db_.prepare("INSERT INTO ora_view_columns VALUES(?1, ?2, ?3, ?4, ?5)");
-    for (std::size_t i = 0; i < view.columns.size(); ++i) {
-        StatementReset reset(column);
-        column.bind(1, view.owner)
-            .bind(2, view.name)
-            .bind(3, static_cast<std::int64_t>(i + 1))
-            .bind(4, view.columns[i].name)
-            .bind(5, view.columns[i].queryHeading)
-            .run();
-    }
+    for (std::size_t i = 0; i < view.columns.size(); ++i)
+        db_.run("INSERT INTO ora_view_columns(owner, view_name, column_id, column_name, "
+                "query_heading) VALUES(?1, ?2, ?3, ?4, ?5)",
+                view.owner, view.name, static_cast<std::int64_t>(i + 1), view.columns[i].name,
+                view.columns[i].queryHeading);
+    storeViewColumnTypes(view);
     auto& dependency =
         db_.prepare("INSERT OR IGNORE INTO ora_view_dependencies VALUES(?1, ?2, ?3, ?4)");
     for (const auto& [owner, name] : dependencies) {
         StatementReset reset(dependency);
         dependency.bind(1, view.owner).bind(2, view.name).bind(3, owner).bind(4, name).run();
+    }
+}
+
+void Catalog::storeViewColumnTypes(const ViewInfo& view) {
+    for (std::size_t i = 0; i < view.columns.size(); ++i) {
+        const ViewColumn& column = view.columns[i];
+        const auto& type = column.type;
+        db_.run(
+            "UPDATE ora_view_columns SET data_type = ?4, data_length = ?5, data_precision = "
+            "?6, data_scale = ?7, char_length = ?8, char_used = ?9, nullable = ?10 WHERE "
+            "owner = ?1 AND view_name = ?2 AND column_id = ?3",
+            view.owner, view.name, static_cast<std::int64_t>(i + 1),
+            type                            ? std::optional<std::string>(type->dataType())
+            : column.expressionType.empty() ? std::nullopt
+                                            : std::optional<std::string>(column.expressionType),
+            type ? std::optional<int>(type->dataLength()) : std::nullopt,
+            type ? type->dataPrecision() : std::nullopt, type ? type->dataScale() : std::nullopt,
+            type ? std::optional<int>(type->charLength()) : std::nullopt,
+            type ? type->charUsed() : std::nullopt, std::string_view{column.nullable ? "Y" : "N"});
     }
 }
 

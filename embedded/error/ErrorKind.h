@@ -194,6 +194,7 @@ enum class ErrorKind {
     Hour12Range,
     MeridianRequired,
     InvalidNumberFormat,
+    InvalidNlsParameter,
     OuterJoinNotAllowed,
     OuterJoinInOr,
     OuterJoinWithAnsiJoin,

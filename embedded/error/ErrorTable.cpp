@@ -237,6 +237,8 @@ constexpr std::array entries{
     ErrorEntry{Hour12Range, "ORA-01849", "hour must be between 1 and 12"},
     ErrorEntry{MeridianRequired, "ORA-01855", "AM/A.M. or PM/P.M. required"},
     ErrorEntry{InvalidNumberFormat, "ORA-01481", "invalid number format model"},
+    ErrorEntry{InvalidNlsParameter, "ORA-12702",
+               "invalid NLS parameter string used in SQL function"},
     ErrorEntry{OuterJoinNotAllowed, "ORA-30563", "outer join operator (+) is not allowed here"},
     ErrorEntry{OuterJoinInOr, "ORA-01719",
                "outer join operator (+) not allowed in operand of OR or IN"},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dbupdate::embedded {
@@ -50,6 +51,8 @@ struct StatementOutcome {
     QueryResult result;           // a query's rows
     std::int64_t rowsChanged = 0; // rows inserted, updated or deleted
     bool triggerStored = true;    // false: CREATE TRIGGER stored it INVALID
+    // The table an INSERT, UPDATE or DELETE wrote: owner, name.
+    std::optional<std::pair<std::string, std::string>> writtenTable;
 };
 
 // Runs any bound statement but COMMIT, ROLLBACK, SAVEPOINT and ALTER SESSION.

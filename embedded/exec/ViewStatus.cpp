@@ -1,23 +1,25 @@
-// Marks the views over a changed object VALID or INVALID by binding their queries again.
+// Marks the views over a changed object VALID or INVALID by binding their queries again, and
+// lists the types their columns now have.
 #include "ViewStatus.h"
 
 #include "common/Overloaded.h"
 #include "embedded/bind/ViewSource.h"
 #include "embedded/error/EngineError.h"
 
+#include <optional>
 #include <set>
 
 namespace dbupdate::embedded {
 
 namespace {
 
-bool compiles(ExecutionContext& context, const ViewInfo& view) {
-    std::vector<Binding> bindings;
+// The view's columns as its query now gives them; nullopt when it no longer binds.
+std::optional<std::vector<ViewColumn>> compiledColumns(ExecutionContext& context,
+                                                       const ViewInfo& view) {
     try {
-        viewSource(context, TableReference{}, view, bindings);
-        return true;
+        return viewColumnsNow(context, view);
     } catch (const EngineError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -68,9 +70,16 @@ void refreshViewStatus(ExecutionContext& context, const BoundStatement& statemen
         const auto info = context.catalog.findView(view.first, view.second);
         if (!info)
             continue;
-        const bool valid = compiles(context, *info);
+        auto columns = compiledColumns(context, *info);
+        const bool valid = columns.has_value();
         if (valid != info->valid)
             context.catalog.setViewValid(view.first, view.second, valid);
+        if (columns) {
+            // A changed column of a table it reads may change the types it lists.
+            ViewInfo compiled = *info;
+            compiled.columns = std::move(*columns);
+            context.catalog.storeViewColumnTypes(compiled);
+        }
         for (auto& reader : context.catalog.viewsReading(view.first, view.second))
             waiting.push_back(std::move(reader));
     }

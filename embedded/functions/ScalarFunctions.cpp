@@ -60,6 +60,23 @@ double numberArgument(sqlite3_value* value) {
     }
 }
 
+// A number argument kept exact, for what must round on its decimal digits.
+Decimal decimalArgument(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (auto number = decimalOf(value))
+            return *number;
+        throw EngineError(ErrorKind::NumericOverflow);
+    case SQLITE_TEXT:
+        if (auto number = Decimal::parse(implicitText(value)))
+            return *number;
+        throw EngineError(ErrorKind::InvalidNumber);
+    default:
+        throw EngineError(ErrorKind::InconsistentTypes, {"NUMBER", "BINARY"});
+    }
+}
+
 // Positions and lengths are truncated to integers, as Oracle does.
 long long integerArgument(sqlite3_value* value) {
     const double number = std::trunc(numberArgument(value));
@@ -271,7 +288,7 @@ void toChar(sqlite3_context* context, int count, Arguments args) {
     } else if (hasModel) {
         const NumberSymbols symbols =
             count > 3 ? readNumberNls(textArgument(args[3])) : NumberSymbols{};
-        resultText(context, formatNumber(numberArgument(args[0]), textArgument(args[2]), symbols));
+        resultText(context, formatNumber(decimalArgument(args[0]), textArgument(args[2]), symbols));
     } else {
         numberArgument(args[0]);
         resultText(context, implicitText(args[0]));

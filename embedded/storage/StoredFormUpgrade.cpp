@@ -1,7 +1,7 @@
 // Brings a database file made by an earlier version of the engine into the current stored form:
 // its numbers into the exact NUMBER form, its triggers' errors into ora_raise calls, its trigger
 // catalogue given the events of each trigger, its constraints given their states, and the
-// catalogue tables of views.
+// catalogue tables of views with the types of their columns.
 #include "StoredFormUpgrade.h"
 
 #include "ErrorSlot.h"
@@ -59,6 +59,18 @@ bool hasViewCatalog(SqliteDatabase& db) {
     return read.step();
 }
 
+// Files before it listed a view's columns by name only.
+bool hasViewColumnTypes(SqliteDatabase& db) {
+    auto& read =
+        db.prepare("SELECT 1 FROM pragma_table_info('ora_view_columns') WHERE name = 'data_type'");
+    StatementReset reset(read);
+    return read.step();
+}
+
+constexpr const char* viewColumnTypes[] = {
+    "data_type TEXT",      "data_length INTEGER", "data_precision INTEGER", "data_scale INTEGER",
+    "char_length INTEGER", "char_used TEXT",      "nullable TEXT"};
+
 bool isCurrent(SqliteDatabase& db) {
     if (sqlite3_db_readonly(db.handle(), "main")) {
         // A file that cannot be written is read through a view that gives the missing column,
@@ -72,8 +84,15 @@ bool isCurrent(SqliteDatabase& db) {
                         " AS SELECT * FROM (SELECT NULL AS owner, NULL AS view_name, NULL AS "
                         "text, NULL AS status, NULL AS object_id, NULL AS created, NULL AS "
                         "last_ddl_time, NULL AS column_id, NULL AS column_name, NULL AS "
-                        "query_heading, NULL AS referenced_owner, NULL AS referenced_name) "
-                        "WHERE 0");
+                        "query_heading, NULL AS data_type, NULL AS data_length, NULL AS "
+                        "data_precision, NULL AS data_scale, NULL AS char_length, NULL AS "
+                        "char_used, NULL AS nullable, NULL AS referenced_owner, NULL AS "
+                        "referenced_name) WHERE 0");
+        else if (!hasViewColumnTypes(db))
+            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_view_columns AS SELECT *, NULL AS "
+                    "data_type, NULL AS data_length, NULL AS data_precision, NULL AS "
+                    "data_scale, NULL AS char_length, NULL AS char_used, NULL AS nullable FROM "
+                    "main.ora_view_columns");
         if (!hasConstraintStates(db))
             db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_constraints AS SELECT *, NULL AS "
                     "delete_rule, 'ENABLED' AS status, 'VALIDATED' AS validated FROM "
@@ -81,7 +100,8 @@ bool isCurrent(SqliteDatabase& db) {
         return isMarked(db, "number_form", exactNumbers);
     }
     return isMarked(db, "number_form", exactNumbers) && isMarked(db, "error_form", raisedErrors) &&
-           hasTriggerEvents(db) && hasViewCatalog(db) && hasConstraintStates(db);
+           hasTriggerEvents(db) && hasViewCatalog(db) && hasViewColumnTypes(db) &&
+           hasConstraintStates(db);
 }
 
 // ora_restored_number(real): the stored form of the digits the double shows.
@@ -218,6 +238,10 @@ void StoredFormUpgrade::apply(SqliteDatabase& db) {
                     "ora_constraints ADD COLUMN status TEXT NOT NULL DEFAULT 'ENABLED'; ALTER "
                     "TABLE ora_constraints ADD COLUMN validated TEXT NOT NULL DEFAULT 'VALIDATED'");
         db.exec(StoredFormUpgrade::viewCatalogSql);
+        // The views already made list their types from the next change that rebinds them.
+        if (!hasViewColumnTypes(db))
+            for (const char* column : viewColumnTypes)
+                db.exec(std::string("ALTER TABLE ora_view_columns ADD COLUMN ") + column);
         db.exec("COMMIT");
     } catch (...) {
         db.rollback();

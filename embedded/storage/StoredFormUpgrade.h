@@ -12,7 +12,9 @@ public:
 CREATE TABLE IF NOT EXISTS ora_views(owner TEXT, view_name TEXT, text TEXT, status TEXT,
     object_id INTEGER, created TEXT, last_ddl_time TEXT, PRIMARY KEY(owner, view_name));
 CREATE TABLE IF NOT EXISTS ora_view_columns(owner TEXT, view_name TEXT, column_id INTEGER,
-    column_name TEXT, query_heading TEXT, PRIMARY KEY(owner, view_name, column_id));
+    column_name TEXT, query_heading TEXT, data_type TEXT, data_length INTEGER,
+    data_precision INTEGER, data_scale INTEGER, char_length INTEGER, char_used TEXT,
+    nullable TEXT, PRIMARY KEY(owner, view_name, column_id));
 CREATE TABLE IF NOT EXISTS ora_view_dependencies(owner TEXT, view_name TEXT,
     referenced_owner TEXT, referenced_name TEXT,
     PRIMARY KEY(owner, view_name, referenced_owner, referenced_name));

@@ -17,9 +17,8 @@ namespace {
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
-// Oracle's own error for these is not in the engine's table yet.
 [[noreturn]] void invalid() {
-    throw EngineError(ErrorKind::Unimplemented);
+    throw EngineError(ErrorKind::InvalidNlsParameter);
 }
 
 bool isBlank(char c) {

@@ -6,7 +6,6 @@
 #include "embedded/error/EngineError.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,10 +103,11 @@ std::string withTrailingSign(const NumberModel& model, std::string text, bool ne
 
 // EEEE: d.ddE+nn, the exponent of at least two digits, the digits rounded half away from
 // zero as Oracle rounds; integer positions beyond the one digit stay blank.
-std::string scientificText(const NumberModel& model, double value, const NumberSymbols& symbols) {
-    const bool negative = std::signbit(value) && value != 0;
+std::string scientificText(const NumberModel& model, const Decimal& value,
+                           const NumberSymbols& symbols) {
+    const bool negative = value.sign() < 0;
     const int fraction = static_cast<int>(model.fractionPart.size());
-    const Decimal exact = Decimal::fromDouble(std::fabs(value)).value_or(Decimal{});
+    const Decimal exact = value.abs();
     std::string digits;
     int exponent = 0;
     if (exact.sign() != 0) {
@@ -131,18 +131,19 @@ std::string scientificText(const NumberModel& model, double value, const NumberS
 
 } // namespace
 
-std::string formatNumber(double value, std::string_view modelText, const NumberSymbols& symbols) {
+std::string formatNumber(const Decimal& value, std::string_view modelText,
+                         const NumberSymbols& symbols) {
     const NumberModel model = readNumberModel(modelText);
     if (model.scientific)
         return scientificText(model, value, symbols);
-    const bool negative = std::signbit(value) && value != 0;
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(model.fractionPart.size()),
-                  std::fabs(value));
-    std::string digits = buffer;
+    const bool negative = value.sign() < 0;
+    // Rounded half away from zero on the decimal value itself, as Oracle rounds.
+    const std::size_t fractionPlaces = model.fractionPart.size();
+    const std::string digits = value.abs().rounded(static_cast<int>(fractionPlaces)).text();
     const std::size_t pointAt = digits.find('.');
     std::string integerDigits = digits.substr(0, pointAt);
     std::string fractionDigits = pointAt == std::string::npos ? "" : digits.substr(pointAt + 1);
+    fractionDigits.resize(fractionPlaces, '0');
     if (integerDigits == "0")
         integerDigits.clear();
     const std::size_t positions = digitCount(model.integerPart);

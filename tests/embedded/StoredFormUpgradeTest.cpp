@@ -229,6 +229,32 @@ TEST(StoredFormUpgrade, OlderCatalogGainsViews) {
     fs::remove_all(directory);
 }
 
+// Files from before views listed their columns' types: on open the views' columns are listed
+// without them, and take them when a change to a table they read binds them again.
+TEST(StoredFormUpgrade, OlderViewColumnsGainTheirTypesWhenTheViewIsBoundAgain) {
+    const fs::path directory = scratchFolder();
+    const fs::path file = directory / "old.db";
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    {
+        auto session = Database::logon(file, "APP", "app");
+        session->execute("CREATE TABLE A(ID NUMBER(5))");
+        session->execute("CREATE VIEW V AS SELECT id FROM a");
+    }
+    for (const char* column : {"data_type", "data_length", "data_precision", "data_scale",
+                               "char_length", "char_used", "nullable"})
+        rawExec(file, std::string("ALTER TABLE ora_view_columns DROP COLUMN ") + column);
+
+    auto session = Database::logon(file, "APP", "app");
+    const std::string listed = "SELECT column_name || ':' || data_type || ':' || data_precision "
+                               "FROM user_tab_columns WHERE table_name = 'V'";
+    EXPECT_EQ(column(*session, listed), std::vector<std::string>{"ID::"});
+    session->execute("ALTER TABLE A ADD (NOTE VARCHAR2(5))");
+    EXPECT_EQ(column(*session, listed), std::vector<std::string>{"ID:NUMBER:5"});
+    session.reset();
+    fs::remove_all(directory);
+}
+
 // Older files kept no delete rule nor state of a constraint: on open they gain both, their
 // constraints enabled and validated as they were, and their foreign keys NO ACTION.
 TEST(StoredFormUpgrade, OlderConstraintCatalogGainsTheStates) {

@@ -1,6 +1,7 @@
 // Binds CREATE [OR REPLACE] VIEW: a free name (or a view to replace), a query that binds, and
 // a name for every column, given in the list or by the query.
 #include "Binders.h"
+#include "embedded/bind/ViewColumnTypes.h"
 #include "embedded/bind/ViewSource.h"
 #include "embedded/error/EngineError.h"
 
@@ -54,8 +55,10 @@ BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
         const BoundSelectItem& item = query.items[i];
         if (create.columns.empty() && !item.column && !item.aliased)
             throw EngineError(ErrorKind::ColumnAliasNeeded);
-        ViewColumn column{create.columns.empty() ? item.heading : create.columns[i].name,
-                          item.heading};
+        ViewColumn column;
+        column.name = create.columns.empty() ? item.heading : create.columns[i].name;
+        column.queryHeading = item.heading;
+        describeViewColumn(item, column);
         for (const auto& earlier : view.columns)
             if (earlier.name == column.name)
                 throw EngineError(ErrorKind::DuplicateColumn, {},

@@ -3,6 +3,7 @@
 // triggers fired as for them), with the conditions that check and mark the matched rows.
 #include "Binders.h"
 #include "embedded/bind/ExpressionBinder.h"
+#include "embedded/bind/FromBinder.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/SyntaxCopy.h"
 
@@ -168,6 +169,42 @@ std::unique_ptr<Insert> notMatchedInsert(const Merge& merge, const TableInfo& ta
     return insert;
 }
 
+// Every clause of MERGE sees the target and the source joined, so a bare name both have is
+// ORA-00918; a subquery's own tables come first for the names inside it.
+void checkUnambiguous(const Expr& expr, const Source& target, const Source& source) {
+    if (expr.kind == Expr::Kind::Column && expr.names.size() == 1) {
+        const Identifier& name = expr.names.front();
+        if (target.find(name.name) && source.find(name.name))
+            throw EngineError(ErrorKind::AmbiguousColumn, {}, name.position);
+    }
+    for (const auto& arg : expr.args)
+        checkUnambiguous(*arg, target, source);
+}
+
+void checkNamesUnambiguous(BindContext& context, const Merge& merge, const Source& target) {
+    Select sourceRows;
+    sourceRows.from = merge.source;
+    std::vector<Binding> unused;
+    const BoundFrom from = bindFrom(context, sourceRows, unused, {});
+    const Source& source = from.sources.front();
+    auto check = [&](const ExprPtr& expr) {
+        if (expr)
+            checkUnambiguous(*expr, target, source);
+    };
+    check(merge.on);
+    if (merge.matched) {
+        for (const auto& assignment : merge.matched->assignments)
+            check(assignment.value);
+        check(merge.matched->where);
+        check(merge.matched->deleteWhere);
+    }
+    if (merge.notMatched) {
+        for (const auto& value : merge.notMatched->values)
+            check(value);
+        check(merge.notMatched->where);
+    }
+}
+
 } // namespace
 
 BoundMerge bindMerge(BindContext& context, const Merge& merge) {
@@ -176,6 +213,7 @@ BoundMerge bindMerge(BindContext& context, const Merge& merge) {
     bound.target = bindTarget(context, merge.target);
     const Source& target = *bound.target.source;
     ExpressionBinder binder(context, {&target}, bound.bindings);
+    checkNamesUnambiguous(context, merge, target);
     if (merge.matched) {
         checkOnColumnsKept(merge, target, target.alias.value_or(bound.target.table->name));
         bound.severalMatches = binder.bind(*severalMatches(merge), ExpressionRules{});

@@ -25,6 +25,11 @@ BoundAlterSequence bindAlterSequence(BindContext& context, const AlterSequence& 
 BoundCreateTrigger bindCreateTrigger(BindContext& context, const CreateTrigger& create);
 BoundCreateView bindCreateView(BindContext& context, const CreateView& create);
 BoundTruncate bindTruncate(BindContext& context, const Truncate& truncate);
+BoundTransactionControl bindCommit(const Commit& commit);
+BoundTransactionControl bindRollback(const Rollback& rollback);
+BoundTransactionControl bindSavepoint(const Savepoint& savepoint);
+BoundSessionSetting bindTimeZone(const SetTimeZone& zone);
+BoundSessionSetting bindDdlLockTimeout(const SetDdlLockTimeout& timeout);
 // The table an UPDATE or DELETE names, with its alias.
 BoundTarget bindTarget(BindContext& context, const TableReference& reference);
 
