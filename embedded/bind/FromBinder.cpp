@@ -141,17 +141,8 @@ Source inlineViewSource(BindContext& context, const TableReference& reference,
         source.alias = reference.alias->name;
     auto query =
         std::make_shared<BoundQuery>(bindQuery(context, *reference.inlineView, bindings, false));
-    for (std::size_t i = 0; i < query->items.size(); ++i) {
-        const BoundSelectItem& item = query->items[i];
-        SourceColumn column;
-        column.name = item.heading;
-        column.sql = "c" + std::to_string(i + 1);
-        if (item.column)
-            column.type = item.column->type;
-        column.kind = item.expr.kind;
-        column.numeric = item.expr.kind == ValueKind::Number;
-        source.columns.push_back(std::move(column));
-    }
+    for (std::size_t i = 0; i < query->items.size(); ++i)
+        source.columns.push_back(selectedColumn(query->items[i], i, query->items[i].heading));
     source.view = std::move(query);
     return source;
 }

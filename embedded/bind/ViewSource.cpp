@@ -51,25 +51,6 @@ private:
     std::string user_;
 };
 
-// For each column of the view, the select item of its query that gives it: by heading, in
-// order, so that a `*` that now gives more columns still finds the ones the view was made of.
-std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query) {
-    std::vector<std::size_t> items;
-    std::vector<bool> taken(query.items.size());
-    for (const auto& column : view.columns) {
-        std::size_t found = 0;
-        while (found < query.items.size() &&
-               (taken[found] || query.items[found].heading != column.queryHeading))
-            ++found;
-        if (found == query.items.size())
-            throw EngineError(ErrorKind::ViewHasErrors,
-                              {"view \"" + view.owner + "." + view.name + "\""});
-        taken[found] = true;
-        items.push_back(found);
-    }
-    return items;
-}
-
 void addNamed(const Expr& expr, const std::string& owner, std::vector<Catalog::ObjectKey>& names);
 
 void addNamed(const TableReference& reference, const std::string& owner,
@@ -93,6 +74,25 @@ void addNamed(const Expr& expr, const std::string& owner, std::vector<Catalog::O
 
 } // namespace
 
+// By heading, in order, so that a `*` that now gives more columns still finds the ones the view
+// was made of.
+std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query) {
+    std::vector<std::size_t> items;
+    std::vector<bool> taken(query.items.size());
+    for (const auto& column : view.columns) {
+        std::size_t found = 0;
+        while (found < query.items.size() &&
+               (taken[found] || query.items[found].heading != column.queryHeading))
+            ++found;
+        if (found == query.items.size())
+            throw EngineError(ErrorKind::ViewHasErrors,
+                              {"view \"" + view.owner + "." + view.name + "\""});
+        taken[found] = true;
+        items.push_back(found);
+    }
+    return items;
+}
+
 BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const std::string& owner,
                              std::vector<Binding>& bindings) {
     DefaultSchema schema(context.state, owner);
@@ -113,6 +113,17 @@ BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
     }
 }
 
+SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name) {
+    SourceColumn column;
+    column.name = std::move(name);
+    column.sql = "c" + std::to_string(position + 1);
+    if (item.column)
+        column.type = item.column->type;
+    column.kind = item.expr.kind;
+    column.numeric = item.expr.kind == ValueKind::Number;
+    return column;
+}
+
 std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& view) {
     std::vector<Binding> bindings;
     const BoundQuery query = bindViewQuery(context, view, bindings);
@@ -131,17 +142,9 @@ Source viewSource(BindContext& context, const TableReference& reference, const V
     if (reference.alias)
         source.alias = reference.alias->name;
     const std::vector<std::size_t> items = viewItems(view, *query);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const BoundSelectItem& item = query->items[items[i]];
-        SourceColumn column;
-        column.name = view.columns[i].name;
-        column.sql = "c" + std::to_string(items[i] + 1);
-        if (item.column)
-            column.type = item.column->type;
-        column.kind = item.expr.kind;
-        column.numeric = item.expr.kind == ValueKind::Number;
-        source.columns.push_back(std::move(column));
-    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        source.columns.push_back(
+            selectedColumn(query->items[items[i]], items[i], view.columns[i].name));
     source.view = std::move(query);
     return source;
 }
@@ -193,7 +196,8 @@ void refuseChangeThroughView(BindContext& context, const ObjectName& name,
         if (set && !query.items[items[i]].column)
             throw EngineError(ErrorKind::ViewVirtualColumn);
     }
-    throw EngineError(ErrorKind::Unimplemented);
+    if (query.from.sources.size() != 1)
+        throw EngineError(ErrorKind::Unimplemented);
 }
 
 } // namespace dbupdate::embedded

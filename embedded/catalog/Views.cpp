@@ -5,27 +5,34 @@ namespace dbupdate::embedded {
 
 namespace {
 
-void runWith(SqliteDatabase& db, const char* sql, const std::string& owner,
-             const std::string& name) {
-    auto& statement = db.prepare(sql);
-    StatementReset reset(statement);
-    statement.bind(1, owner).bind(2, name).run();
+const char* statusText(bool valid) {
+    return valid ? "VALID" : "INVALID";
+}
+
+// The (owner, name) pairs of the dependency rows `sql` selects for one object.
+std::vector<Catalog::ObjectKey> dependencyKeys(SqliteDatabase& db, const std::string& sql,
+                                               const std::string& owner, const std::string& name) {
+    auto rows = db.query(sql, owner, name);
+    std::vector<Catalog::ObjectKey> keys;
+    while (rows.step())
+        keys.emplace_back(rows->columnText(0), rows->columnText(1));
+    return keys;
 }
 
 } // namespace
 
 std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::string& name) {
-    auto& row =
-        db_.prepare("SELECT text, status FROM ora_views WHERE owner = ?1 AND view_name = ?2");
-    StatementReset reset(row);
-    row.bind(1, owner).bind(2, name);
+    auto row = db_.query(
+        "SELECT text, status, read_only FROM ora_views WHERE owner = ?1 AND view_name = ?2", owner,
+        name);
     if (!row.step())
         return std::nullopt;
     ViewInfo view;
     view.owner = owner;
     view.name = name;
-    view.text = row.columnText(0);
-    view.valid = row.columnText(1) == "VALID";
+    view.text = row->columnText(0);
+    view.valid = row->columnText(1) == "VALID";
+    view.readOnly = row->columnOptionalText(2) == "Y";
     auto columns = db_.query("SELECT column_name, query_heading, data_type, data_length, "
                              "data_precision, data_scale, char_length, char_used, nullable FROM "
                              "ora_view_columns WHERE owner = ?1 AND view_name = ?2 ORDER BY "
@@ -56,46 +63,28 @@ std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::s
 
 void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& dependencies) {
     // A replaced view keeps its object number and creation time.
-    auto& update = db_.prepare("UPDATE ora_views SET text = ?3, status = ?4, last_ddl_time = ?5 "
-                               "WHERE owner = ?1 AND view_name = ?2");
-    {
-        StatementReset reset(update);
-        update.bind(1, view.owner)
-            .bind(2, view.name)
-            .bind(3, view.text)
-            .bind(4, std::string_view{view.valid ? "VALID" : "INVALID"})
-            .bind(5, now_)
-            .run();
-    }
-    if (db_.changes() == 0) {
-        auto& insert = db_.prepare("INSERT INTO ora_views(owner, view_name, text, status, "
-                                   "object_id, created, last_ddl_time) "
-                                   "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-        StatementReset reset(insert);
-        insert.bind(1, view.owner)
-            .bind(2, view.name)
-            .bind(3, view.text)
-            .bind(4, std::string_view{view.valid ? "VALID" : "INVALID"})
-            .bind(5, nextCounter("object_id"))
-            .bind(6, now_)
-            .run();
-    }
-    runWith(db_, "DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2", view.owner,
+    const char* readOnly = view.readOnly ? "Y" : "N";
+    db_.run("UPDATE ora_views SET text = ?3, status = ?4, last_ddl_time = ?5, read_only = ?6 "
+            "WHERE owner = ?1 AND view_name = ?2",
+            view.owner, view.name, view.text, statusText(view.valid), now_, readOnly);
+    if (db_.changes() == 0)
+        db_.run("INSERT INTO ora_views(owner, view_name, text, status, object_id, created, "
+                "last_ddl_time, read_only) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)",
+                view.owner, view.name, view.text, statusText(view.valid), nextCounter("object_id"),
+                now_, readOnly);
+    db_.run("DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2", view.owner,
             view.name);
-    runWith(db_, "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2",
-            view.owner, view.name);
+    db_.run("DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2", view.owner,
+            view.name);
     for (std::size_t i = 0; i < view.columns.size(); ++i)
         db_.run("INSERT INTO ora_view_columns(owner, view_name, column_id, column_name, "
                 "query_heading) VALUES(?1, ?2, ?3, ?4, ?5)",
                 view.owner, view.name, static_cast<std::int64_t>(i + 1), view.columns[i].name,
                 view.columns[i].queryHeading);
     storeViewColumnTypes(view);
-    auto& dependency =
-        db_.prepare("INSERT OR IGNORE INTO ora_view_dependencies VALUES(?1, ?2, ?3, ?4)");
-    for (const auto& [owner, name] : dependencies) {
-        StatementReset reset(dependency);
-        dependency.bind(1, view.owner).bind(2, view.name).bind(3, owner).bind(4, name).run();
-    }
+    for (const auto& [owner, name] : dependencies)
+        db_.run("INSERT OR IGNORE INTO ora_view_dependencies VALUES(?1, ?2, ?3, ?4)", view.owner,
+                view.name, owner, name);
 }
 
 void Catalog::storeViewColumnTypes(const ViewInfo& view) {
@@ -122,41 +111,28 @@ void Catalog::removeView(const std::string& owner, const std::string& name) {
          {"DELETE FROM ora_views WHERE owner = ?1 AND view_name = ?2",
           "DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2",
           "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2"})
-        runWith(db_, sql, owner, name);
+        db_.run(sql, owner, name);
 }
 
 void Catalog::setViewValid(const std::string& owner, const std::string& name, bool valid) {
-    auto& update =
-        db_.prepare("UPDATE ora_views SET status = ?3 WHERE owner = ?1 AND view_name = ?2");
-    StatementReset reset(update);
-    update.bind(1, owner)
-        .bind(2, name)
-        .bind(3, std::string_view{valid ? "VALID" : "INVALID"})
-        .run();
+    db_.run("UPDATE ora_views SET status = ?3 WHERE owner = ?1 AND view_name = ?2", owner, name,
+            statusText(valid));
 }
 
 std::vector<Catalog::ObjectKey> Catalog::viewsReading(const std::string& owner,
                                                       const std::string& name) {
-    auto& rows = db_.prepare("SELECT owner, view_name FROM ora_view_dependencies WHERE "
-                             "referenced_owner = ?1 AND referenced_name = ?2");
-    StatementReset reset(rows);
-    rows.bind(1, owner).bind(2, name);
-    std::vector<ObjectKey> views;
-    while (rows.step())
-        views.emplace_back(rows.columnText(0), rows.columnText(1));
-    return views;
+    return dependencyKeys(db_,
+                          "SELECT owner, view_name FROM ora_view_dependencies WHERE "
+                          "referenced_owner = ?1 AND referenced_name = ?2",
+                          owner, name);
 }
 
 std::vector<Catalog::ObjectKey> Catalog::objectsReadBy(const std::string& owner,
                                                        const std::string& view) {
-    auto& rows = db_.prepare("SELECT referenced_owner, referenced_name FROM "
-                             "ora_view_dependencies WHERE owner = ?1 AND view_name = ?2");
-    StatementReset reset(rows);
-    rows.bind(1, owner).bind(2, view);
-    std::vector<ObjectKey> objects;
-    while (rows.step())
-        objects.emplace_back(rows.columnText(0), rows.columnText(1));
-    return objects;
+    return dependencyKeys(db_,
+                          "SELECT referenced_owner, referenced_name FROM ora_view_dependencies "
+                          "WHERE owner = ?1 AND view_name = ?2",
+                          owner, view);
 }
 
 } // namespace dbupdate::embedded

@@ -18,10 +18,10 @@ using Action = AlterTable::Action;
 using Kind = ColumnType::Kind;
 
 bool hasRows(ExecutionContext& context, const TableInfo& table, const std::string& where = "") {
-    auto& statement = context.db.prepare("SELECT 1 FROM " + quoteSqlName(table.physical) +
-                                         (where.empty() ? "" : " WHERE " + where) + " LIMIT 1");
-    StatementReset reset(statement);
-    return statement.step();
+    return context.db
+        .query("SELECT 1 FROM " + quoteSqlName(table.physical) +
+               (where.empty() ? "" : " WHERE " + where) + " LIMIT 1")
+        .step();
 }
 
 std::shared_ptr<const TableInfo> reload(ExecutionContext& context, const TableInfo& table) {
@@ -34,23 +34,21 @@ std::string defaultLiteral(ExecutionContext& context, const TableInfo& table,
                            const ColumnInfo& column) {
     std::vector<Binding> bindings;
     const std::string value = defaultValueSql(context, *column.defaultText, bindings);
-    auto& statement =
-        context.db.prepare("SELECT " + storedValue(table, column, value, NullCheck::Nullable));
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
-    statement.step();
-    switch (statement.columnType(0)) {
+    auto row = context.db.query("SELECT " + storedValue(table, column, value, NullCheck::Nullable),
+                                bindings);
+    row.step();
+    switch (row->columnType(0)) {
     case StorageClass::Integer:
-        return std::to_string(statement.columnInt(0));
+        return std::to_string(row->columnInt(0));
     case StorageClass::Real: {
         char text[64];
-        std::snprintf(text, sizeof text, "%.17g", statement.columnDouble(0));
+        std::snprintf(text, sizeof text, "%.17g", row->columnDouble(0));
         return text;
     }
     case StorageClass::Text:
-        return quoteSqlText(statement.columnText(0));
+        return quoteSqlText(row->columnText(0));
     case StorageClass::Blob:
-        return "X'" + toHex(statement.columnBlob(0)) + "'";
+        return "X'" + toHex(row->columnBlob(0)) + "'";
     default:
         return "NULL";
     }

@@ -35,12 +35,9 @@ std::optional<std::string> evaluate(ExecutionContext& context, const BoundBlockV
         const auto& current = variables.at(value.variableNames[i]).value;
         bindings[i] = current ? Binding{*current} : Binding{};
     }
-    auto& statement = context.db.prepare("SELECT " + expressionText(value.expr));
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
-    std::vector<std::optional<std::string>> row;
-    readRow(statement, row);
-    return row.at(0);
+    auto row = context.db.query("SELECT " + expressionText(value.expr), bindings);
+    row.step();
+    return fieldText(*row, 0);
 }
 
 // `value` as a variable of `variable`'s type holds it: ORA-06502 when it does not fit.
@@ -50,12 +47,9 @@ std::optional<std::string> converted(ExecutionContext& context, const Variable& 
         return value;
     if (variable.type.isNumeric()) {
         const std::string function = variable.integer ? "ora_round" : "ora_to_number";
-        auto& statement = context.db.prepare("SELECT " + function + "(ora_to_number(?1))");
-        StatementReset reset(statement);
-        statement.bind(1, std::string_view{*value});
-        std::vector<std::optional<std::string>> row;
-        readRow(statement, row);
-        return row.at(0);
+        auto row = context.db.query("SELECT " + function + "(ora_to_number(?1))", *value);
+        row.step();
+        return fieldText(*row, 0);
     }
     if (variable.type.length > 0 && static_cast<int>(value->size()) > variable.type.length)
         throw EngineError(ErrorKind::PlsqlValueError, {": character string buffer too small"});

@@ -8,9 +8,8 @@
 #include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
+#include <optional>
 
 namespace dbupdate::embedded {
 
@@ -36,29 +35,23 @@ std::string literalSql(const Binding& binding) {
     return "NULL";
 }
 
-// A trigger holds no parameters: each ?N outside quotes becomes its literal.
+// A trigger holds no parameters: each ?N becomes its literal. The generated text quotes as
+// Oracle does, so Oracle's lexical rules find the parameters and pass over quoted text.
 std::string withLiterals(const std::string& sql, const std::vector<Binding>& bindings) {
     std::string out;
-    char quote = 0;
-    for (std::size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '?' && i + 1 < sql.size() &&
-                   std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
-            std::size_t end = i + 1;
-            while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end])))
-                ++end;
-            const auto index = std::stoul(sql.substr(i + 1, end - i - 1));
-            out += literalSql(bindings.at(index - 1));
-            i = end - 1;
-            continue;
+    std::size_t copied = 0;
+    std::optional<std::size_t> markAt; // where a '?' was just read
+    ScriptScanner().advance(sql, [&](const Token& token) {
+        if (markAt && token.type == TokenType::Number && token.position == *markAt + 1) {
+            out.append(sql, copied, *markAt - copied);
+            out += literalSql(bindings.at(std::stoul(token.text) - 1));
+            copied = token.end;
         }
-        out += c;
-    }
+        markAt.reset();
+        if (token.type == TokenType::Symbol && token.text == "?")
+            markAt = token.position;
+    });
+    out.append(sql, copied);
     return out;
 }
 
@@ -78,10 +71,10 @@ std::string conditionSql(ExecutionContext& context, const TableInfo& table, cons
 void validateRows(ExecutionContext& context, const TableInfo& table, const Expr& condition,
                   const ConstraintInfo& check) {
     const std::string present = conditionSql(context, table, condition, "");
-    auto& violating = context.db.prepare("SELECT 1 FROM " + quoteSqlName(table.physical) +
-                                         " WHERE NOT (" + present + ") LIMIT 1");
-    StatementReset reset(violating);
-    if (violating.step())
+    if (context.db
+            .query("SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE NOT (" + present +
+                   ") LIMIT 1")
+            .step())
         throw EngineError(ErrorKind::CheckInvalid, {check.owner + "." + check.name});
 }
 

@@ -40,9 +40,7 @@ bool sameSet(std::vector<std::string> a, std::vector<std::string> b) {
 }
 
 bool exists(ExecutionContext& context, const std::string& sql) {
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    return statement.step();
+    return context.db.query(sql).step();
 }
 
 // The key's index: an existing one whose leading columns are the key, or a new one.

@@ -10,9 +10,7 @@ namespace dbupdate::embedded {
 namespace {
 
 bool anyRow(ExecutionContext& context, const std::string& sql) {
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    return statement.step();
+    return context.db.query(sql).step();
 }
 
 } // namespace

@@ -36,11 +36,9 @@ void createAsSelect(ExecutionContext& context, const TableInfo& table,
     std::string columns;
     for (const auto& column : table.columns)
         appendItem(columns, quoteSqlName(column.physical));
-    auto& copy = context.db.prepare("INSERT INTO " + quoteSqlName(table.physical) + "(" + columns +
-                                    ") " + queryText(*create.asSelect, false));
-    StatementReset reset(copy);
-    bindAll(copy, create.bindings);
-    copy.run();
+    context.db.run("INSERT INTO " + quoteSqlName(table.physical) + "(" + columns + ") " +
+                       queryText(*create.asSelect, false),
+                   create.bindings);
     if (context.db.changes() > 0)
         context.catalog.markSegmentCreated(table.owner, table.name);
     for (const auto& name : create.notNullColumns) {

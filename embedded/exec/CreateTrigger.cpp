@@ -1,6 +1,5 @@
 // Runs CREATE [OR REPLACE] TRIGGER: stores the trigger, compiled or INVALID.
 #include "Executors.h"
-#include "RowTriggers.h"
 
 namespace dbupdate::embedded {
 
@@ -10,11 +9,9 @@ bool runCreateTrigger(ExecutionContext& context, const BoundCreateTrigger& creat
         context.catalog.removeTrigger(trigger.owner, trigger.name);
     // A body naming what does not exist is kept INVALID with the compiler's messages, as Oracle
     // keeps it.
-    const std::vector<std::string> errors =
-        triggerCompileErrors(context, *create.table, create.syntax->definition);
-    trigger.valid = errors.empty();
+    trigger.valid = create.compileErrors.empty();
     context.catalog.addTrigger(trigger);
-    context.catalog.setErrors(trigger.owner, trigger.name, "TRIGGER", errors);
+    context.catalog.setErrors(trigger.owner, trigger.name, "TRIGGER", create.compileErrors);
     return trigger.valid;
 }
 

@@ -9,10 +9,7 @@ std::int64_t runDelete(ExecutionContext& context, BoundDelete& remove) {
     std::string sql = "DELETE FROM " + quoteSqlName(remove.target.table->physical);
     if (remove.condition)
         sql += " WHERE " + expressionText(*remove.condition);
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    bindAll(statement, remove.bindings);
-    statement.run();
+    context.db.run(sql, remove.bindings);
     return context.db.changes();
 }
 

@@ -16,9 +16,6 @@ struct ExecutionContext : BindContext {
         : BindContext{catalog, state}, db(connection) {}
 };
 
-// Binds the literals of a statement's text, ?1 onwards.
-void bindAll(SqliteStatement& statement, const std::vector<Binding>& bindings);
-
 // Loads into the session the sequences bound so far, so that the statement's NEXTVAL and
 // CURRVAL find them when it runs. ORA-02289 when one is gone.
 void loadNamedSequences(ExecutionContext& context);

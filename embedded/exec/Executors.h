@@ -27,6 +27,8 @@ struct PreparedSelect {
 PreparedSelect prepareSelect(ExecutionContext& context, const BoundSelect& select);
 // Steps to the next row and reads it as text; false at the end. Throws SqliteError.
 bool readRow(SqliteStatement& statement, std::vector<std::optional<std::string>>& row);
+// The value in `column` of the row `statement` stands on, as text; nullopt for NULL.
+std::optional<std::string> fieldText(const SqliteStatement& statement, int column);
 QueryResult runSelect(ExecutionContext& context, const BoundSelect& select);
 // Each returns how many rows it inserted, updated or deleted (not counting what triggers did),
 // and may add literals to the record's bindings.

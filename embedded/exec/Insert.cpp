@@ -60,10 +60,7 @@ std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert) {
         sql += "VALUES (" + values + ")";
     std::int64_t inserted = 0;
     runNamingViolatedKey(context, *table, [&] {
-        auto& statement = context.db.prepare(sql);
-        StatementReset reset(statement);
-        bindAll(statement, bindings);
-        statement.run();
+        context.db.run(sql, bindings);
         inserted = context.db.changes();
     });
     if (!table->segmentCreated && inserted > 0)

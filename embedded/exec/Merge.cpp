@@ -12,22 +12,6 @@ namespace {
 
 constexpr const char* updatedRows = "temp.ora_merge_updated";
 
-void runSql(ExecutionContext& context, const std::string& sql,
-            const std::vector<Binding>& bindings = {}) {
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
-    statement.run();
-}
-
-bool anyRow(ExecutionContext& context, const std::string& sql,
-            const std::vector<Binding>& bindings) {
-    auto& statement = context.db.prepare(sql);
-    StatementReset reset(statement);
-    bindAll(statement, bindings);
-    return statement.step();
-}
-
 } // namespace
 
 std::int64_t runMerge(ExecutionContext& context, BoundMerge& merge) {
@@ -35,30 +19,29 @@ std::int64_t runMerge(ExecutionContext& context, BoundMerge& merge) {
     std::int64_t merged = 0;
     if (merge.update) {
         // Each target row may be updated by one source row at most.
-        if (anyRow(context,
-                   "SELECT 1 FROM " + table + " WHERE " + expressionText(*merge.severalMatches) +
-                       " LIMIT 1",
-                   merge.bindings))
+        if (context.db
+                .query("SELECT 1 FROM " + table + " WHERE " +
+                           expressionText(*merge.severalMatches) + " LIMIT 1",
+                       merge.bindings)
+                .step())
             throw EngineError(ErrorKind::UnstableRows);
         if (merge.deleted) {
-            runSql(context,
-                   "CREATE TEMP TABLE IF NOT EXISTS ora_merge_updated(r INTEGER PRIMARY KEY)");
-            runSql(context, std::string("DELETE FROM ") + updatedRows);
-            runSql(context,
-                   std::string("INSERT INTO ") + updatedRows + " SELECT rowid FROM " + table +
-                       " WHERE " + expressionText(*merge.updated),
-                   merge.bindings);
+            context.db.run(
+                "CREATE TEMP TABLE IF NOT EXISTS ora_merge_updated(r INTEGER PRIMARY KEY)");
+            context.db.run(std::string("DELETE FROM ") + updatedRows);
+            context.db.run(std::string("INSERT INTO ") + updatedRows + " SELECT rowid FROM " +
+                               table + " WHERE " + expressionText(*merge.updated),
+                           merge.bindings);
         }
         merged += runUpdate(context, *merge.update);
     }
     if (merge.insert)
         merged += runInsert(context, *merge.insert);
     if (merge.deleted) {
-        runSql(context,
-               "DELETE FROM " + table + " WHERE rowid IN (SELECT r FROM " + updatedRows + ") AND " +
-                   expressionText(*merge.deleted),
-               merge.bindings);
-        runSql(context, std::string("DELETE FROM ") + updatedRows);
+        context.db.run("DELETE FROM " + table + " WHERE rowid IN (SELECT r FROM " + updatedRows +
+                           ") AND " + expressionText(*merge.deleted),
+                       merge.bindings);
+        context.db.run(std::string("DELETE FROM ") + updatedRows);
     }
     return merged;
 }

@@ -12,11 +12,10 @@ std::string companionName(const std::string& physicalIndex) {
 }
 
 bool hasCompanion(ExecutionContext& context, const std::string& physicalIndex) {
-    auto& find =
-        context.db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
-    StatementReset reset(find);
-    find.bind(1, companionName(physicalIndex));
-    return find.step();
+    return context.db
+        .query("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1",
+               companionName(physicalIndex))
+        .step();
 }
 
 } // namespace

@@ -16,10 +16,6 @@ struct NewValue {
     bool repeatable = false; // may be read more than once (a column reference)
 };
 
-// What a trigger's body failed to compile on: the lines USER_ERRORS shows; empty when it compiles.
-std::vector<std::string> triggerCompileErrors(ExecutionContext& context, const TableInfo& table,
-                                              const TriggerDefinition& definition);
-
 // True when the stored trigger names `column` (in its header or its body).
 bool triggerNamesColumn(const TriggerInfo& trigger, const std::string& column);
 

@@ -8,9 +8,7 @@
 
 namespace dbupdate::embedded {
 
-namespace {
-
-std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
+std::optional<std::string> fieldText(const SqliteStatement& statement, int column) {
     switch (statement.columnType(column)) {
     case StorageClass::Null:
         return std::nullopt;
@@ -24,8 +22,6 @@ std::optional<std::string> fieldText(SqliteStatement& statement, int column) {
         return statement.columnText(column);
     }
 }
-
-} // namespace
 
 SelectPlan planSelect(ExecutionContext& context, const Select& select,
                       std::vector<Binding>& bindings, bool sequencesAllowed, bool aliasColumns) {
@@ -41,7 +37,7 @@ PreparedSelect prepareSelect(ExecutionContext& context, const BoundSelect& selec
     for (const auto& item : select.query.items)
         prepared.columns.push_back(item.heading);
     prepared.statement = &context.db.prepare(queryText(select.query, false));
-    bindAll(*prepared.statement, select.bindings);
+    prepared.statement->bindAll(select.bindings);
     return prepared;
 }
 

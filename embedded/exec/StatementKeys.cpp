@@ -16,14 +16,13 @@ namespace {
 // Name and creation SQL of each unique index of the table.
 std::vector<std::pair<std::string, std::string>> uniqueIndexes(ExecutionContext& context,
                                                                const TableInfo& table) {
-    auto& find = context.db.prepare(
+    auto find = context.db.query(
         "SELECT m.name, m.sql FROM sqlite_master AS m JOIN pragma_index_list(?1) AS il "
-        "ON il.name = m.name WHERE m.type = 'index' AND il.\"unique\" = 1 AND m.sql IS NOT NULL");
-    StatementReset reset(find);
-    find.bind(1, table.physical);
+        "ON il.name = m.name WHERE m.type = 'index' AND il.\"unique\" = 1 AND m.sql IS NOT NULL",
+        table.physical);
     std::vector<std::pair<std::string, std::string>> indexes;
     while (find.step())
-        indexes.emplace_back(find.columnText(0), find.columnText(1));
+        indexes.emplace_back(find->columnText(0), find->columnText(1));
     return indexes;
 }
 

@@ -15,12 +15,11 @@ void runTruncate(ExecutionContext& context, const BoundTruncate& truncate) {
     // aside meanwhile.
     std::vector<std::pair<std::string, std::string>> guards; // name, creation SQL
     {
-        auto& find = context.db.prepare("SELECT name, sql FROM sqlite_master WHERE type = "
-                                        "'trigger' AND tbl_name = ?1 AND name LIKE 'fk:%:pd'");
-        StatementReset reset(find);
-        find.bind(1, table.physical);
+        auto find = context.db.query("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
+                                     "AND tbl_name = ?1 AND name LIKE 'fk:%:pd'",
+                                     table.physical);
         while (find.step())
-            guards.emplace_back(find.columnText(0), find.columnText(1));
+            guards.emplace_back(find->columnText(0), find->columnText(1));
     }
     for (const auto& guard : guards)
         context.db.exec("DROP TRIGGER " + quoteSqlName(guard.first));

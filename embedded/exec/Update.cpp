@@ -77,10 +77,7 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
                             conditionText(update, table);
     std::int64_t changedRows = 0;
     runWithStatementKeys(context, table, [&] {
-        auto& statement = context.db.prepare(sql);
-        StatementReset reset(statement);
-        bindAll(statement, bindings);
-        statement.run();
+        context.db.run(sql, bindings);
         changedRows = context.db.changes();
     });
     return changedRows;

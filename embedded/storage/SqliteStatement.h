@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,10 +36,11 @@ public:
     SqliteStatement& bindReal(int index, double value);
     SqliteStatement& bindNull(int index);
     // Binds `arguments` to ?1, ?2, … in order: text, whole numbers, doubles, optionals of them
-    // (nullopt binds NULL) and std::nullopt.
+    // (nullopt binds NULL), std::nullopt, variants of them (monostate binds NULL), and vectors
+    // of any of these, one parameter an element.
     template <class... Arguments> SqliteStatement& bindAll(const Arguments&... arguments) {
-        int index = 0;
-        (bindArgument(++index, arguments), ...);
+        [[maybe_unused]] int index = 0; // unread when there are no arguments
+        (bindArgument(index, arguments), ...);
         return *this;
     }
     // Binds the value in `column` of the row `from` stands on, whatever its storage class.
@@ -64,15 +67,31 @@ public:
 private:
     template <class T> struct IsOptional : std::false_type {};
     template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+    template <class T> struct IsVariant : std::false_type {};
+    template <class... T> struct IsVariant<std::variant<T...>> : std::true_type {};
+    template <class T> struct IsVector : std::false_type {};
+    template <class T> struct IsVector<std::vector<T>> : std::true_type {};
 
-    template <class T> void bindArgument(int index, const T& value) {
-        if constexpr (std::is_same_v<T, std::nullopt_t>) {
+    // Binds `value` from ?index+1 on, moving `index` past what it took.
+    template <class T> void bindArgument(int& index, const T& value) {
+        if constexpr (IsVector<T>::value) {
+            for (const auto& element : value)
+                bindArgument(index, element);
+        } else {
+            bindValue(++index, value);
+        }
+    }
+
+    template <class T> void bindValue(int index, const T& value) {
+        if constexpr (std::is_same_v<T, std::nullopt_t> || std::is_same_v<T, std::monostate>) {
             bindNull(index);
         } else if constexpr (IsOptional<T>::value) {
             if (value)
-                bindArgument(index, *value);
+                bindValue(index, *value);
             else
                 bindNull(index);
+        } else if constexpr (IsVariant<T>::value) {
+            std::visit([&](const auto& alternative) { bindValue(index, alternative); }, value);
         } else if constexpr (std::is_integral_v<T>) {
             bind(index, static_cast<std::int64_t>(value));
         } else if constexpr (std::is_floating_point_v<T>) {

@@ -1,6 +1,7 @@
-// Binds CREATE [OR REPLACE] TRIGGER: its table, the name free or replaceable, and what the
-// dictionary shows of it.
+// Binds CREATE [OR REPLACE] TRIGGER: its table, the name free or replaceable, whether its body
+// compiles, and what the dictionary shows of it.
 #include "Binders.h"
+#include "embedded/bind/TriggerBody.h"
 #include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
@@ -55,6 +56,7 @@ BoundCreateTrigger bindCreateTrigger(BindContext& context, const CreateTrigger& 
     trigger.description = create.description;
     trigger.body = create.body;
     trigger.event = eventText(definition.timing);
+    bound.compileErrors = triggerCompileErrors(context, *bound.table, definition);
     return bound;
 }
 
