@@ -1,10 +1,12 @@
 // The online type correction of a UNIT_POWER of 1,000,000 rows while another session inserts
-// and commits a row every 50 ms: the run's time, the longest insert wait, the failed inserts
-// and their span, and the acknowledged inserts that lost their value (which must be none).
+// and commits a row every 50 ms: the run's time, the longest insert wait (target under 2 s),
+// the failed inserts and their span (target under 1 s), and the acknowledged inserts that lost
+// their value (which must be none).
 #include "embedded/Database.h"
 #include "schema/TypeCorrections.h"
 #include "schema/UpgradeRun.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/UnitPowerTable.h"
 #include "upgrade/Query.h"
 
 #include <atomic>
@@ -27,25 +29,11 @@ public:
     bool ok = false;
 };
 
-void fillMillionRows(testing::TestDatabase& db) {
-    std::vector<std::string> statements = {
-        "CREATE TABLE D(N NUMBER(38))",
-        "CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38),CONSTRAINT PK_UNIT_POWER "
-        "PRIMARY KEY (UNIT_ID))"};
-    for (int n = 0; n < 10; ++n)
-        statements.push_back("INSERT INTO D(N) VALUES(" + std::to_string(n) + ")");
-    statements.push_back(
-        "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT "
-        "a.n*100000+b.n*10000+c.n*1000+e.n*100+f.n*10+g.n, a.n*100000+b.n*10000+c.n*1000+e.n*100+"
-        "f.n*10+g.n FROM d a, d b, d c, d e, d f, d g");
-    db.execute(statements);
-}
-
 void BM_OnlineConversionWithInserts(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         testing::TestDatabase db;
-        fillMillionRows(db);
+        testing::fillUnitPower(db, 1000000);
         auto other = embedded::Database::logon(db.path(), db.user(), db.password());
         other->setAutocommit(true);
         struct Insert {

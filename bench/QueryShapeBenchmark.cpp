@@ -245,58 +245,56 @@ FactTables& factTables(long long rows) {
     return *entry;
 }
 
-// A three-way join with a filter, grouped and ordered.
-void BM_JoinAggregate(benchmark::State& state) {
-    FactTables& tables = factTables(state.range(0));
-    const std::string sql = "SELECT U.GRP, COUNT(*), SUM(F.VAL) FROM FACT F, UNIT U, ACCOUNT A "
-                            "WHERE F.UNIT_ID = U.UNIT_ID AND F.ACCOUNT_ID = A.ACCOUNT_ID AND "
-                            "A.KIND = 1 GROUP BY U.GRP ORDER BY U.GRP";
-    compare(state, tables.data, "join and aggregate, " + std::to_string(state.range(0)) + " rows",
-            sql, sql);
+// A query over the fact tables, timed at each size; "HALF" in its text stands for half the
+// rows of FACT.
+struct FactShape {
+    const char* benchmark;
+    const char* caption;
+    std::string engineSql;
+    std::string rawSql; // raw SQLite's spelling, where it differs
+};
+
+const FactShape factShapes[] = {
+    {"BM_JoinAggregate",
+     "join and aggregate",
+     "SELECT U.GRP, COUNT(*), SUM(F.VAL) FROM FACT F, UNIT U, ACCOUNT A WHERE F.UNIT_ID = "
+     "U.UNIT_ID AND F.ACCOUNT_ID = A.ACCOUNT_ID AND A.KIND = 1 GROUP BY U.GRP ORDER BY U.GRP",
+     {}},
+    {"BM_CorrelatedExists",
+     "correlated EXISTS",
+     "SELECT U.UNIT_ID FROM UNIT U WHERE EXISTS (SELECT 1 FROM FACT F WHERE F.UNIT_ID = "
+     "U.UNIT_ID AND F.VAL > 5) ORDER BY U.UNIT_ID",
+     {}},
+    {"BM_SetOperators", "UNION and MINUS",
+     "SELECT UNIT_ID FROM FACT UNION SELECT ACCOUNT_ID FROM FACT MINUS SELECT UNIT_ID FROM UNIT "
+     "WHERE GRP = 0",
+     "SELECT UNIT_ID FROM FACT UNION SELECT ACCOUNT_ID FROM FACT EXCEPT SELECT UNIT_ID FROM UNIT "
+     "WHERE GRP = 0"},
+    {"BM_ViewOverJoin",
+     "view over a join",
+     "SELECT V.KIND, COUNT(*), SUM(V.VAL) FROM FACT_KIND V WHERE V.UNIT_ID > 10 GROUP BY V.KIND "
+     "ORDER BY V.KIND",
+     {}},
+    // The first half of the joined rows counted.
+    {"BM_RownumJoinAggregate", "ROWNUM over a join, aggregated",
+     "SELECT COUNT(*), MAX(U.GRP) FROM FACT F, UNIT U WHERE F.UNIT_ID = U.UNIT_ID AND ROWNUM <= "
+     "HALF",
+     "SELECT COUNT(*), MAX(GRP) FROM (SELECT U.GRP FROM FACT F, UNIT U WHERE F.UNIT_ID = "
+     "U.UNIT_ID LIMIT HALF)"},
+};
+
+std::string withRows(std::string sql, long long rows) {
+    if (const auto half = sql.find("HALF"); half != std::string::npos)
+        sql.replace(half, 4, std::to_string(rows / 2));
+    return sql;
 }
 
-// A correlated EXISTS over the fact table for each unit.
-void BM_CorrelatedExists(benchmark::State& state) {
-    FactTables& tables = factTables(state.range(0));
-    const std::string sql = "SELECT U.UNIT_ID FROM UNIT U WHERE EXISTS (SELECT 1 FROM FACT F "
-                            "WHERE F.UNIT_ID = U.UNIT_ID AND F.VAL > 5) ORDER BY U.UNIT_ID";
-    compare(state, tables.data, "correlated EXISTS, " + std::to_string(state.range(0)) + " rows",
-            sql, sql);
-}
-
-// UNION and MINUS over two columns of the fact table.
-void BM_SetOperators(benchmark::State& state) {
-    FactTables& tables = factTables(state.range(0));
-    const std::string engineSql = "SELECT UNIT_ID FROM FACT UNION SELECT ACCOUNT_ID FROM FACT "
-                                  "MINUS SELECT UNIT_ID FROM UNIT WHERE GRP = 0";
-    const std::string rawSql = "SELECT UNIT_ID FROM FACT UNION SELECT ACCOUNT_ID FROM FACT "
-                               "EXCEPT SELECT UNIT_ID FROM UNIT WHERE GRP = 0";
-    compare(state, tables.data, "UNION and MINUS, " + std::to_string(state.range(0)) + " rows",
-            engineSql, rawSql);
-}
-
-// A view over a join, grouped through the view's columns.
-void BM_ViewOverJoin(benchmark::State& state) {
-    FactTables& tables = factTables(state.range(0));
-    const std::string sql = "SELECT V.KIND, COUNT(*), SUM(V.VAL) FROM FACT_KIND V WHERE "
-                            "V.UNIT_ID > 10 GROUP BY V.KIND ORDER BY V.KIND";
-    compare(state, tables.data, "view over a join, " + std::to_string(state.range(0)) + " rows",
-            sql, sql);
-}
-
-// ROWNUM over a join before the aggregate: the first half of the joined rows counted.
-void BM_RownumJoinAggregate(benchmark::State& state) {
-    FactTables& tables = factTables(state.range(0));
-    const std::string limit = std::to_string(state.range(0) / 2);
-    const std::string engineSql = "SELECT COUNT(*), MAX(U.GRP) FROM FACT F, UNIT U WHERE "
-                                  "F.UNIT_ID = U.UNIT_ID AND ROWNUM <= " +
-                                  limit;
-    const std::string rawSql = "SELECT COUNT(*), MAX(GRP) FROM (SELECT U.GRP FROM FACT F, UNIT U "
-                               "WHERE F.UNIT_ID = U.UNIT_ID LIMIT " +
-                               limit + ")";
-    compare(state, tables.data,
-            "ROWNUM over a join, aggregated, " + std::to_string(state.range(0)) + " rows",
-            engineSql, rawSql);
+void BM_FactShape(benchmark::State& state, const FactShape& shape) {
+    const long long rows = state.range(0);
+    compare(state, factTables(rows).data,
+            std::string(shape.caption) + ", " + std::to_string(rows) + " rows",
+            withRows(shape.engineSql, rows),
+            withRows(shape.rawSql.empty() ? shape.engineSql : shape.rawSql, rows));
 }
 
 BENCHMARK(BM_ChainJoin30)
@@ -304,46 +302,18 @@ BENCHMARK(BM_ChainJoin30)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JoinAggregate)
-    ->Arg(10)
-    ->Arg(1'000)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CorrelatedExists)
-    ->Arg(10)
-    ->Arg(1'000)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetOperators)
-    ->Arg(10)
-    ->Arg(1'000)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ViewOverJoin)
-    ->Arg(10)
-    ->Arg(1'000)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RownumJoinAggregate)
-    ->Arg(10)
-    ->Arg(1'000)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+void registerFactShapes() {
+    for (const FactShape& shape : factShapes)
+        benchmark::RegisterBenchmark(shape.benchmark, BM_FactShape, shape)
+            ->Arg(10)
+            ->Arg(1'000)
+            ->Arg(1'000'000)
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -353,6 +323,7 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    registerFactShapes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,10 +1,10 @@
 // The main sequence: the steps every run executes first, in order. Tables come after the
 // tables they refer to, device types are checked before they are created or renamed, and the
 // identity record is stamped in the middle.
+#include "AttentionReplacement.h"
 #include "DatabaseIdentity.h"
 #include "ReferenceValues.h"
 #include "StepBuilders.h"
-#include "TableDefinitions.h"
 #include "UpgradePlan.h"
 
 namespace dbupdate::schema {
@@ -90,25 +90,7 @@ const std::vector<upgrade::Step>& mainSequence() {
         // 23
         tables({{"UNIT_RESISTANCE", "Unit_Resistance"}, {"VECTOR", "Vector"}}),
         // 24
-        step(upgrade::AttentionTable{
-            .tableName = "UNIT_ATTENTION",
-            .currentProbeSql = "SELECT attention_id FROM unit_attention",
-            // A "$" in the name keeps the backups apart from the system's own tables; with the
-            // 14 date and time digits the name stays within 30 characters.
-            .backupTablePrefix = "UNIT_ATTENTION$",
-            .dropSql = "DROP TABLE UNIT_ATTENTION",
-            .dropCaption = "Удаление таблицы \"Unit_Attention\"",
-            .createSql = createTableSql(table("UNIT_ATTENTION")),
-            .createCaption = "Создание таблицы \"Unit_Attention\"",
-            .sequenceName = "SEQ_UNIT_ATTENTION",
-            .createSequenceSql = "CREATE SEQUENCE SEQ_UNIT_ATTENTION",
-            .createSequenceCaption = "Создание последовательности \"Seq_Unit_Attention\"",
-            .triggerName = "TRIGGER_UNIT_ATTENTION",
-            .createTriggerSql = "CREATE OR REPLACE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
-                                "UNIT_ATTENTION FOR EACH ROW BEGIN SELECT "
-                                "SEQ_UNIT_ATTENTION.NEXTVAL INTO :NEW.ATTENTION_ID FROM DUAL; END;",
-            .createTriggerCaption = "Создание триггера \"Trigger_Unit_Attention\"",
-        }),
+        step(attentionTableReplacement()),
         // 25
         column("SELECT date_verification FROM unit",
                "ALTER TABLE UNIT ADD (DATE_VERIFICATION DATE)",

@@ -2,6 +2,7 @@
 #include "SignIn.h"
 
 #include "ConnectionParameters.h"
+#include "SecretWipe.h"
 #include "SignInReasons.h"
 #include "upgrade/DatabaseError.h"
 
@@ -17,6 +18,7 @@ void takeStored(const SettingValues& stored, Setting setting, QString& target) {
 }
 
 void takeTyped(const CredentialSettings& typed, ConnectionParameters& parameters) {
+    wipeSecret(parameters.password);
     parameters.password = typed.password;
     parameters.user = typed.user;
     parameters.dataSource = typed.dataSource;
@@ -55,9 +57,14 @@ std::unique_ptr<upgrade::Connection> SignIn::login() {
 
     for (;;) {
         parameters.provider = definitionOf(Setting::Provider).defaultValue;
-        const SettingValues stored = store_.read();
+        SettingValues stored = store_.read();
         takeStored(stored, Setting::Provider, parameters.provider);
-        takeStored(stored, Setting::Password, parameters.password);
+        // Moved, not copied: with one holder, the wipe when a typed password replaces it (or
+        // when the sign-in ends) clears the text.
+        if (auto found = stored.find(Setting::Password); found != stored.end()) {
+            wipeSecret(parameters.password);
+            parameters.password = std::move(found->second);
+        }
         takeStored(stored, Setting::User, parameters.user);
         takeStored(stored, Setting::DataSource, parameters.dataSource);
         takeStored(stored, Setting::Remember, remember);

@@ -43,6 +43,36 @@ bool namesWord(const std::string& text, const std::string& word) {
     return false;
 }
 
+// The identifiers of `text`, as written and in upper case: more than it names, never less.
+std::set<std::string> wordsOf(const std::string& text) {
+    auto wordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    std::set<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!wordChar(text[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && wordChar(text[end]))
+            ++end;
+        std::string word = text.substr(at, end - at);
+        words.insert(word);
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        words.insert(std::move(word));
+        at = end;
+    }
+    return words;
+}
+
+std::string triggerText(const Record& trigger) {
+    return text(trigger, "DESCRIPTION") + " " + text(trigger, "TRIGGER_BODY");
+}
+
 bool isPositiveNumber(const std::string& number) {
     return !number.empty() && number != "0" &&
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -72,6 +102,30 @@ bool withinSequenceRange(const std::string& number) {
     return number.size() <= 18;
 }
 
+// How a constraint holds: over every row, over the rows written from now on only (ENABLE
+// NOVALIDATE), or not at all (DISABLE).
+enum class Enforcement { AllRows, NewRows, Off };
+
+Enforcement enforcementOf(const Record& constraint) {
+    if (text(constraint, "STATUS") == "DISABLED")
+        return Enforcement::Off;
+    return text(constraint, "VALIDATED") == "NOT VALIDATED" ? Enforcement::NewRows
+                                                            : Enforcement::AllRows;
+}
+
+// The clause that gives a constraint added over rows its state.
+std::string stateClause(Enforcement enforcement) {
+    switch (enforcement) {
+    case Enforcement::Off:
+        return " DISABLE";
+    case Enforcement::NewRows:
+        return " ENABLE NOVALIDATE";
+    case Enforcement::AllRows:
+        break;
+    }
+    return "";
+}
+
 struct Key {
     std::string name;
     std::string type; // P, U, R
@@ -79,6 +133,19 @@ struct Key {
     std::vector<std::string> columns;
     std::string referencedKey;
     std::string referencedOwner;
+    Enforcement enforcement = Enforcement::AllRows;
+    std::string deleteRule; // of a foreign key: CASCADE, SET NULL, NO ACTION
+};
+
+struct Check {
+    std::string table;
+    std::string condition;
+    Enforcement enforcement = Enforcement::AllRows;
+};
+
+struct NotNull {
+    std::string name;
+    Enforcement enforcement = Enforcement::AllRows;
 };
 
 } // namespace
@@ -119,6 +186,14 @@ std::set<std::string> tablesInUse(const SchemaSnapshot& snapshot,
             tables.insert(text(index, "TABLE_NAME"));
     for (const Record& trigger : snapshot.triggers)
         tables.insert(text(trigger, "TABLE_NAME"));
+    // Every view is copied, as its name can meet one the run creates, and it is valid only
+    // over what it reads.
+    std::set<std::string> viewWords;
+    for (const Record& view : snapshot.views)
+        viewWords.merge(wordsOf(text(view, "TEXT")));
+    for (const std::string& table : snapshot.tables)
+        if (viewWords.count(table))
+            tables.insert(table);
     std::vector<std::pair<std::string, std::string>> references; // child, parent
     for (const Record& constraint : snapshot.constraints)
         if (text(constraint, "CONSTRAINT_TYPE") == "R")
@@ -153,10 +228,12 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
 
     std::map<std::string, Key> keys;
     std::set<std::string> keyIndexes;
-    std::map<std::string, std::string> checks; // name -> search condition
+    std::map<std::string, Check> checks;
     for (const Record& constraint : snapshot.constraints)
         if (const std::string type = text(constraint, "CONSTRAINT_TYPE"); type == "C") {
-            checks[text(constraint, "CONSTRAINT_NAME")] = text(constraint, "SEARCH_CONDITION");
+            checks[text(constraint, "CONSTRAINT_NAME")] =
+                Check{text(constraint, "TABLE_NAME"), text(constraint, "SEARCH_CONDITION"),
+                      enforcementOf(constraint)};
         } else if (type == "P" || type == "U" || type == "R") {
             const std::string name = text(constraint, "CONSTRAINT_NAME");
             keys[name] = Key{name,
@@ -164,28 +241,37 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
                              text(constraint, "TABLE_NAME"),
                              {},
                              text(constraint, "R_CONSTRAINT_NAME"),
-                             text(constraint, "R_OWNER")};
+                             text(constraint, "R_OWNER"),
+                             enforcementOf(constraint),
+                             text(constraint, "DELETE_RULE")};
             if (auto index = value(constraint, "INDEX_NAME"))
                 keyIndexes.insert(*index);
         }
     // A NOT NULL constraint keeps its name: the copy then generates none while it is built,
     // and a name it generates later never meets one it has still to write.
-    std::map<std::pair<std::string, std::string>, std::string> notNullNames;
+    std::map<std::pair<std::string, std::string>, NotNull> notNulls;
     for (const Record& keyColumn : snapshot.constraintColumns) {
         const std::string name = text(keyColumn, "CONSTRAINT_NAME");
         const std::string column = text(keyColumn, "COLUMN_NAME");
         if (auto key = keys.find(name); key != keys.end())
             key->second.columns.push_back(column);
         else if (auto check = checks.find(name);
-                 check != checks.end() && check->second == quotedName(column) + " IS NOT NULL")
-            notNullNames[{text(keyColumn, "TABLE_NAME"), column}] = name;
+                 check != checks.end() &&
+                 check->second.condition == quotedName(column) + " IS NOT NULL") {
+            notNulls[{text(keyColumn, "TABLE_NAME"), column}] = {name, check->second.enforcement};
+            checks.erase(check);
+        }
     }
 
+    // An enforced primary key makes its columns NOT NULL without a constraint of their own.
     std::set<std::pair<std::string, std::string>> primaryKeyColumns;
     for (const auto& [name, key] : keys)
-        if (key.type == "P")
+        if (key.type == "P" && key.enforcement != Enforcement::Off)
             for (const std::string& column : key.columns)
                 primaryKeyColumns.insert({key.table, column});
+    // Constraints that hold for new rows only are made disabled, and enabled once the rows
+    // the copy holds are in.
+    std::vector<std::pair<std::string, std::string>> enabledAfterRows; // table, constraint
 
     for (const std::string& table : tables) {
         std::string definition;
@@ -197,17 +283,31 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
                           type.value_or(standInType(column));
             if (const auto defaultText = value(column, "DATA_DEFAULT"); type && defaultText)
                 definition += " DEFAULT " + *defaultText;
-            if (text(column, "NULLABLE") == "N" && !primaryKeyColumns.count({table, name})) {
-                if (auto notNull = notNullNames.find({table, name}); notNull != notNullNames.end())
-                    definition += " CONSTRAINT " + quotedName(notNull->second);
+            const auto notNull = notNulls.find({table, name});
+            const bool nullable = text(column, "NULLABLE") != "N";
+            // A disabled NOT NULL leaves the column nullable; it keeps its name all the same.
+            if (notNull != notNulls.end() &&
+                (nullable ? notNull->second.enforcement == Enforcement::Off
+                          : !primaryKeyColumns.count({table, name}))) {
+                definition += " CONSTRAINT " + quotedName(notNull->second.name) + " NOT NULL";
+                if (notNull->second.enforcement != Enforcement::AllRows)
+                    definition += " DISABLE";
+                if (notNull->second.enforcement == Enforcement::NewRows)
+                    enabledAfterRows.emplace_back(table, notNull->second.name);
+            } else if (!nullable && !primaryKeyColumns.count({table, name})) {
                 definition += " NOT NULL";
             }
         }
         for (const auto& [name, key] : keys)
-            if (key.table == table && key.type != "R")
+            if (key.table == table && key.type != "R") {
                 definition += ",CONSTRAINT " + quotedName(name) +
                               (key.type == "P" ? " PRIMARY KEY (" : " UNIQUE (") +
                               nameList(key.columns) + ")";
+                if (key.enforcement != Enforcement::AllRows)
+                    definition += " DISABLE";
+                if (key.enforcement == Enforcement::NewRows)
+                    enabledAfterRows.emplace_back(table, name);
+            }
         copy.add("CREATE TABLE " + quotedName(table) + "(" + definition + ")");
     }
 
@@ -226,6 +326,11 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
         }
     }
 
+    for (const auto& [table, constraint] : enabledAfterRows)
+        copy.add("ALTER TABLE " + quotedName(table) + " MODIFY CONSTRAINT " +
+                     quotedName(constraint) + " ENABLE NOVALIDATE",
+                 "", true);
+
     for (const auto& [name, key] : keys) {
         if (!tableSet.count(key.table))
             continue;
@@ -234,13 +339,28 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
         if (key.type != "R" || key.referencedOwner != copy.user_ || parent == keys.end())
             continue;
         // The copy holds the rows of a few tables only: a key from one of them into a table
-        // it leaves empty has no parent rows, and is left out.
-        copy.add("ALTER TABLE " + quotedName(key.table) + " ADD CONSTRAINT " + quotedName(name) +
-                     " FOREIGN KEY (" + nameList(key.columns) + ") REFERENCES " +
-                     quotedName(parent->second.table) + "(" + nameList(parent->second.columns) +
-                     ")",
-                 "", snapshot.rows.count(key.table) && !snapshot.rows.count(parent->second.table));
+        // it leaves empty has no parent rows, and is left out. One that checks new rows only
+        // would take the old ones, and refuse the run's.
+        const bool parentRowsLeftOut =
+            snapshot.rows.count(key.table) && !snapshot.rows.count(parent->second.table);
+        if (parentRowsLeftOut && key.enforcement == Enforcement::NewRows)
+            continue;
+        std::string sql = "ALTER TABLE " + quotedName(key.table) + " ADD CONSTRAINT " +
+                          quotedName(name) + " FOREIGN KEY (" + nameList(key.columns) +
+                          ") REFERENCES " + quotedName(parent->second.table) + "(" +
+                          nameList(parent->second.columns) + ")";
+        if (key.deleteRule == "CASCADE" || key.deleteRule == "SET NULL")
+            sql += " ON DELETE " + key.deleteRule;
+        copy.add(sql + stateClause(key.enforcement), "", parentRowsLeftOut);
     }
+
+    // Other checks, over the rows the copy holds; one the engine cannot read is left out.
+    for (const auto& [name, check] : checks)
+        if (tableSet.count(check.table))
+            copy.add("ALTER TABLE " + quotedName(check.table) + " ADD CONSTRAINT " +
+                         quotedName(name) + " CHECK (" + check.condition + ")" +
+                         stateClause(check.enforcement),
+                     "", true);
 
     std::map<std::string, std::map<std::string, std::string>> indexParts; // by position
     for (const Record& part : snapshot.indexColumns)
@@ -272,8 +392,15 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
              "CREATE INDEX " + quotedName(name) + " ON " + quotedName(table) + "('1')"});
     }
 
+    // A trigger of the copy compiles only when the sequences it draws from are there too.
+    std::set<std::string> triggerWords;
+    for (const Record& trigger : snapshot.triggers)
+        if (tableSet.count(text(trigger, "TABLE_NAME")))
+            triggerWords.merge(wordsOf(triggerText(trigger)));
+    std::map<std::string, std::string> sequenceStatements; // by name
     for (const Record& sequence : snapshot.sequences) {
-        if (namesInUse && !namesInUse->count(text(sequence, "SEQUENCE_NAME")))
+        if (namesInUse && !namesInUse->count(text(sequence, "SEQUENCE_NAME")) &&
+            !triggerWords.count(text(sequence, "SEQUENCE_NAME")))
             continue;
         const std::string name = quotedName(text(sequence, "SEQUENCE_NAME"));
         std::string sql = "CREATE SEQUENCE " + name + " START WITH " +
@@ -288,6 +415,7 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
         sql += text(sequence, "CYCLE_FLAG") == "Y" ? " CYCLE" : " NOCYCLE";
         sql += text(sequence, "ORDER_FLAG") == "Y" ? " ORDER" : " NOORDER";
         copy.add(sql, "CREATE SEQUENCE " + name);
+        sequenceStatements[text(sequence, "SEQUENCE_NAME")] = sql;
     }
 
     for (const Record& trigger : snapshot.triggers)
@@ -295,38 +423,96 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
             copy.add("CREATE OR REPLACE TRIGGER " + text(trigger, "DESCRIPTION") + "\n" +
                          text(trigger, "TRIGGER_BODY"),
                      "", true);
-    // A trigger the server holds invalid (a column it names went or was renamed) compiles
-    // again only when it next fires, and a run that never fires it names it at the end. The
-    // copy's is made invalid the same way: each column its text names, and no valid
-    // trigger's, is renamed away and back.
+    // A trigger the server holds invalid (a column it names went or was renamed, a sequence
+    // it draws from was dropped) compiles again only when it next fires, and a run that never
+    // fires it names it at the end. The copy's is made invalid the same way: each column of
+    // its table its text names is renamed away and back, and each sequence it names dropped
+    // and made again; what a valid trigger names is left alone.
     for (const Record& trigger : snapshot.triggers) {
         const std::string table = text(trigger, "TABLE_NAME");
         if (!tableSet.count(table) || text(trigger, "STATUS") != "INVALID")
             continue;
-        const std::string source =
-            text(trigger, "DESCRIPTION") + " " + text(trigger, "TRIGGER_BODY");
-        const auto tableColumns = snapshot.columns.find(table);
-        if (tableColumns == snapshot.columns.end())
-            continue;
-        for (const Record& column : tableColumns->second) {
-            const std::string name = text(column, "COLUMN_NAME");
-            if (!namesWord(source, name))
-                continue;
-            const bool namedByValid = std::any_of(
-                snapshot.triggers.begin(), snapshot.triggers.end(), [&](const Record& other) {
-                    return text(other, "TABLE_NAME") == table &&
-                           text(other, "STATUS") != "INVALID" &&
-                           namesWord(text(other, "DESCRIPTION") + " " + text(other, "TRIGGER_BODY"),
-                                     name);
-                });
-            if (namedByValid)
-                continue;
-            const std::string alter = "ALTER TABLE " + quotedName(table) + " RENAME COLUMN ";
-            copy.add(alter + quotedName(name) + " TO \"PLAN$RENAMED\"", "", true);
-            copy.add(alter + "\"PLAN$RENAMED\" TO " + quotedName(name), "", true);
-        }
+        const std::set<std::string> named = wordsOf(triggerText(trigger));
+        auto namedByValid = [&](const std::string& name, bool ofTable) {
+            return std::any_of(snapshot.triggers.begin(), snapshot.triggers.end(),
+                               [&](const Record& other) {
+                                   return (!ofTable || text(other, "TABLE_NAME") == table) &&
+                                          tableSet.count(text(other, "TABLE_NAME")) &&
+                                          text(other, "STATUS") != "INVALID" &&
+                                          namesWord(triggerText(other), name);
+                               });
+        };
+        if (const auto tableColumns = snapshot.columns.find(table);
+            tableColumns != snapshot.columns.end())
+            for (const Record& column : tableColumns->second) {
+                const std::string name = text(column, "COLUMN_NAME");
+                if (!namesWord(triggerText(trigger), name) || namedByValid(name, true))
+                    continue;
+                const std::string alter = "ALTER TABLE " + quotedName(table) + " RENAME COLUMN ";
+                copy.add(alter + quotedName(name) + " TO \"PLAN$RENAMED\"", "", true);
+                copy.add(alter + "\"PLAN$RENAMED\" TO " + quotedName(name), "", true);
+            }
+        for (const auto& [sequence, sql] : sequenceStatements)
+            if (named.count(sequence) && !namedByValid(sequence, false)) {
+                copy.add("DROP SEQUENCE " + quotedName(sequence), "", true);
+                copy.add(sql, "CREATE SEQUENCE " + quotedName(sequence));
+            }
     }
+
+    copy.addViews(snapshot);
     return copy;
+}
+
+void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
+    std::set<std::string> viewNames;
+    for (const Record& view : snapshot.views)
+        viewNames.insert(text(view, "VIEW_NAME"));
+    // A view goes after the views its text names; views that name each other, in any order.
+    std::vector<const Record*> ordered;
+    std::set<std::string> placed;
+    std::vector<const Record*> waiting;
+    for (const Record& view : snapshot.views)
+        waiting.push_back(&view);
+    while (!waiting.empty()) {
+        std::vector<const Record*> later;
+        for (const Record* view : waiting) {
+            const std::set<std::string> words = wordsOf(text(*view, "TEXT"));
+            const bool ready = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+                return !viewNames.count(w) || placed.count(w) || w == text(*view, "VIEW_NAME");
+            });
+            (ready ? ordered : later).push_back(view);
+            if (ready)
+                placed.insert(text(*view, "VIEW_NAME"));
+        }
+        if (later.size() == waiting.size()) {
+            ordered.insert(ordered.end(), later.begin(), later.end());
+            break;
+        }
+        waiting = std::move(later);
+    }
+
+    // A view the engine cannot make from its text keeps its name and its state: a valid one
+    // as a query of no table, an invalid one over a table dropped at once.
+    const std::string base = "\"PLAN$VIEW$BASE\"";
+    const bool anyInvalid =
+        std::any_of(snapshot.views.begin(), snapshot.views.end(),
+                    [](const Record& view) { return text(view, "STATUS") == "INVALID"; });
+    if (anyInvalid)
+        add("CREATE TABLE " + base + "(PLAN$X NUMBER)");
+    for (const Record* view : ordered) {
+        const std::string name = text(*view, "VIEW_NAME");
+        const std::string create = "CREATE VIEW " + quotedName(name) + " AS ";
+        // Its columns keep the names the dictionary gives them, which a column list may have set.
+        const auto columns = snapshot.viewColumns.find(name);
+        add("CREATE VIEW " + quotedName(name) +
+                (columns == snapshot.viewColumns.end() ? ""
+                                                       : "(" + nameList(columns->second) + ")") +
+                " AS " + text(*view, "TEXT"),
+            create + (text(*view, "STATUS") == "INVALID" ? "SELECT PLAN$X FROM " + base
+                                                         : "SELECT 1 AS PLAN$X FROM DUAL"));
+    }
+    if (anyInvalid)
+        add("DROP TABLE " + base);
 }
 
 void SchemaCopy::add(std::string sql, std::string fallback, bool optional) {

@@ -16,8 +16,9 @@ public:
     // The most statements read() sends, whatever the schema holds.
     static constexpr int maxQueries = SchemaSnapshot::maxQueries;
 
-    // Reads the schema's tables, columns, keys, indexes, sequences and triggers, and the rows
-    // of the reference tables and of the identity table. Sends SELECT statements only.
+    // Reads the schema's tables, columns, constraints with their states, indexes, sequences,
+    // triggers and views, and the rows of the reference tables and of the identity table.
+    // Sends SELECT statements only.
     // With `namesInUse` (the upper-case words of every statement the run will send), the
     // copy leaves out the tables, indexes and sequences that the run can never see, so that
     // its cost follows the upgrade's objects rather than the schema's size.
@@ -43,6 +44,7 @@ private:
     };
 
     void add(std::string sql, std::string fallback = {}, bool optional = false);
+    void addViews(const SchemaSnapshot& snapshot);
 
     std::string user_;
     std::vector<Statement> statements_;

@@ -90,16 +90,20 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     }
     const std::set<std::string> tableSet(snapshot.tables.begin(), snapshot.tables.end());
 
+    std::map<std::string, std::vector<std::string>> otherColumns; // of views, by name
     for (Record& column : selectAll(
              database, "SELECT table_name, column_name, data_type, data_length, data_precision, "
                        "data_scale, char_length, char_used, nullable, data_default FROM "
                        "user_tab_columns ORDER BY table_name, column_id"))
         if (tableSet.count(text(column, "TABLE_NAME")))
             snapshot.columns[text(column, "TABLE_NAME")].push_back(std::move(column));
+        else
+            otherColumns[text(column, "TABLE_NAME")].push_back(text(column, "COLUMN_NAME"));
 
-    snapshot.constraints = selectAll(
-        database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
-                  "r_constraint_name, index_name, search_condition FROM user_constraints");
+    snapshot.constraints =
+        selectAll(database, "SELECT constraint_name, constraint_type, table_name, r_owner, "
+                            "r_constraint_name, index_name, search_condition, status, validated, "
+                            "delete_rule FROM user_constraints");
     snapshot.constraintColumns =
         selectAll(database, "SELECT constraint_name, table_name, column_name FROM "
                             "user_cons_columns ORDER BY constraint_name, position");
@@ -130,10 +134,25 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     snapshot.sequences =
         selectAll(database, "SELECT sequence_name, min_value, max_value, increment_by, cycle_flag, "
                             "order_flag, cache_size, last_number FROM user_sequences");
-    snapshot.triggers = selectAll(
-        database, "SELECT t.trigger_name, t.table_name, t.description, t.trigger_body, o.status "
-                  "FROM user_triggers t JOIN user_objects o ON o.object_name = t.trigger_name "
-                  "AND o.object_type = 'TRIGGER'");
+    // Triggers and views in one read: both are named by the run's end, when invalid.
+    for (Record& object : selectAll(
+             database,
+             "SELECT o.object_name, o.object_type, o.status, t.table_name, t.description, "
+             "t.trigger_body, v.text FROM user_objects o LEFT JOIN user_triggers t ON "
+             "o.object_type = 'TRIGGER' AND t.trigger_name = o.object_name LEFT JOIN user_views "
+             "v ON o.object_type = 'VIEW' AND v.view_name = o.object_name WHERE o.object_type IN "
+             "('TRIGGER', 'VIEW') ORDER BY o.object_type, o.object_name")) {
+        if (text(object, "OBJECT_TYPE") == "VIEW") {
+            object["VIEW_NAME"] = value(object, "OBJECT_NAME");
+            if (auto columns = otherColumns.find(text(object, "OBJECT_NAME"));
+                columns != otherColumns.end())
+                snapshot.viewColumns[columns->first] = std::move(columns->second);
+            snapshot.views.push_back(std::move(object));
+        } else if (value(object, "TABLE_NAME")) {
+            object["TRIGGER_NAME"] = value(object, "OBJECT_NAME");
+            snapshot.triggers.push_back(std::move(object));
+        }
+    }
     return snapshot;
 }
 

@@ -35,14 +35,16 @@ struct SchemaSnapshot {
     // The rows of each table: the count read for the tables in `rows`, else the dictionary's
     // NUM_ROWS (on Oracle the statistics last gathered; nullopt when never gathered).
     std::map<std::string, std::optional<std::int64_t>> tableRows;
-    std::map<std::string, std::vector<Record>> columns; // by table, in COLUMN_ID order
-    std::vector<Record> constraints;                    // user_constraints
-    std::vector<Record> constraintColumns;              // by constraint, then position
-    std::vector<Record> indexColumns;                   // user_ind_columns
-    std::vector<Record> indexExpressions;               // user_ind_expressions
-    std::vector<Record> indexes;                        // user_indexes
-    std::vector<Record> sequences;                      // user_sequences
-    std::vector<Record> triggers;                       // user_triggers
+    std::map<std::string, std::vector<Record>> columns;          // by table, in COLUMN_ID order
+    std::vector<Record> constraints;                             // user_constraints
+    std::vector<Record> constraintColumns;                       // by constraint, then position
+    std::vector<Record> indexColumns;                            // user_ind_columns
+    std::vector<Record> indexExpressions;                        // user_ind_expressions
+    std::vector<Record> indexes;                                 // user_indexes
+    std::vector<Record> sequences;                               // user_sequences
+    std::vector<Record> triggers;                                // user_triggers, with STATUS
+    std::vector<Record> views;                                   // VIEW_NAME, TEXT, STATUS
+    std::map<std::string, std::vector<std::string>> viewColumns; // names, by view
     // Every row of the tables the upgrade reads or changes: TYPE_UNIT, TYPE_TASK,
     // DATABASE_INFO (those that exist), its fields in the order of `columns`.
     std::map<std::string, std::vector<Row>> rows;

@@ -65,7 +65,9 @@ struct BoundQuery {
     std::vector<BoundSelectItem> items; // `*` and `t.*` expanded
     std::vector<BoundExpr> groupBy;
     std::optional<BoundExpr> having;
-    bool aggregated = false; // grouped, or aggregates in its select list or HAVING
+    bool aggregated = false; // grouped, or aggregates in its select list, HAVING or ORDER BY
+    // Aggregates in ORDER BY alone, without GROUP BY: one row, which its sort keys leave as is.
+    bool aggregatedInOrderOnly = false;
     // The blocks combined with this one; `orderBy` then sorts the whole, by position only.
     std::vector<BoundSetOperation> setOperations;
     std::vector<BoundOrderKey> orderBy;

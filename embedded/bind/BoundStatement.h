@@ -30,6 +30,7 @@ struct BoundSelect {
 
 struct BoundInsert {
     const Insert* syntax = nullptr;
+    std::shared_ptr<const Insert> throughView; // owns `syntax` when the statement names a view
     std::shared_ptr<const TableInfo> table;
     std::vector<const ColumnInfo*> targets; // the columns given values, in the values' order
     std::vector<Binding> bindings;
@@ -51,6 +52,7 @@ struct BoundAssignment {
 
 struct BoundUpdate {
     const Update* syntax = nullptr;
+    std::shared_ptr<const Update> throughView; // owns `syntax` when the statement names a view
     BoundTarget target;
     std::vector<Binding> bindings;
     std::vector<BoundAssignment> assignments; // in the SET list's order
@@ -63,6 +65,7 @@ struct BoundUpdate {
 
 struct BoundDelete {
     const Delete* syntax = nullptr;
+    std::shared_ptr<const Delete> throughView; // owns `syntax` when the statement names a view
     BoundTarget target;
     std::vector<Binding> bindings;
     std::optional<BoundExpr> condition;

@@ -258,9 +258,7 @@ BoundQuery bindQuery(BindContext& context, const Select& select, std::vector<Bin
     if ((anyAggregate || !query.groupBy.empty()) && anyLoose)
         throw EngineError(query.groupBy.empty() ? ErrorKind::NotSingleGroup
                                                 : ErrorKind::NotGroupByExpression);
-    // SQLite takes a query as an aggregate one only from its select list and HAVING.
-    if (anyAggregate && !aggregatedBeforeOrder)
-        throw EngineError(ErrorKind::Unimplemented);
+    query.aggregatedInOrderOnly = anyAggregate && !aggregatedBeforeOrder;
     query.aggregated = anyAggregate || !query.groupBy.empty();
     return query;
 }

@@ -51,25 +51,6 @@ private:
     std::string user_;
 };
 
-// For each column of the view, the select item of its query that gives it: by heading, in
-// order, so that a `*` that now gives more columns still finds the ones the view was made of.
-std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query) {
-    std::vector<std::size_t> items;
-    std::vector<bool> taken(query.items.size());
-    for (const auto& column : view.columns) {
-        std::size_t found = 0;
-        while (found < query.items.size() &&
-               (taken[found] || query.items[found].heading != column.queryHeading))
-            ++found;
-        if (found == query.items.size())
-            throw EngineError(ErrorKind::ViewHasErrors,
-                              {"view \"" + view.owner + "." + view.name + "\""});
-        taken[found] = true;
-        items.push_back(found);
-    }
-    return items;
-}
-
 void addNamed(const Expr& expr, const std::string& owner, std::vector<Catalog::ObjectKey>& names);
 
 void addNamed(const TableReference& reference, const std::string& owner,
@@ -92,6 +73,25 @@ void addNamed(const Expr& expr, const std::string& owner, std::vector<Catalog::O
 }
 
 } // namespace
+
+// By heading, in order, so that a `*` that now gives more columns still finds the ones the view
+// was made of.
+std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query) {
+    std::vector<std::size_t> items;
+    std::vector<bool> taken(query.items.size());
+    for (const auto& column : view.columns) {
+        std::size_t found = 0;
+        while (found < query.items.size() &&
+               (taken[found] || query.items[found].heading != column.queryHeading))
+            ++found;
+        if (found == query.items.size())
+            throw EngineError(ErrorKind::ViewHasErrors,
+                              {"view \"" + view.owner + "." + view.name + "\""});
+        taken[found] = true;
+        items.push_back(found);
+    }
+    return items;
+}
 
 BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const std::string& owner,
                              std::vector<Binding>& bindings) {
@@ -196,7 +196,8 @@ void refuseChangeThroughView(BindContext& context, const ObjectName& name,
         if (set && !query.items[items[i]].column)
             throw EngineError(ErrorKind::ViewVirtualColumn);
     }
-    throw EngineError(ErrorKind::Unimplemented);
+    if (query.from.sources.size() != 1)
+        throw EngineError(ErrorKind::Unimplemented);
 }
 
 } // namespace dbupdate::embedded

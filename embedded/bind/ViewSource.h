@@ -22,6 +22,10 @@ BoundQuery bindQueryInSchema(BindContext& context, const Select& select, const s
 BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
                          std::vector<Binding>& bindings);
 
+// For each column of the view, the select item of its query that gives it. ORA-04063 when one
+// is gone.
+std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query);
+
 // A column of a view or inline view: the select item at `position` under `name`; it keeps the
 // item's kind, and a bare column's type.
 SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name);
@@ -37,11 +41,11 @@ Source viewSource(BindContext& context, const TableReference& reference, const V
 // The tables and views `select` names, in its FROM lists and subqueries, with their schemas.
 std::vector<Catalog::ObjectKey> objectsNamed(const Select& select, const std::string& owner);
 
-// INSERT, UPDATE or DELETE of `name`: returns when it names no view. For a view, Oracle's
-// error where Oracle refuses the change (ORA-01732 for a view that combines, groups or makes
-// rows distinct, ORA-01733 for setting a column that is an expression), ORA-03001 where only
-// the engine does. `columns` are the columns the statement sets; `allColumns` for an INSERT
-// without a column list.
+// INSERT, UPDATE or DELETE of `name`: returns when it names no view, or a view the change may
+// go through. For a view, Oracle's error where Oracle refuses the change (ORA-01732 for a view
+// that combines, groups or makes rows distinct, ORA-01733 for setting a column that is an
+// expression), ORA-03001 for a view over several tables, which the engine does not change.
+// `columns` are the columns the statement sets; `allColumns` for an INSERT without a column list.
 void refuseChangeThroughView(BindContext& context, const ObjectName& name,
                              const std::vector<Identifier>& columns, bool allColumns);
 

@@ -102,6 +102,7 @@ struct ViewInfo {
     std::string text; // the query as written
     std::vector<ViewColumn> columns;
     bool valid = true;
+    bool readOnly = false; // WITH READ ONLY: no change goes through it
 };
 
 struct TableInfo {

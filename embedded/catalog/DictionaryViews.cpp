@@ -330,7 +330,7 @@ std::vector<ViewFamily> families() {
           {"VIEW_TYPE", "NULL"},
           {"SUPERVIEW_NAME", "NULL"},
           {"EDITIONING_VIEW", "'N'"},
-          {"READ_ONLY", "'N'"}},
+          {"READ_ONLY", "CASE WHEN v.read_only = 'Y' THEN 'Y' ELSE 'N' END"}},
          "ora_views v"},
         {"ERRORS",
          "OWNER",

@@ -22,8 +22,9 @@ std::vector<Catalog::ObjectKey> dependencyKeys(SqliteDatabase& db, const std::st
 } // namespace
 
 std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::string& name) {
-    auto row = db_.query("SELECT text, status FROM ora_views WHERE owner = ?1 AND view_name = ?2",
-                         owner, name);
+    auto row = db_.query(
+        "SELECT text, status, read_only FROM ora_views WHERE owner = ?1 AND view_name = ?2", owner,
+        name);
     if (!row.step())
         return std::nullopt;
     ViewInfo view;
@@ -31,6 +32,7 @@ std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::s
     view.name = name;
     view.text = row->columnText(0);
     view.valid = row->columnText(1) == "VALID";
+    view.readOnly = row->columnOptionalText(2) == "Y";
     auto columns = db_.query("SELECT column_name, query_heading, data_type, data_length, "
                              "data_precision, data_scale, char_length, char_used, nullable FROM "
                              "ora_view_columns WHERE owner = ?1 AND view_name = ?2 ORDER BY "
@@ -61,14 +63,15 @@ std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::s
 
 void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& dependencies) {
     // A replaced view keeps its object number and creation time.
-    db_.run("UPDATE ora_views SET text = ?3, status = ?4, last_ddl_time = ?5 "
+    const char* readOnly = view.readOnly ? "Y" : "N";
+    db_.run("UPDATE ora_views SET text = ?3, status = ?4, last_ddl_time = ?5, read_only = ?6 "
             "WHERE owner = ?1 AND view_name = ?2",
-            view.owner, view.name, view.text, statusText(view.valid), now_);
+            view.owner, view.name, view.text, statusText(view.valid), now_, readOnly);
     if (db_.changes() == 0)
         db_.run("INSERT INTO ora_views(owner, view_name, text, status, object_id, created, "
-                "last_ddl_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)",
+                "last_ddl_time, read_only) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)",
                 view.owner, view.name, view.text, statusText(view.valid), nextCounter("object_id"),
-                now_);
+                now_, readOnly);
     db_.run("DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2", view.owner,
             view.name);
     db_.run("DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2", view.owner,

@@ -35,6 +35,7 @@ enum class ErrorKind {
     ViewHasErrors,
     ViewCircular,
     ViewNotUpdatable,
+    ViewReadOnly,
     ViewVirtualColumn,
     ColumnNotAllowed,
     InsufficientPrivileges,

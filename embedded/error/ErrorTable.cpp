@@ -44,6 +44,7 @@ constexpr std::array entries{
     ErrorEntry{ViewCircular, "ORA-01731", "circular view definition encountered"},
     ErrorEntry{ViewNotUpdatable, "ORA-01732", "data manipulation operation not legal on this view"},
     ErrorEntry{ViewVirtualColumn, "ORA-01733", "virtual column not allowed here"},
+    ErrorEntry{ViewReadOnly, "ORA-42399", "cannot perform a DML operation on a read-only view"},
     ErrorEntry{ColumnNotAllowed, "ORA-00984", "column not allowed here"},
     ErrorEntry{InsufficientPrivileges, "ORA-01031", "insufficient privileges"},
     ErrorEntry{UserNotFound, "ORA-01918", "user '{}' does not exist"},

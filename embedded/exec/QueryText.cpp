@@ -49,8 +49,19 @@ std::string blockText(const BoundQuery& query, bool aliasColumns) {
     std::string list;
     for (std::size_t i = 0; i < items.size(); ++i)
         appendItem(list, aliasColumns ? items[i] + " AS " + columnAlias(i) : items[i]);
-    std::string sql =
-        std::string(query.distinct ? "SELECT DISTINCT " : "SELECT ") + list + " FROM " + from.sql;
+    const std::string select = query.distinct ? "SELECT DISTINCT " : "SELECT ";
+    if (query.aggregatedInOrderOnly) {
+        // SQLite takes a query as an aggregate one only from its select list and HAVING: the
+        // keys are aggregated into the one row, and the list, which reads no column of the
+        // rows, is that row's.
+        std::string keys;
+        for (const auto& order : query.orderBy)
+            if (!order.position)
+                appendItem(keys, expressionText(order.expr));
+        return select + list + " FROM (SELECT " + keys + " FROM " + from.sql +
+               (from.where.empty() ? "" : " WHERE " + from.where) + ")";
+    }
+    std::string sql = select + list + " FROM " + from.sql;
     if (!from.where.empty())
         sql += " WHERE " + from.where;
     if (!query.groupBy.empty()) {

@@ -1,4 +1,5 @@
-// Parses CREATE [OR REPLACE] [NOFORCE] VIEW name [(columns)] AS query.
+// Parses CREATE [OR REPLACE] [NOFORCE] VIEW name [(columns)] AS query [WITH READ ONLY
+// [CONSTRAINT name]].
 #include "Parsers.h"
 
 namespace dbupdate::embedded {
@@ -17,10 +18,16 @@ Statement parseCreateView(TokenStream& tokens, bool orReplace) {
     const std::size_t start = tokens.position();
     create.query = parseSelect(tokens);
     create.text = tokens.source(start, tokens.lastEnd());
-    // WITH CHECK OPTION and WITH READ ONLY restrict changes through the view, which the
-    // engine refuses anyway.
-    if (tokens.isKeyword("WITH"))
-        tokens.fail(ErrorKind::Unimplemented);
+    if (tokens.acceptKeyword("WITH")) {
+        // WITH CHECK OPTION: the engine does not check the rows a change gives.
+        if (!tokens.acceptKeyword("READ"))
+            tokens.fail(ErrorKind::Unimplemented);
+        tokens.expectKeyword("ONLY");
+        create.readOnly = true;
+        // The constraint Oracle names for the option is not kept.
+        if (tokens.isKeyword("CONSTRAINT"))
+            tokens.fail(ErrorKind::Unimplemented);
+    }
     tokens.expectEnd();
     return create;
 }

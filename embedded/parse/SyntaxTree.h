@@ -213,7 +213,8 @@ struct CreateView {
     ObjectName name;
     std::vector<Identifier> columns;
     std::unique_ptr<Select> query;
-    std::string text; // the query as written, for USER_VIEWS.TEXT
+    std::string text;      // the query as written, for USER_VIEWS.TEXT
+    bool readOnly = false; // WITH READ ONLY
 };
 
 struct IndexElement {

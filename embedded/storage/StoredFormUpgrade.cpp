@@ -1,7 +1,7 @@
 // Brings a database file made by an earlier version of the engine into the current stored form:
 // its numbers into the exact NUMBER form, its triggers' errors into ora_raise calls, its trigger
 // catalogue given the events of each trigger, its constraints given their states, and the
-// catalogue tables of views with the types of their columns.
+// catalogue tables of views with the types of their columns and whether each is read-only.
 #include "StoredFormUpgrade.h"
 
 #include "ErrorSlot.h"
@@ -67,6 +67,14 @@ bool hasViewColumnTypes(SqliteDatabase& db) {
     return read.step();
 }
 
+// Files before it had no read-only views.
+bool hasReadOnlyViews(SqliteDatabase& db) {
+    auto& read =
+        db.prepare("SELECT 1 FROM pragma_table_info('ora_views') WHERE name = 'read_only'");
+    StatementReset reset(read);
+    return read.step();
+}
+
 constexpr const char* viewColumnTypes[] = {
     "data_type TEXT",      "data_length INTEGER", "data_precision INTEGER", "data_scale INTEGER",
     "char_length INTEGER", "char_used TEXT",      "nullable TEXT"};
@@ -83,16 +91,20 @@ bool isCurrent(SqliteDatabase& db) {
                 db.exec(std::string("CREATE TEMP TABLE IF NOT EXISTS ") + table +
                         " AS SELECT * FROM (SELECT NULL AS owner, NULL AS view_name, NULL AS "
                         "text, NULL AS status, NULL AS object_id, NULL AS created, NULL AS "
-                        "last_ddl_time, NULL AS column_id, NULL AS column_name, NULL AS "
+                        "last_ddl_time, NULL AS read_only, NULL AS column_id, NULL AS column_name, "
+                        "NULL AS "
                         "query_heading, NULL AS data_type, NULL AS data_length, NULL AS "
                         "data_precision, NULL AS data_scale, NULL AS char_length, NULL AS "
                         "char_used, NULL AS nullable, NULL AS referenced_owner, NULL AS "
                         "referenced_name) WHERE 0");
-        else if (!hasViewColumnTypes(db))
+        if (hasViewCatalog(db) && !hasViewColumnTypes(db))
             db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_view_columns AS SELECT *, NULL AS "
                     "data_type, NULL AS data_length, NULL AS data_precision, NULL AS "
                     "data_scale, NULL AS char_length, NULL AS char_used, NULL AS nullable FROM "
                     "main.ora_view_columns");
+        if (hasViewCatalog(db) && !hasReadOnlyViews(db))
+            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_views AS SELECT *, NULL AS read_only "
+                    "FROM main.ora_views");
         if (!hasConstraintStates(db))
             db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_constraints AS SELECT *, NULL AS "
                     "delete_rule, 'ENABLED' AS status, 'VALIDATED' AS validated FROM "
@@ -101,7 +113,7 @@ bool isCurrent(SqliteDatabase& db) {
     }
     return isMarked(db, "number_form", exactNumbers) && isMarked(db, "error_form", raisedErrors) &&
            hasTriggerEvents(db) && hasViewCatalog(db) && hasViewColumnTypes(db) &&
-           hasConstraintStates(db);
+           hasReadOnlyViews(db) && hasConstraintStates(db);
 }
 
 // ora_restored_number(real): the stored form of the digits the double shows.
@@ -242,6 +254,8 @@ void StoredFormUpgrade::apply(SqliteDatabase& db) {
         if (!hasViewColumnTypes(db))
             for (const char* column : viewColumnTypes)
                 db.exec(std::string("ALTER TABLE ora_view_columns ADD COLUMN ") + column);
+        if (!hasReadOnlyViews(db))
+            db.exec("ALTER TABLE ora_views ADD COLUMN read_only TEXT");
         db.exec("COMMIT");
     } catch (...) {
         db.rollback();

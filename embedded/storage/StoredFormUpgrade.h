@@ -10,7 +10,8 @@ public:
     // The catalogue tables of views, which files before them lack.
     static constexpr const char* viewCatalogSql = R"(
 CREATE TABLE IF NOT EXISTS ora_views(owner TEXT, view_name TEXT, text TEXT, status TEXT,
-    object_id INTEGER, created TEXT, last_ddl_time TEXT, PRIMARY KEY(owner, view_name));
+    object_id INTEGER, created TEXT, last_ddl_time TEXT, read_only TEXT,
+    PRIMARY KEY(owner, view_name));
 CREATE TABLE IF NOT EXISTS ora_view_columns(owner TEXT, view_name TEXT, column_id INTEGER,
     column_name TEXT, query_heading TEXT, data_type TEXT, data_length INTEGER,
     data_precision INTEGER, data_scale INTEGER, char_length INTEGER, char_used TEXT,

@@ -1,11 +1,10 @@
 // dbupdate-cli --check against real embedded databases in known states: one line (or JSON
 // object) per difference from what the upgrade defines, marked by whether a run mends it; the
 // exit status; nothing changed and only a few SELECT statements sent.
-#include "cli/ConsoleUpgrade.h"
 #include "provider/ConnectionFactory.h"
 #include "schema/TargetVersion.h"
 #include "schema/UpgradePlan.h"
-#include "tests/settings/support/SettingsFile.h"
+#include "tests/cli/support/ConsoleRun.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
 #include "upgrade/DatabaseError.h"
@@ -46,24 +45,9 @@ Lines split(const std::string& text) {
 
 Output runConsole(const testing::TestDatabase& database, const QStringList& options,
                   settings::ConnectionOpener opener = provider::openConnection) {
-    testing::SettingsFile settings;
-    settings.write({{Setting::DataSource, QString::fromStdString(database.path().string())},
-                    {Setting::User, QString::fromStdString(database.user())},
-                    {Setting::Remember, QStringLiteral("0")}});
-    std::ostringstream out;
-    std::ostringstream err;
-    const ConsoleUpgrade program({
-        .store = settings.store(),
-        .opener = std::move(opener),
-        .run = schema::UpgradeRun::full(),
-        .environmentPassword = [] { return std::optional(QString::fromStdString(password)); },
-        .terminalPassword = [] { return std::nullopt; },
-        .out = out,
-        .err = err,
-        .openPrivateDatabase = provider::openPrivateDatabase,
-    });
-    const int status = program.run(QStringList{QStringLiteral("dbupdate-cli")} + options);
-    return {status, split(out.str()), err.str()};
+    const testing::ConsoleOutput output =
+        testing::runConsole(database, password, options, {.opener = std::move(opener)});
+    return {output.status, split(output.out), output.err};
 }
 
 void loadDemo(testing::TestDatabase& database) {

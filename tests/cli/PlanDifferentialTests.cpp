@@ -1,11 +1,9 @@
 // Random database states, each from a seed: the plan prints byte for byte what the run then
 // does, writes nothing and sends the database only SELECT statements and the run lock.
 // DBUPDATE_PLAN_STATES and DBUPDATE_PLAN_SEED run a longer series from another first seed.
-#include "cli/ConsoleUpgrade.h"
-#include "provider/ConnectionFactory.h"
 #include "schema/UpgradePlan.h"
 #include "schema/UpgradeRun.h"
-#include "tests/settings/support/SettingsFile.h"
+#include "tests/cli/support/ConsoleRun.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
 #include "upgrade/DatabaseError.h"
@@ -28,36 +26,13 @@
 namespace dbupdate::cli {
 namespace {
 
-using settings::Setting;
 using Random = std::mt19937;
 
 const std::string password = "diff;pw";
 
-struct Output {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Output runConsole(const testing::TestDatabase& database, const QStringList& options) {
-    testing::SettingsFile settings;
-    settings.write({{Setting::DataSource, QString::fromStdString(database.path().string())},
-                    {Setting::User, QString::fromStdString(database.user())},
-                    {Setting::Remember, QStringLiteral("0")}});
-    std::ostringstream out;
-    std::ostringstream err;
-    const ConsoleUpgrade program({
-        .store = settings.store(),
-        .opener = provider::openConnection,
-        .run = schema::UpgradeRun::full(),
-        .environmentPassword = [] { return std::optional(QString::fromStdString(password)); },
-        .terminalPassword = [] { return std::nullopt; },
-        .out = out,
-        .err = err,
-        .openPrivateDatabase = provider::openPrivateDatabase,
-    });
-    const int status = program.run(QStringList{QStringLiteral("dbupdate-cli")} + options);
-    return {status, out.str(), err.str()};
+testing::ConsoleOutput runConsole(const testing::TestDatabase& database,
+                                  const QStringList& options) {
+    return testing::runConsole(database, password, options);
 }
 
 std::string fileBytes(const std::filesystem::path& path) {
@@ -143,6 +118,19 @@ std::string randomColumn(Random& random, testing::TestDatabase& database,
     return columns.empty() ? std::string("X") : pick(random, columns);
 }
 
+std::string randomConstraint(Random& random, testing::TestDatabase& database,
+                             const std::string& table) {
+    const auto constraints =
+        firstFields(database, "SELECT constraint_name FROM user_constraints WHERE table_name = '" +
+                                  table + "'");
+    return constraints.empty() ? std::string("X") : pick(random, constraints);
+}
+
+std::string backupNameOfNow() {
+    return "UNIT_ATTENTION$" +
+           QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString();
+}
+
 const std::vector<Change> changes = {
     {"drop a table",
      [](Random& random, testing::TestDatabase& database) {
@@ -226,20 +214,37 @@ const std::vector<Change> changes = {
                            "CREATE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON UNIT_ATTENTION "
                            "FOR EACH ROW BEGIN :NEW.NOTE := UPPER(:NEW.NOTE); END;",
                            "INSERT INTO UNIT_ATTENTION VALUES(1, N'old')"};
-         switch (number(random, 0, 3)) {
+         switch (number(random, 0, 6)) {
          case 0:
              statements.push_back("CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
                                   "UNIT_ATTENTION(UNIT_ID))");
              break;
          case 1:
-             statements.push_back(
-                 "CREATE TABLE UNIT_ATTENTION$" +
-                 QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString() +
-                 " AS SELECT * FROM UNIT_ATTENTION");
+             statements.push_back("CREATE TABLE " + backupNameOfNow() +
+                                  " AS SELECT * FROM UNIT_ATTENTION");
              break;
          case 2:
              statements.push_back("ALTER TABLE UNIT_ATTENTION ADD (PICTURE LONG RAW)");
              break;
+         case 3:
+             // Referred to by keys that do not hold, or that delete with it.
+             statements.push_back(
+                 "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                 "UNIT_ATTENTION(UNIT_ID) " +
+                 pick<std::string>(random, {"DISABLE", "ON DELETE CASCADE", "ON DELETE SET NULL",
+                                            "ENABLE NOVALIDATE"}) +
+                 ")");
+             statements.push_back("INSERT INTO ATTENTION_NOTE VALUES(1)");
+             break;
+         case 4:
+         case 5: {
+             // A killed run renamed it into its backup, and made no new table yet.
+             if (number(random, 0, 1) == 1)
+                 statements.push_back("CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+                                      "UNIT_ATTENTION(UNIT_ID))");
+             statements.push_back("ALTER TABLE UNIT_ATTENTION RENAME TO " + backupNameOfNow());
+             break;
+         }
          default:
              break;
          }
@@ -255,6 +260,66 @@ const std::vector<Change> changes = {
                                          "UPDATE " + table + " SET power = power_"};
          all.resize(static_cast<std::size_t>(number(random, 1, static_cast<int>(all.size()))));
          return all;
+     }},
+    {"a constraint disabled or not validated",
+     [](Random& random, testing::TestDatabase& database) {
+         const std::string table = randomTable(random, database);
+         const std::string constraint = randomConstraint(random, database, table);
+         const std::string state = pick<std::string>(random, {"DISABLE", "ENABLE NOVALIDATE"});
+         return pick<std::vector<std::string>>(
+             random,
+             {{"ALTER TABLE \"" + table + "\" DISABLE CONSTRAINT \"" + constraint + "\""},
+              {"ALTER TABLE \"" + table + "\" DISABLE CONSTRAINT \"" + constraint + "\"",
+               "ALTER TABLE \"" + table + "\" ENABLE NOVALIDATE CONSTRAINT \"" + constraint + "\""},
+              {"ALTER TABLE TYPE_TASK ADD CONSTRAINT UQ_TT_ACCESS UNIQUE (ACCESS_) DISABLE"},
+              {"ALTER TABLE TYPE_UNIT ADD (TASK_ID NUMBER(38) DEFAULT 999 CONSTRAINT FK_TU_TASK "
+               "REFERENCES TYPE_TASK(TYPE_ID) " +
+               state + ")"},
+              {"ALTER TABLE TYPE_UNIT ADD CONSTRAINT CK_TU_ID CHECK (TYPE_ID < " +
+               std::to_string(number(random, 100, 400)) + ") " + state},
+              {"ALTER TABLE TYPE_TASK ADD (EXTRA NUMBER(38))",
+               "ALTER TABLE TYPE_TASK ADD CONSTRAINT NN_TT_EXTRA CHECK (EXTRA IS NOT NULL) " +
+                   state},
+              {"CREATE TABLE EXTRA_NN(A NUMBER(38) CONSTRAINT NN_EXTRA_A NOT NULL DISABLE, B "
+               "NUMBER(38) CONSTRAINT PK_EXTRA_NN PRIMARY KEY " +
+                   state + ")",
+               "INSERT INTO EXTRA_NN VALUES(NULL, 1)"}});
+     }},
+    {"a delete rule",
+     [](Random& random, testing::TestDatabase&) {
+         const std::string rule = pick<std::string>(random, {"CASCADE", "SET NULL"});
+         const std::string n = std::to_string(number(random, 1, 99999));
+         return pick<std::vector<std::string>>(
+             random,
+             {{"CREATE TABLE EXTRA" + n +
+                   "(ID NUMBER(38) REFERENCES TYPE_UNIT(TYPE_ID) ON DELETE " + rule +
+                   ", UNIT_ID NUMBER(38) REFERENCES UNIT(UNIT_ID) ON DELETE " + rule + ")",
+               "INSERT INTO EXTRA" + n + " VALUES(1, NULL)"},
+              {"ALTER TABLE TYPE_TASK ADD (TYPE_UNIT_ID NUMBER(38) CONSTRAINT FK_TT_TU REFERENCES "
+               "TYPE_UNIT(TYPE_ID) ON DELETE " +
+                   rule + ")",
+               "UPDATE TYPE_TASK SET TYPE_UNIT_ID = 1"}});
+     }},
+    {"a view",
+     [](Random& random, testing::TestDatabase& database) {
+         const std::string table = randomTable(random, database);
+         const std::string column = randomColumn(random, database, table);
+         const std::string n = std::to_string(number(random, 1, 99999));
+         // One named like what a step creates, one over another view, and one left invalid.
+         const std::string taken =
+             pick<std::string>(random, {"JOURNAL_CORRECT", "SEQ_UNIT_ATTENTION", "UNIT_ATTENTION",
+                                        "VECTOR", "DATABASE_INFO", "TAMPER", backupNameOfNow()});
+         return pick<std::vector<std::string>>(
+             random,
+             {{"CREATE VIEW V" + n + " AS SELECT * FROM \"" + table + "\""},
+              {"CREATE VIEW V" + n + " AS SELECT \"" + column + "\" FROM \"" + table + "\""},
+              {"DROP TABLE " + taken + " CASCADE CONSTRAINTS", "DROP SEQUENCE " + taken,
+               "CREATE VIEW " + taken + " AS SELECT * FROM TYPE_UNIT"},
+              {"CREATE VIEW V" + n + " AS SELECT * FROM \"" + table + "\"",
+               "CREATE VIEW W" + n + " AS SELECT * FROM V" + n},
+              {"CREATE TABLE EXTRA_V" + n + "(A NUMBER(38), B NUMBER(38))",
+               "CREATE VIEW V" + n + " AS SELECT A FROM EXTRA_V" + n,
+               "ALTER TABLE EXTRA_V" + n + " DROP (A)"}});
      }},
     {"a key with fewer columns",
      [](Random& random, testing::TestDatabase&) {
@@ -348,7 +413,7 @@ void checkState(std::uint32_t seed) {
     const QString trace = folder.filePath(QStringLiteral("trace.txt"));
 
     const std::string before = fileBytes(database.path());
-    const Output plan = runConsole(database, {"--plan", "--trace", trace});
+    const testing::ConsoleOutput plan = runConsole(database, {"--plan", "--trace", trace});
     EXPECT_EQ(fileBytes(database.path()) == before, true) << "the plan changed the database";
     QFile traced(trace);
     ASSERT_TRUE(traced.open(QIODevice::ReadOnly));
@@ -359,7 +424,7 @@ void checkState(std::uint32_t seed) {
         EXPECT_TRUE(text.startsWith("SELECT ") || text.startsWith("run lock\t"))
             << line.toStdString();
     }
-    const Output run = runConsole(database, {});
+    const testing::ConsoleOutput run = runConsole(database, {});
     EXPECT_EQ(plan.status, run.status);
     EXPECT_EQ(plan.out, run.out);
     EXPECT_EQ(withoutProgress(plan.err), withoutProgress(run.err));

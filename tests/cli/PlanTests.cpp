@@ -4,6 +4,7 @@
 #include "cli/ConsoleUpgrade.h"
 #include "provider/ConnectionFactory.h"
 #include "schema/UpgradePlan.h"
+#include "tests/cli/support/ConsoleRun.h"
 #include "tests/settings/support/SettingsFile.h"
 #include "tests/support/CountingConnection.h"
 #include "tests/support/RecordingSink.h"
@@ -52,33 +53,22 @@ std::string withoutProgress(const std::string& text) {
 // running it. Progress is left out of both streams.
 Output runConsole(const testing::TestDatabase& database, const QStringList& options,
                   const std::set<std::string>& unmade = {}) {
-    testing::SettingsFile settings;
-    settings.write({{Setting::DataSource, QString::fromStdString(database.path().string())},
-                    {Setting::User, QString::fromStdString(database.user())},
-                    {Setting::Remember, QStringLiteral("0")}});
-    std::ostringstream out;
-    std::ostringstream err;
     // The run decides on such a copy, as the shipped console does, whether it has anything to do.
-    const upgrade::PrivateDatabaseOpener openCopy =
+    const cli::PrivateDatabaseOpener openCopy =
         [&](const std::string& user) -> std::unique_ptr<upgrade::Connection> {
         return std::make_unique<testing::UnmadeChangeConnection>(
             provider::openPrivateDatabase(user), unmade);
     };
-    const ConsoleUpgrade program({
-        .store = settings.store(),
-        .opener = [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
-            return std::make_unique<testing::UnmadeChangeConnection>(
-                provider::openConnection(connectionString), unmade);
-        },
-        .run = schema::UpgradeRun::full(openCopy),
-        .environmentPassword = [] { return std::optional(QString::fromStdString(password)); },
-        .terminalPassword = [] { return std::nullopt; },
-        .out = out,
-        .err = err,
-        .openPrivateDatabase = openCopy,
-    });
-    const int status = program.run(QStringList{QStringLiteral("dbupdate-cli")} + options);
-    return {status, withoutProgress(out.str()), withoutProgress(err.str())};
+    const testing::ConsoleOutput output = testing::runConsole(
+        database, password, options,
+        {.opener =
+             [&](const std::string& connectionString) -> std::unique_ptr<upgrade::Connection> {
+             return std::make_unique<testing::UnmadeChangeConnection>(
+                 provider::openConnection(connectionString), unmade);
+         },
+         .openCopy = openCopy,
+         .runMayUseCopy = true});
+    return {output.status, withoutProgress(output.out), withoutProgress(output.err)};
 }
 
 std::vector<std::string> rowsOf(upgrade::Connection& connection, const std::string& sql) {
@@ -303,6 +293,73 @@ const std::vector<State> states = {
          loadDemo(database);
          database.execute({"ALTER TABLE TYPE_TASK ADD (\"name\" NVARCHAR2(20))",
                            "UPDATE TYPE_TASK SET \"name\" = 'other'"});
+     },
+     0},
+    {"a unique key left disabled over duplicate rows",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"ALTER TABLE TYPE_TASK ADD CONSTRAINT UQ_TT UNIQUE (ACCESS_) DISABLE"});
+     },
+     0},
+    {"foreign keys from TYPE_UNIT that check no row, or new rows only, over orphans",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         // The run's new types take the default: the one that checks new rows refuses them.
+         database.execute({"ALTER TABLE TYPE_UNIT ADD (TASK NUMBER(38) DEFAULT 999 CONSTRAINT "
+                           "FK_TU_TASK REFERENCES TYPE_TASK(TYPE_ID) DISABLE, OTHER NUMBER(38) "
+                           "DEFAULT 998 CONSTRAINT FK_TU_OTHER REFERENCES TYPE_TASK(TYPE_ID) "
+                           "DISABLE)",
+                           "ALTER TABLE TYPE_UNIT ENABLE NOVALIDATE CONSTRAINT FK_TU_OTHER"});
+     },
+     1},
+    {"a check on TYPE_UNIT that the run's new types break",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"ALTER TABLE TYPE_UNIT ADD CONSTRAINT CK_TU CHECK (TYPE_ID < 300)"});
+     },
+     1},
+    {"a valid trigger drawing from a sequence the run never names",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE EXTRA_T(A NUMBER(38))", "CREATE SEQUENCE EXTRA_SEQ",
+                           "CREATE TRIGGER EXTRA_TRG BEFORE INSERT ON EXTRA_T FOR EACH ROW BEGIN "
+                           "SELECT EXTRA_SEQ.NEXTVAL INTO :NEW.A FROM DUAL; END;"});
+     },
+     0},
+    {"a trigger left invalid by its sequence dropped and made again",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         // The column it names is named by a valid trigger too: only the sequence tells.
+         database.execute(
+             {"CREATE SEQUENCE SEQ_UNIT_ATTENTION", "CREATE TABLE EXTRA_T(A NUMBER(38))",
+              "CREATE TRIGGER EXTRA_TRG BEFORE INSERT ON EXTRA_T FOR EACH ROW BEGIN "
+              "SELECT SEQ_UNIT_ATTENTION.NEXTVAL INTO :NEW.A FROM DUAL; END;",
+              "CREATE TRIGGER EXTRA_UPPER BEFORE UPDATE ON EXTRA_T FOR EACH ROW "
+              "BEGIN :NEW.A := ABS(:NEW.A); END;",
+              "DROP SEQUENCE SEQ_UNIT_ATTENTION", "CREATE SEQUENCE SEQ_UNIT_ATTENTION"});
+     },
+     0},
+    {"a view named like a table the run creates",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE VIEW JOURNAL_CORRECT AS SELECT * FROM UNIT"});
+     },
+     1},
+    {"a view in the place of TENANT, its columns named by a list",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"DROP TABLE TENANT CASCADE CONSTRAINTS",
+                           "CREATE VIEW TENANT(TENANT_ID, FIO, ACCOUNT, E_MAIL) AS SELECT "
+                           "UNIT_ID, SERIAL_NUMBER, PHONE, PHONE FROM UNIT"});
+     },
+     1},
+    {"an invalid view, and a valid one over it and a table the run changes",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE EXTRA_V(A NUMBER(38), B NUMBER(38))",
+                           "CREATE VIEW V_EXTRA AS SELECT A FROM EXTRA_V",
+                           "ALTER TABLE EXTRA_V DROP (A)",
+                           "CREATE VIEW V_POWER AS SELECT UNIT_ID, POWER FROM UNIT_POWER"});
      },
      0},
     {"another upgrade holds the run lock", loadDemo, 2, true},
@@ -561,7 +618,10 @@ TEST(Plan, ShowsAsTheRunDoesAChangeAnsweredWithSuccessThatDidNotTakeEffect) {
 
 TEST(Plan, NamesTheInvalidObjectsAtTheEndOfTheRunAsThePlanDoes) {
     testing::TestDatabase database("APP", password);
-    states.at(states.size() - 2).build(database);
+    std::find_if(states.begin(), states.end(), [](const State& state) {
+        return std::string(state.name).find("whose trigger a changed key column left invalid") !=
+               std::string::npos;
+    })->build(database);
     const Output plan = runConsole(database, {"--plan"});
     const Output run = runConsole(database, {});
     EXPECT_EQ(plan.err, run.err);

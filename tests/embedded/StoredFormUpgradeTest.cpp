@@ -65,24 +65,48 @@ std::string triggerText(const fs::path& file) {
     return text;
 }
 
-TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
+// A database file of the current form with the user APP, in a folder removed with it; each
+// test turns a part of it back into what an older version stored.
+struct ScratchFile {
+    ScratchFile() {
+        Database::create(file);
+        Database::createUser(file, "APP", "app");
+    }
+    ~ScratchFile() { fs::remove_all(directory); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    std::unique_ptr<Session> logon() const { return Database::logon(file, "APP", "app"); }
+
+    // Runs `statements` as APP, in one session, as the current version would.
+    void define(const std::vector<std::string>& statements) const {
+        auto session = logon();
+        for (const std::string& statement : statements)
+            session->execute(statement);
+    }
+
+    // Drops columns of the engine's catalogue that older versions did not have.
+    void dropCatalogColumns(const std::string& table,
+                            const std::vector<std::string>& columns) const {
+        for (const std::string& column : columns)
+            rawExec(file, "ALTER TABLE " + table + " DROP COLUMN " + column);
+    }
+
     const fs::path directory = scratchFolder();
     const fs::path file = directory / "old.db";
-    Database::create(file);
-    Database::createUser(file, "APP", "app");
-    {
-        auto session = Database::logon(file, "APP", "app");
-        session->execute("CREATE TABLE P(V FLOAT, CONSTRAINT PK_P PRIMARY KEY (V))");
-        session->execute(
-            "CREATE TABLE C(V FLOAT, CONSTRAINT FK_C FOREIGN KEY (V) REFERENCES P(V))");
-    }
+};
+
+TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
+    const ScratchFile scratch;
+    scratch.define({"CREATE TABLE P(V FLOAT, CONSTRAINT PK_P PRIMARY KEY (V))",
+                    "CREATE TABLE C(V FLOAT, CONSTRAINT FK_C FOREIGN KEY (V) REFERENCES P(V))"});
     // What an older version stored: whole numbers and 17-digit values as doubles, a parent
     // key referenced by a child row, and no mark of the exact form.
-    rawExec(file, "INSERT INTO \"APP.P\" VALUES(2.0), (0.30000000000000004), (0.25);"
-                  "INSERT INTO \"APP.C\" VALUES(0.30000000000000004);"
-                  "DELETE FROM ora_meta WHERE name = 'number_form'");
+    rawExec(scratch.file, "INSERT INTO \"APP.P\" VALUES(2.0), (0.30000000000000004), (0.25);"
+                          "INSERT INTO \"APP.C\" VALUES(0.30000000000000004);"
+                          "DELETE FROM ora_meta WHERE name = 'number_form'");
 
-    auto session = Database::logon(file, "APP", "app");
+    auto session = scratch.logon();
     EXPECT_EQ(column(*session, "SELECT v FROM p ORDER BY v"),
               (std::vector<std::string>{"0.25", "0.30000000000000004", "2"}));
     EXPECT_EQ(column(*session, "SELECT COUNT(*) FROM c WHERE v = 0.30000000000000004"),
@@ -95,7 +119,7 @@ TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
     session.reset();
 
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(scratch.file.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* forms = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT group_concat(typeof(V), ',') FROM (SELECT V FROM \"APP.P\" "
@@ -105,40 +129,32 @@ TEST(StoredFormUpgrade, OlderDoublesReadBackAsStoredAndCompareExactly) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(forms, 0)), "real,integer,text");
     sqlite3_finalize(forms);
     sqlite3_close(db);
-    fs::remove_all(directory);
 }
 
 // Older versions' triggers failed with RAISE(ABORT, '<whole ORA- line>'); on open they become
 // ora_raise calls, and their errors keep their kind and arguments.
 TEST(StoredFormUpgrade, OlderTriggerRaisesBecomeTypedErrors) {
-    const fs::path directory = scratchFolder();
-    const fs::path file = directory / "old.db";
-    Database::create(file);
-    Database::createUser(file, "APP", "app");
-    {
-        auto session = Database::logon(file, "APP", "app");
-        session->execute("CREATE TABLE P(ID NUMBER CONSTRAINT PK_P PRIMARY KEY, "
-                         "N NUMBER CONSTRAINT CK_P CHECK (N > 0))");
-        session->execute("CREATE TABLE C(ID NUMBER CONSTRAINT \"FK 'C'\" REFERENCES P(ID))");
-        session->execute("INSERT INTO P VALUES(1, 1)");
-        session->execute("INSERT INTO C VALUES(1)");
-        session->execute("COMMIT");
-    }
-    const std::string current = triggerText(file);
-    rawExec(file, "PRAGMA writable_schema = ON;"
-                  "UPDATE sqlite_master SET sql = replace(replace(replace(sql, "
-                  "'ora_raise(''ORA-02290'', ''APP.CK_P'')', "
-                  "'RAISE(ABORT, ''ORA-02290: check constraint (APP.CK_P) violated'')'), "
-                  "'ora_raise(''ORA-02291'', ''APP.FK ''''C'''''')', 'RAISE(ABORT, "
-                  "''ORA-02291: integrity constraint (APP.FK ''''C'''') violated - parent key "
-                  "not found'')'), "
-                  "'ora_raise(''ORA-02292'', ''APP.FK ''''C'''''')', 'RAISE(ABORT, "
-                  "''ORA-02292: integrity constraint (APP.FK ''''C'''') violated - child record "
-                  "found'')') "
-                  "WHERE type = 'trigger';"
-                  "PRAGMA writable_schema = OFF;"
-                  "DELETE FROM ora_meta WHERE name = 'error_form'");
-    const std::string older = triggerText(file);
+    const ScratchFile scratch;
+    scratch.define({"CREATE TABLE P(ID NUMBER CONSTRAINT PK_P PRIMARY KEY, "
+                    "N NUMBER CONSTRAINT CK_P CHECK (N > 0))",
+                    "CREATE TABLE C(ID NUMBER CONSTRAINT \"FK 'C'\" REFERENCES P(ID))",
+                    "INSERT INTO P VALUES(1, 1)", "INSERT INTO C VALUES(1)", "COMMIT"});
+    const std::string current = triggerText(scratch.file);
+    rawExec(scratch.file,
+            "PRAGMA writable_schema = ON;"
+            "UPDATE sqlite_master SET sql = replace(replace(replace(sql, "
+            "'ora_raise(''ORA-02290'', ''APP.CK_P'')', "
+            "'RAISE(ABORT, ''ORA-02290: check constraint (APP.CK_P) violated'')'), "
+            "'ora_raise(''ORA-02291'', ''APP.FK ''''C'''''')', 'RAISE(ABORT, "
+            "''ORA-02291: integrity constraint (APP.FK ''''C'''') violated - parent key "
+            "not found'')'), "
+            "'ora_raise(''ORA-02292'', ''APP.FK ''''C'''''')', 'RAISE(ABORT, "
+            "''ORA-02292: integrity constraint (APP.FK ''''C'''') violated - child record "
+            "found'')') "
+            "WHERE type = 'trigger';"
+            "PRAGMA writable_schema = OFF;"
+            "DELETE FROM ora_meta WHERE name = 'error_form'");
+    const std::string older = triggerText(scratch.file);
     ASSERT_NE(older, current);
     ASSERT_EQ(older.find("ora_raise"), std::string::npos) << older;
 
@@ -155,7 +171,7 @@ TEST(StoredFormUpgrade, OlderTriggerRaisesBecomeTypedErrors) {
         {"DELETE FROM P", ErrorKind::ChildRecordFound,
          "ORA-02292: integrity constraint (APP.FK 'C') violated - child record found"},
     };
-    auto session = Database::logon(file, "APP", "app");
+    auto session = scratch.logon();
     for (const auto& c : cases) {
         try {
             session->execute(c.statement);
@@ -166,30 +182,22 @@ TEST(StoredFormUpgrade, OlderTriggerRaisesBecomeTypedErrors) {
         }
     }
     session.reset();
-    EXPECT_EQ(triggerText(file), current);
+    EXPECT_EQ(triggerText(scratch.file), current);
     // A second open finds the file current and leaves it as it is.
-    Database::logon(file, "APP", "app").reset();
-    EXPECT_EQ(triggerText(file), current);
-    fs::remove_all(directory);
+    scratch.logon().reset();
+    EXPECT_EQ(triggerText(scratch.file), current);
 }
 
 // Older files had BEFORE INSERT triggers only and no column for a trigger's events: on open
 // they gain it, and their triggers still number rows.
 TEST(StoredFormUpgrade, OlderTriggerCatalogGainsTheEvents) {
-    const fs::path directory = scratchFolder();
-    const fs::path file = directory / "old.db";
-    Database::create(file);
-    Database::createUser(file, "APP", "app");
-    {
-        auto session = Database::logon(file, "APP", "app");
-        session->execute("CREATE TABLE A(ID NUMBER, NOTE VARCHAR2(10))");
-        session->execute("CREATE SEQUENCE S");
-        session->execute("CREATE TRIGGER A_ID BEFORE INSERT ON A FOR EACH ROW BEGIN SELECT "
-                         "S.NEXTVAL INTO :NEW.ID FROM DUAL; END;");
-    }
-    rawExec(file, "ALTER TABLE ora_triggers DROP COLUMN triggering_event");
+    const ScratchFile scratch;
+    scratch.define({"CREATE TABLE A(ID NUMBER, NOTE VARCHAR2(10))", "CREATE SEQUENCE S",
+                    "CREATE TRIGGER A_ID BEFORE INSERT ON A FOR EACH ROW BEGIN SELECT "
+                    "S.NEXTVAL INTO :NEW.ID FROM DUAL; END;"});
+    scratch.dropCatalogColumns("ora_triggers", {"triggering_event"});
 
-    auto session = Database::logon(file, "APP", "app");
+    auto session = scratch.logon();
     EXPECT_EQ(column(*session, "SELECT triggering_event FROM user_triggers"),
               std::vector<std::string>{"INSERT"});
     session->execute("INSERT INTO A(NOTE) VALUES('x')");
@@ -199,78 +207,50 @@ TEST(StoredFormUpgrade, OlderTriggerCatalogGainsTheEvents) {
     EXPECT_EQ(column(*session, "SELECT id || note FROM a"), std::vector<std::string>{"1Y"});
     EXPECT_EQ(column(*session, "SELECT triggering_event FROM user_triggers ORDER BY 1"),
               (std::vector<std::string>{"INSERT", "UPDATE"}));
-    session.reset();
-    fs::remove_all(directory);
 }
 
 // Files from before views had no tables for them: opened, they can hold views.
 TEST(StoredFormUpgrade, OlderCatalogGainsViews) {
-    const fs::path directory = scratchFolder();
-    const fs::path file = directory / "old.db";
-    Database::create(file);
-    Database::createUser(file, "APP", "app");
-    {
-        auto session = Database::logon(file, "APP", "app");
-        session->execute("CREATE TABLE A(ID NUMBER)");
-        session->execute("INSERT INTO A VALUES(1)");
-        session->execute("COMMIT");
-    }
-    rawExec(file, "DROP TABLE ora_view_dependencies; DROP TABLE ora_view_columns; "
-                  "DROP TABLE ora_views");
+    const ScratchFile scratch;
+    scratch.define({"CREATE TABLE A(ID NUMBER)", "INSERT INTO A VALUES(1)", "COMMIT"});
+    rawExec(scratch.file, "DROP TABLE ora_view_dependencies; DROP TABLE ora_view_columns; "
+                          "DROP TABLE ora_views");
 
-    auto session = Database::logon(file, "APP", "app");
+    auto session = scratch.logon();
     EXPECT_EQ(column(*session, "SELECT COUNT(*) FROM user_objects"), std::vector<std::string>{"1"});
     session->execute("CREATE VIEW V AS SELECT id FROM a");
     EXPECT_EQ(column(*session, "SELECT id FROM v"), std::vector<std::string>{"1"});
     session->execute("DROP TABLE A");
     EXPECT_EQ(column(*session, "SELECT status FROM user_objects WHERE object_name = 'V'"),
               std::vector<std::string>{"INVALID"});
-    session.reset();
-    fs::remove_all(directory);
 }
 
 // Files from before views listed their columns' types: on open the views' columns are listed
 // without them, and take them when a change to a table they read binds them again.
 TEST(StoredFormUpgrade, OlderViewColumnsGainTheirTypesWhenTheViewIsBoundAgain) {
-    const fs::path directory = scratchFolder();
-    const fs::path file = directory / "old.db";
-    Database::create(file);
-    Database::createUser(file, "APP", "app");
-    {
-        auto session = Database::logon(file, "APP", "app");
-        session->execute("CREATE TABLE A(ID NUMBER(5))");
-        session->execute("CREATE VIEW V AS SELECT id FROM a");
-    }
-    for (const char* column : {"data_type", "data_length", "data_precision", "data_scale",
-                               "char_length", "char_used", "nullable"})
-        rawExec(file, std::string("ALTER TABLE ora_view_columns DROP COLUMN ") + column);
+    const ScratchFile scratch;
+    scratch.define({"CREATE TABLE A(ID NUMBER(5))", "CREATE VIEW V AS SELECT id FROM a"});
+    scratch.dropCatalogColumns("ora_view_columns",
+                               {"data_type", "data_length", "data_precision", "data_scale",
+                                "char_length", "char_used", "nullable"});
 
-    auto session = Database::logon(file, "APP", "app");
+    auto session = scratch.logon();
     const std::string listed = "SELECT column_name || ':' || data_type || ':' || data_precision "
                                "FROM user_tab_columns WHERE table_name = 'V'";
     EXPECT_EQ(column(*session, listed), std::vector<std::string>{"ID::"});
     session->execute("ALTER TABLE A ADD (NOTE VARCHAR2(5))");
     EXPECT_EQ(column(*session, listed), std::vector<std::string>{"ID:NUMBER:5"});
-    session.reset();
-    fs::remove_all(directory);
 }
 
 // Older files kept no delete rule nor state of a constraint: on open they gain both, their
 // constraints enabled and validated as they were, and their foreign keys NO ACTION.
 TEST(StoredFormUpgrade, OlderConstraintCatalogGainsTheStates) {
-    const fs::path directory = scratchFolder();
-    const fs::path file = directory / "old.db";
-    Database::create(file);
-    Database::createUser(file, "APP", "app");
-    {
-        auto session = Database::logon(file, "APP", "app");
-        session->execute("CREATE TABLE P(ID NUMBER PRIMARY KEY)");
-        session->execute("CREATE TABLE C(P_ID NUMBER CONSTRAINT FK_C REFERENCES P)");
-    }
-    for (const char* column : {"delete_rule", "status", "validated"})
-        rawExec(file, std::string("ALTER TABLE ora_constraints DROP COLUMN ") + column);
+    const ScratchFile scratch;
+    scratch.define({"CREATE TABLE P(ID NUMBER PRIMARY KEY)",
+                    "CREATE TABLE C(P_ID NUMBER CONSTRAINT FK_C REFERENCES P)"});
+    scratch.dropCatalogColumns("ora_constraints", {"delete_rule", "status", "validated"});
 
-    auto session = Database::logon(file, "APP", "app");
+    auto session = scratch.logon();
     EXPECT_EQ(column(*session, "SELECT constraint_type || delete_rule || status || validated "
                                "FROM user_constraints ORDER BY constraint_type"),
               (std::vector<std::string>{"P"
@@ -281,30 +261,24 @@ TEST(StoredFormUpgrade, OlderConstraintCatalogGainsTheStates) {
     EXPECT_EQ(column(*session, "SELECT status FROM user_constraints WHERE constraint_name = "
                                "'FK_C'"),
               std::vector<std::string>{"DISABLED"});
-    session.reset();
-    fs::remove_all(directory);
 }
 
 // The conversion on open writes; a file another connection is writing to is busy, not damaged.
 TEST(StoredFormUpgrade, FileBeingWrittenElsewhereIsBusyAndConvertsOnceFree) {
-    const fs::path directory = scratchFolder();
-    const fs::path file = directory / "old.db";
-    Database::create(file);
-    Database::createUser(file, "APP", "app");
-    rawExec(file, "DELETE FROM ora_meta WHERE name = 'error_form'");
+    const ScratchFile scratch;
+    rawExec(scratch.file, "DELETE FROM ora_meta WHERE name = 'error_form'");
     sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(scratch.file.c_str(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     try {
-        Database::logon(file, "APP", "app");
+        scratch.logon();
         ADD_FAILURE() << "the logon converted a file another connection was writing";
     } catch (const EngineError& error) {
         EXPECT_EQ(error.kind(), ErrorKind::ResourceBusy) << error.what();
     }
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
-    EXPECT_NO_THROW(Database::logon(file, "APP", "app").reset());
-    fs::remove_all(directory);
+    EXPECT_NO_THROW(scratch.logon().reset());
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "schema/UpgradeRun.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/UnitPowerTable.h"
 #include "upgrade/LockWait.h"
 #include "upgrade/Query.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -25,21 +28,6 @@ const upgrade::ColumnTypeCorrection correction =
     schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
 const std::string line = "Исправление типа в таблице \"Unit_Power\"\tOk";
 
-// UNIT_POWER of an older version with `thousands` thousand rows, POWER = UNIT_ID.
-void fillUnitPower(testing::TestDatabase& db, int thousands) {
-    std::vector<std::string> statements = {
-        "CREATE TABLE D(N NUMBER(38))",
-        "CREATE TABLE UNIT_POWER(UNIT_ID NUMBER(38),POWER NUMBER(38),CONSTRAINT PK_UNIT_POWER "
-        "PRIMARY KEY (UNIT_ID))"};
-    for (int n = 0; n < 10; ++n)
-        statements.push_back("INSERT INTO D(N) VALUES(" + std::to_string(n) + ")");
-    statements.push_back(
-        "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT a.n*100+b.n*10+c.n + 1000*k.n, "
-        "a.n*100+b.n*10+c.n + 1000*k.n FROM d a, d b, d c, d k WHERE k.n < " +
-        std::to_string(thousands));
-    db.execute(statements);
-}
-
 schema::RunCounts runCorrection(testing::TestDatabase& db, upgrade::StepSink& sink,
                                 std::chrono::milliseconds lockWait = upgrade::defaultLockWait) {
     auto connection = db.connect();
@@ -48,42 +36,102 @@ schema::RunCounts runCorrection(testing::TestDatabase& db, upgrade::StepSink& si
     return run.run(query, sink, nullptr, lockWait);
 }
 
+struct Insert {
+    long id;
+    std::string error; // empty: acknowledged
+};
+
+// Another session inserting and committing a row every 5 ms, as meter collection does, from
+// its own thread until it is stopped.
+class InsertingSession {
+public:
+    explicit InsertingSession(testing::TestDatabase& db)
+        : session_(embedded::Database::logon(db.path(), db.user(), db.password())) {
+        session_->setAutocommit(true);
+        writer_ = std::thread([this] { insertUntilStopped(); });
+    }
+    ~InsertingSession() { stop(); }
+    InsertingSession(const InsertingSession&) = delete;
+    InsertingSession& operator=(const InsertingSession&) = delete;
+
+    // Waits for the end of an insert that begins after this call, however long the machine
+    // takes to get to it.
+    Insert nextInsert() {
+        std::unique_lock lock(mutex_);
+        const std::size_t after = begun_;
+        finished_.wait(lock, [&] { return inserts_.size() > after; });
+        return inserts_[after];
+    }
+
+    std::vector<Insert> stop() {
+        stop_ = true;
+        if (writer_.joinable())
+            writer_.join();
+        return inserts_;
+    }
+
+private:
+    void insertUntilStopped() {
+        for (long id = 1000000; !stop_; ++id) {
+            {
+                const std::lock_guard lock(mutex_);
+                ++begun_;
+            }
+            std::string error;
+            try {
+                session_->execute("INSERT INTO unit_power(unit_id,power) VALUES(" +
+                                  std::to_string(id) + "," + std::to_string(id * 3) + ")");
+            } catch (const std::exception& refused) {
+                error = refused.what();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                inserts_.push_back({id, error});
+            }
+            finished_.notify_all();
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    std::unique_ptr<embedded::Session> session_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::size_t begun_ = 0;
+    std::vector<Insert> inserts_;
+    std::atomic<bool> stop_ = false;
+    std::thread writer_;
+};
+
+// At each report between two chunks the run waits for an insert of the other session that
+// begins after it: one that only got through once the correction ended would be refused by
+// the busy wait, or never end.
+class InterleavingSink : public testing::RecordingSink {
+public:
+    explicit InterleavingSink(InsertingSession& other) : other_(other) {}
+
+    void progress(const upgrade::StepProgress& progress) override {
+        if (progress.rowsDone > 0 && progress.rowsDone < progress.rowsTotal)
+            betweenChunks.push_back(other_.nextInsert());
+    }
+
+    std::vector<Insert> betweenChunks;
+
+private:
+    InsertingSession& other_;
+};
+
 TEST(OnlineRun, InsertsOfAnotherSessionDuringTheTypeCorrectionKeepTheirValues) {
     testing::TestDatabase db;
-    fillUnitPower(db, 10); // then doubled twice: 40,000 rows, four chunks
+    testing::fillUnitPower(db, 10000); // then doubled twice: 40,000 rows, four chunks
     db.execute({"INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 10000, POWER + 10000 FROM "
                 "UNIT_POWER",
                 "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 20000, POWER + 20000 FROM "
                 "UNIT_POWER"});
-    struct Insert {
-        long id;
-        std::string error; // empty: acknowledged
-        Clock::time_point at;
-        Clock::duration took;
-    };
-    std::vector<Insert> inserts;
-    std::atomic<bool> stop = false;
-    auto other = embedded::Database::logon(db.path(), db.user(), db.password());
-    other->setAutocommit(true); // as meter collection commits each row
-    std::thread writer([&] {
-        for (long id = 1000000; !stop; ++id) {
-            const auto started = Clock::now();
-            std::string error;
-            try {
-                other->execute("INSERT INTO unit_power(unit_id,power) VALUES(" +
-                               std::to_string(id) + "," + std::to_string(id * 3) + ")");
-            } catch (const std::exception& refused) {
-                error = refused.what();
-            }
-            inserts.push_back({id, error, started, Clock::now() - started});
-            std::this_thread::sleep_for(5ms);
-        }
-    });
-    testing::RecordingSink sink;
+    InsertingSession other(db);
+    InterleavingSink sink(other);
     const schema::RunCounts counts = runCorrection(db, sink);
-    std::this_thread::sleep_for(50ms);
-    stop = true;
-    writer.join();
+    const Insert afterTheRun = other.nextInsert();
+    const std::vector<Insert> inserts = other.stop();
 
     EXPECT_EQ(sink.lines, Lines{line});
     EXPECT_EQ(counts.bad, 0);
@@ -93,30 +141,25 @@ TEST(OnlineRun, InsertsOfAnotherSessionDuringTheTypeCorrectionKeepTheirValues) {
     EXPECT_EQ(
         db.rows("SELECT COUNT(*) FROM unit_power WHERE unit_id < 1000000 AND power = unit_id"),
         Lines{"40000"});
+    ASSERT_FALSE(sink.betweenChunks.empty()) << "no report between two chunks";
+    for (const Insert& insert : sink.betweenChunks)
+        EXPECT_EQ(insert.error, "") << "between two chunks, insert " << insert.id;
+    EXPECT_EQ(afterTheRun.error, "") << "after the run, insert " << afterTheRun.id;
     std::map<long, std::string> stored;
     for (const std::string& row :
          db.rows("SELECT unit_id, power FROM unit_power WHERE unit_id >= 1000000"))
         stored[std::stol(row.substr(0, row.find('\t')))] = row.substr(row.find('\t') + 1);
-    ASSERT_GT(inserts.size(), 10u) << "the other session hardly wrote during the run";
-    std::optional<Clock::time_point> firstFailed, lastFailed;
     std::size_t acknowledged = 0;
     for (const Insert& insert : inserts) {
-        EXPECT_LT(insert.took, 2s) << insert.id;
         if (insert.error.empty()) {
             ++acknowledged;
             EXPECT_EQ(stored[insert.id], std::to_string(insert.id * 3)) << insert.id;
         } else {
             EXPECT_EQ(insert.error.rfind("ORA-", 0), 0u) << insert.error;
             EXPECT_EQ(stored.count(insert.id), 0u) << insert.id;
-            if (!firstFailed)
-                firstFailed = insert.at;
-            lastFailed = insert.at + insert.took;
         }
     }
     EXPECT_EQ(stored.size(), acknowledged);
-    if (firstFailed) {
-        EXPECT_LT(*lastFailed - *firstFailed, 1s);
-    }
 }
 
 // A DBA's session watching the run: at each of the run's progress reports it reads, through
@@ -158,7 +201,7 @@ private:
 
 TEST(OnlineRun, AnotherSessionSeesTheRunsModuleActionAndProgressDuringTheTypeCorrection) {
     testing::TestDatabase db;
-    fillUnitPower(db, 10); // and again twice: 30,000 rows, three chunks
+    testing::fillUnitPower(db, 10000); // and again twice: 30,000 rows, three chunks
     db.execute({"INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 10000, POWER + 10000 FROM "
                 "UNIT_POWER WHERE UNIT_ID < 10000",
                 "INSERT INTO UNIT_POWER(UNIT_ID,POWER) SELECT UNIT_ID + 20000, POWER + 20000 FROM "
@@ -196,7 +239,7 @@ private:
 
 TEST(OnlineRun, ARunStartedDuringAHeldWriteWaitsSaysSoAndCompletes) {
     testing::TestDatabase db;
-    fillUnitPower(db, 1);
+    testing::fillUnitPower(db, 1000);
     testing::RecordingSink sink;
     {
         HeldWrite held(db, 3s);
@@ -210,7 +253,7 @@ TEST(OnlineRun, ARunStartedDuringAHeldWriteWaitsSaysSoAndCompletes) {
 
 TEST(OnlineRun, AWriteHeldPastTheLockWaitStopsTheRunNamingTheTableAndTheNextRunCompletes) {
     testing::TestDatabase db;
-    fillUnitPower(db, 1);
+    testing::fillUnitPower(db, 1000);
     testing::RecordingSink sink;
     {
         HeldWrite held(db, 3s);

@@ -1,5 +1,6 @@
 // The statements a run sends to an Oracle server to replace an attention table of an older
 // layout, against a scripted server that answers its dictionary as Oracle does.
+#include "schema/AttentionReplacement.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/RowsCursor.h"
 #include "upgrade/DatabaseError.h"
@@ -18,24 +19,9 @@ namespace {
 using testing::RowsCursor;
 using Lines = std::vector<std::string>;
 
-const AttentionTable step = {
-    .tableName = "UNIT_ATTENTION",
-    .currentProbeSql = "SELECT attention_id FROM unit_attention",
-    .backupTablePrefix = "UNIT_ATTENTION$",
-    .dropSql = "DROP TABLE UNIT_ATTENTION",
-    .dropCaption = "Удаление таблицы \"Unit_Attention\"",
-    .createSql = "CREATE TABLE UNIT_ATTENTION(ATTENTION_ID NUMBER(38) NOT NULL,CONSTRAINT "
-                 "PK_UNIT_ATTENTION PRIMARY KEY (ATTENTION_ID))",
-    .createCaption = "Создание таблицы \"Unit_Attention\"",
-    .sequenceName = "SEQ_UNIT_ATTENTION",
-    .createSequenceSql = "CREATE SEQUENCE SEQ_UNIT_ATTENTION",
-    .createSequenceCaption = "Создание последовательности \"Seq_Unit_Attention\"",
-    .triggerName = "TRIGGER_UNIT_ATTENTION",
-    .createTriggerSql = "CREATE OR REPLACE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
-                        "UNIT_ATTENTION FOR EACH ROW BEGIN SELECT SEQ_UNIT_ATTENTION.NEXTVAL "
-                        "INTO :NEW.ATTENTION_ID FROM DUAL; END;",
-    .createTriggerCaption = "Создание триггера \"Trigger_Unit_Attention\"",
-};
+// The step the main sequence runs; the captions and the dictionary's probes below are the
+// agreed texts, written out.
+const AttentionTable step = schema::attentionTableReplacement();
 
 // A schema with an old UNIT_ATTENTION (UNIT_ID, NOTE) whose primary key, foreign key and
 // trigger carry the new table's names, and an index of its own. A rename takes all of them

@@ -38,6 +38,7 @@ BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
     view.owner = context.owner(create.name);
     view.name = create.name.name.name;
     view.text = create.text;
+    view.readOnly = create.readOnly;
     if (view.owner != context.state.user && !context.catalog.userExists(view.owner))
         throw EngineError(ErrorKind::UserNotFound, {view.owner});
     const bool replaces = create.orReplace && context.catalog.findView(view.owner, view.name);

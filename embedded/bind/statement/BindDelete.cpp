@@ -1,14 +1,18 @@
 // Binds DELETE FROM table [WHERE condition].
 #include "Binders.h"
 #include "embedded/bind/ExpressionBinder.h"
-#include "embedded/bind/ViewSource.h"
+#include "embedded/bind/ViewChanges.h"
 
 namespace dbupdate::embedded {
 
 BoundDelete bindDelete(BindContext& context, const Delete& remove) {
+    if (auto throughView = deleteThroughView(context, remove)) {
+        BoundDelete bound = bindDelete(context, *throughView);
+        bound.throughView = std::move(throughView);
+        return bound;
+    }
     BoundDelete bound;
     bound.syntax = &remove;
-    refuseChangeThroughView(context, remove.table.table, {}, false);
     bound.target = bindTarget(context, remove.table);
     if (remove.where)
         bound.condition = ExpressionBinder(context, {bound.target.source.get()}, bound.bindings)

@@ -4,6 +4,7 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/QueryBinder.h"
+#include "embedded/bind/ViewChanges.h"
 #include "embedded/bind/ViewSource.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/EngineError.h"
@@ -30,9 +31,13 @@ void checkValueCount(std::size_t values, std::size_t columns) {
 } // namespace
 
 BoundInsert bindInsert(BindContext& context, const Insert& insert) {
+    if (auto throughView = insertThroughView(context, insert)) {
+        BoundInsert bound = bindInsert(context, *throughView);
+        bound.throughView = std::move(throughView);
+        return bound;
+    }
     BoundInsert bound;
     bound.syntax = &insert;
-    refuseChangeThroughView(context, insert.table.table, insert.columns, insert.columns.empty());
     bound.table = targetTable(context, insert.table.table);
     if (insert.columns.empty()) {
         for (const auto& column : bound.table->columns)

@@ -5,18 +5,19 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/FromBinder.h"
-#include "embedded/bind/ViewSource.h"
+#include "embedded/bind/ViewChanges.h"
 #include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 
 BoundUpdate bindUpdate(BindContext& context, const Update& update) {
+    if (auto throughView = updateThroughView(context, update)) {
+        BoundUpdate bound = bindUpdate(context, *throughView);
+        bound.throughView = std::move(throughView);
+        return bound;
+    }
     BoundUpdate bound;
     bound.syntax = &update;
-    std::vector<Identifier> setColumns;
-    for (const Assignment& assignment : update.assignments)
-        setColumns.push_back(assignment.column);
-    refuseChangeThroughView(context, update.table.table, setColumns, false);
     bound.target = bindTarget(context, update.table);
     const TableInfo& table = *bound.target.table;
     ExpressionBinder binder(context, {bound.target.source.get()}, bound.bindings);

@@ -1,0 +1,271 @@
+// INSERT, UPDATE and DELETE of a view that reads one table, as the same statement of that table.
+#include "ViewChanges.h"
+
+#include "ViewSource.h"
+#include "embedded/error/EngineError.h"
+#include "embedded/parse/Parsers.h"
+#include "embedded/parse/SyntaxCopy.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace dbupdate::embedded {
+
+namespace {
+
+// The view's names of its one table's columns, qualified as the statement names the view, so
+// that they mean the same inside the statement's subqueries; a subquery's own names stay.
+void qualifyTableColumns(Expr& expr, const Source& table, const Identifier& qualifier) {
+    if (expr.kind == Expr::Kind::Column && expr.names.size() <= 2 &&
+        table.find(expr.names.back().name))
+        expr.names = {qualifier, expr.names.back()};
+    for (auto& arg : expr.args)
+        qualifyTableColumns(*arg, table, qualifier);
+}
+
+// The view a statement changes, in the terms of the one table it reads.
+struct ViewOverTable {
+    TableReference table;  // the table (or view) it reads, named as the statement names the view
+    std::string qualifier; // what names the view in the statement: its alias, else its name
+    std::vector<std::string> names; // the view's columns
+    std::vector<ExprPtr> selected;  // what each selects, over the table's columns
+    std::vector<bool> bare;         // each a column of the table, which may be set
+    ExprPtr where;                  // the view's WHERE
+    BoundQuery query;
+
+    const Source& base() const { return query.from.sources.front(); }
+
+    ExprPtr qualifiedCopy(const Expr& expr) const {
+        ExprPtr copy = copyExpr(expr);
+        qualifyTableColumns(*copy, base(), *table.alias);
+        return copy;
+    }
+
+    std::optional<std::size_t> column(const std::string& name) const {
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(found - names.begin());
+    }
+};
+
+// The syntax of the select item that gives the view's `heading`, among those not yet taken.
+const Expr* selectedExpression(const Select& select, const std::string& heading,
+                               std::vector<bool>& taken) {
+    for (std::size_t i = 0; i < select.items.size(); ++i) {
+        const SelectItem& item = select.items[i];
+        if (taken[i] || !item.expr)
+            continue;
+        const std::string itemHeading = item.alias ? item.alias->name
+                                        : item.expr->kind == Expr::Kind::Column
+                                            ? item.expr->names.back().name
+                                            : item.heading;
+        if (itemHeading == heading) {
+            taken[i] = true;
+            return item.expr.get();
+        }
+    }
+    return nullptr;
+}
+
+std::optional<ViewOverTable> viewOverTable(BindContext& context, const TableReference& reference,
+                                           const std::vector<Identifier>& columns,
+                                           bool allColumns) {
+    if (reference.inlineView)
+        return std::nullopt;
+    const ObjectName& name = reference.table;
+    const std::string owner = context.owner(name);
+    if (context.catalog.findTable(owner, name.name.name))
+        return std::nullopt;
+    const auto view = context.catalog.findView(owner, name.name.name);
+    if (!view)
+        return std::nullopt;
+    if (view->readOnly)
+        throw EngineError(ErrorKind::ViewReadOnly);
+    refuseChangeThroughView(context, name, columns, allColumns);
+
+    ViewOverTable result;
+    std::vector<Binding> bindings;
+    result.query = bindViewQuery(context, *view, bindings);
+    const Statement parsed = parseStatement(view->text);
+    const Select& select = std::get<Select>(parsed);
+    // ROWNUM in the view decides which rows it shows, which a change cannot keep.
+    if (result.query.from.rowLimit)
+        throw EngineError(ErrorKind::ViewNotUpdatable);
+    // Join views and views over inline views are not changed through.
+    if (!select.joins.empty() || select.from.inlineView || result.query.from.sources.size() != 1)
+        throw EngineError(ErrorKind::Unimplemented);
+    const ObjectName& read = select.from.table;
+    const std::string readOwner = read.schema ? read.schema->name : view->owner;
+    if (!context.catalog.findTable(readOwner, read.name.name) &&
+        !context.catalog.findView(readOwner, read.name.name))
+        throw EngineError(ErrorKind::Unimplemented);
+
+    result.qualifier = reference.alias ? reference.alias->name : name.name.name;
+    result.table.table.schema = Identifier{readOwner, true, name.name.position};
+    result.table.table.name = Identifier{read.name.name, true, name.name.position};
+    result.table.alias = Identifier{result.qualifier, true, name.name.position};
+
+    const std::vector<std::size_t> items = viewItems(*view, result.query);
+    std::vector<bool> taken(select.items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const BoundSelectItem& item = result.query.items[items[i]];
+        result.names.push_back(view->columns[i].name);
+        result.bare.push_back(item.column != nullptr);
+        if (item.column) {
+            auto expr = std::make_unique<Expr>();
+            expr->kind = Expr::Kind::Column;
+            expr->names = {*result.table.alias, Identifier{item.column->name, true, 0}};
+            result.selected.push_back(std::move(expr));
+        } else if (const Expr* expr = selectedExpression(select, item.heading, taken)) {
+            result.selected.push_back(result.qualifiedCopy(*expr));
+        } else {
+            throw EngineError(ErrorKind::Unimplemented);
+        }
+    }
+    if (select.where)
+        result.where = result.qualifiedCopy(*select.where);
+    return result;
+}
+
+void replaceViewColumns(Expr& expr, const ViewOverTable& view, bool inSubquery);
+
+// Inside a subquery only names qualified by the view's name or alias are the view's.
+void replaceViewColumns(Select& select, const ViewOverTable& view) {
+    auto replace = [&](ExprPtr& expr) {
+        if (expr)
+            replaceViewColumns(*expr, view, true);
+    };
+    for (auto& item : select.items)
+        replace(item.expr);
+    for (auto& join : select.joins)
+        replace(join.on);
+    replace(select.where);
+    for (auto& group : select.groupBy)
+        replace(group);
+    replace(select.having);
+    for (auto& order : select.orderBy)
+        replace(order.expr);
+    for (auto& operation : select.setOperations)
+        replaceViewColumns(*operation.query, view);
+}
+
+// The statement's names of the view's columns made what they select.
+void replaceViewColumns(Expr& expr, const ViewOverTable& view, bool inSubquery) {
+    if (expr.kind == Expr::Kind::Column) {
+        const auto& names = expr.names;
+        const bool namesView = (names.size() == 1 && !inSubquery) ||
+                               (names.size() == 2 && names[0].name == view.qualifier) ||
+                               (names.size() == 3 && names[1].name == view.qualifier);
+        if (namesView) {
+            const std::string& column = names.back().name;
+            if (const auto index = view.column(column)) {
+                const std::size_t begin = expr.begin, end = expr.end;
+                expr = std::move(*copyExpr(*view.selected[*index]));
+                expr.begin = begin;
+                expr.end = end;
+                return;
+            }
+            if (names.size() > 1 || view.base().find(column)) {
+                std::string written;
+                for (std::size_t i = names.size() > 1 ? names.size() - 2 : 0; i < names.size(); ++i)
+                    written += (written.empty() ? "\"" : ".\"") + names[i].name + "\"";
+                throw EngineError(ErrorKind::InvalidIdentifier, {written}, names.back().position);
+            }
+        }
+    }
+    for (auto& arg : expr.args)
+        replaceViewColumns(*arg, view, inSubquery);
+    if (expr.subquery)
+        replaceViewColumns(*expr.subquery, view);
+}
+
+ExprPtr replacedCopy(const ExprPtr& expr, const ViewOverTable& view) {
+    if (!expr)
+        return nullptr;
+    ExprPtr copy = copyExpr(*expr);
+    replaceViewColumns(*copy, view, false);
+    return copy;
+}
+
+// The table's column a view's column is; ORA-00904 for a name the view does not have.
+Identifier tableColumn(const ViewOverTable& view, const Identifier& name) {
+    const auto index = view.column(name.name);
+    if (!index)
+        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""}, name.position);
+    if (!view.bare[*index])
+        throw EngineError(ErrorKind::ViewVirtualColumn, {}, name.position);
+    return Identifier{view.selected[*index]->names.back().name, true, name.position};
+}
+
+// The statement's WHERE and the view's, both to hold.
+ExprPtr bothConditions(ExprPtr statement, ExprPtr view) {
+    if (!statement || !view)
+        return statement ? std::move(statement) : std::move(view);
+    auto both = std::make_unique<Expr>();
+    both->kind = Expr::Kind::Binary;
+    both->op = "AND";
+    both->begin = statement->begin;
+    both->end = statement->end;
+    both->args.push_back(std::move(statement));
+    both->args.push_back(std::move(view));
+    return both;
+}
+
+} // namespace
+
+std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Insert& insert) {
+    auto view = viewOverTable(context, insert.table, insert.columns, insert.columns.empty());
+    if (!view)
+        return nullptr;
+    auto rewritten = std::make_shared<Insert>();
+    rewritten->table = view->table;
+    if (insert.columns.empty())
+        for (const auto& name : view->names)
+            rewritten->columns.push_back(tableColumn(*view, Identifier{name, true, 0}));
+    for (const auto& name : insert.columns)
+        rewritten->columns.push_back(tableColumn(*view, name));
+    for (const auto& value : insert.values)
+        rewritten->values.push_back(copyExpr(value));
+    if (insert.select)
+        rewritten->select = copySelect(*insert.select);
+    return rewritten;
+}
+
+std::shared_ptr<const Update> updateThroughView(BindContext& context, const Update& update) {
+    std::vector<Identifier> setColumns;
+    for (const Assignment& assignment : update.assignments) {
+        if (assignment.rowColumns.empty())
+            setColumns.push_back(assignment.column);
+        for (const auto& name : assignment.rowColumns)
+            setColumns.push_back(name);
+    }
+    auto view = viewOverTable(context, update.table, setColumns, false);
+    if (!view)
+        return nullptr;
+    auto rewritten = std::make_shared<Update>();
+    rewritten->table = view->table;
+    for (const Assignment& assignment : update.assignments) {
+        Assignment written;
+        if (assignment.rowColumns.empty())
+            written.column = tableColumn(*view, assignment.column);
+        for (const auto& name : assignment.rowColumns)
+            written.rowColumns.push_back(tableColumn(*view, name));
+        written.value = replacedCopy(assignment.value, *view);
+        rewritten->assignments.push_back(std::move(written));
+    }
+    rewritten->where = bothConditions(replacedCopy(update.where, *view), std::move(view->where));
+    return rewritten;
+}
+
+std::shared_ptr<const Delete> deleteThroughView(BindContext& context, const Delete& remove) {
+    auto view = viewOverTable(context, remove.table, {}, false);
+    if (!view)
+        return nullptr;
+    auto rewritten = std::make_shared<Delete>();
+    rewritten->table = view->table;
+    rewritten->where = bothConditions(replacedCopy(remove.where, *view), std::move(view->where));
+    return rewritten;
+}
+
+} // namespace dbupdate::embedded

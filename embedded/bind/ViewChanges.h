@@ -1,0 +1,19 @@
+// INSERT, UPDATE and DELETE of a view that reads one table, written as the same statement of
+// that table: the view's columns replaced by what its query selects, its WHERE added to the
+// rows an UPDATE or DELETE changes.
+#pragma once
+
+#include "BindContext.h"
+#include "embedded/parse/SyntaxTree.h"
+
+#include <memory>
+
+namespace dbupdate::embedded {
+
+// Null when the statement names no view. Oracle's errors for the view's columns: ORA-00904 for
+// a column the view does not have. The checks of refuseChangeThroughView come first.
+std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Insert& insert);
+std::shared_ptr<const Update> updateThroughView(BindContext& context, const Update& update);
+std::shared_ptr<const Delete> deleteThroughView(BindContext& context, const Delete& remove);
+
+} // namespace dbupdate::embedded
