@@ -136,6 +136,7 @@ void Catalog::addConstraintRows(const ConstraintInfo& constraint) {
 }
 
 void Catalog::removeConstraint(const std::string& owner, const std::string& name) {
+    layoutsChanged();
     for (const char* sql :
          {"DELETE FROM ora_cons_columns WHERE owner = ?1 AND constraint_name = ?2",
           "DELETE FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2"}) {
@@ -144,6 +145,7 @@ void Catalog::removeConstraint(const std::string& owner, const std::string& name
 }
 
 void Catalog::setConstraintState(const ConstraintInfo& constraint) {
+    layoutsChanged();
     db_.run("UPDATE ora_constraints SET status = ?3, validated = ?4, last_change = ?5, "
             "index_name = ?6, index_created = ?7, enforcer = ?8 "
             "WHERE owner = ?1 AND constraint_name = ?2",
