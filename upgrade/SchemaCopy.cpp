@@ -69,6 +69,52 @@ std::set<std::string> wordsOf(const std::string& text) {
     return words;
 }
 
+// The trigger's header naming its table as the dictionary now names it: the header keeps the
+// name written when it was made, also after the table was renamed.
+std::string headerOnTable(const std::string& description, const std::string& table) {
+    auto wordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    // The end of the name that starts at `at`: a quoted or plain part, then ".part" again.
+    auto nameEnd = [&](std::size_t at) {
+        for (;;) {
+            if (at < description.size() && description[at] == '"') {
+                const auto close = description.find('"', at + 1);
+                at = close == std::string::npos ? description.size() : close + 1;
+            } else {
+                while (at < description.size() && wordChar(description[at]))
+                    ++at;
+            }
+            if (at >= description.size() || description[at] != '.')
+                return at;
+            ++at;
+        }
+    };
+    for (std::size_t at = nameEnd(0); at < description.size();) {
+        if (description[at] == '"' || wordChar(description[at])) {
+            const std::size_t end = nameEnd(at);
+            std::string word = description.substr(at, end - at);
+            for (char& c : word)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            if (word == "ON") {
+                std::size_t name = end;
+                while (name < description.size() &&
+                       (description[name] == ' ' || description[name] == '\t' ||
+                        description[name] == '\n' || description[name] == '\r'))
+                    ++name;
+                return description.substr(0, name) + quotedName(table) +
+                       description.substr(nameEnd(name));
+            }
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return description;
+}
+
 std::string triggerText(const Record& trigger) {
     return text(trigger, "DESCRIPTION") + " " + text(trigger, "TRIGGER_BODY");
 }
@@ -420,8 +466,9 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
 
     for (const Record& trigger : snapshot.triggers)
         if (tableSet.count(text(trigger, "TABLE_NAME")))
-            copy.add("CREATE OR REPLACE TRIGGER " + text(trigger, "DESCRIPTION") + "\n" +
-                         text(trigger, "TRIGGER_BODY"),
+            copy.add("CREATE OR REPLACE TRIGGER " +
+                         headerOnTable(text(trigger, "DESCRIPTION"), text(trigger, "TABLE_NAME")) +
+                         "\n" + text(trigger, "TRIGGER_BODY"),
                      "", true);
     // A trigger the server holds invalid (a column it names went or was renamed, a sequence
     // it draws from was dropped) compiles again only when it next fires, and a run that never

@@ -345,6 +345,18 @@ const std::vector<State> states = {
          database.execute({"CREATE VIEW JOURNAL_CORRECT AS SELECT * FROM UNIT"});
      },
      1},
+    {"an old attention table renamed into its backup with its trigger, another in its place",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         addOldAttention(database, true);
+         // The trigger's header still names UNIT_ATTENTION: it stays on the backup.
+         database.execute(
+             {"ALTER TABLE UNIT_ATTENTION RENAME TO " + backupNamesFromNow(1).front(),
+              "CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY, NOTE NVARCHAR2(40))",
+              "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+              "UNIT_ATTENTION(UNIT_ID))"});
+     },
+     1},
     {"a view left invalid by a table the run creates",
      [](testing::TestDatabase& database) {
          loadDemo(database);
