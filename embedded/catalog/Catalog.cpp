@@ -76,20 +76,29 @@ void Catalog::refresh() {
     auto version = db_.query("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
     const std::int64_t current = version.step() ? version->columnInt(0) : 0;
     if (cachedVersion_ != current) {
-        tables_.clear();
+        forget();
         cachedVersion_ = current;
     }
 }
 
 void Catalog::markChanged() {
-    db_.run("UPDATE ora_meta SET value = value + 1 WHERE name = 'catalog_version'");
-    tables_.clear();
-    cachedVersion_.reset();
+    auto version = db_.query(
+        "UPDATE ora_meta SET value = value + 1 WHERE name = 'catalog_version' RETURNING value");
+    version.step();
+    const std::int64_t current = version->columnInt(0);
+    // SQLite re-prepares every statement after a schema change, so reloading the next
+    // statement's tables would cost a dozen preparations; a failed commit forgets them.
+    if (layoutsStale_) {
+        forget();
+        return;
+    }
+    cachedVersion_ = current;
 }
 
 void Catalog::forget() {
     tables_.clear();
     cachedVersion_.reset();
+    layoutsStale_ = false;
 }
 
 void Catalog::updateCached(const std::string& owner, const std::string& name,

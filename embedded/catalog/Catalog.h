@@ -28,7 +28,8 @@ public:
     // At the start of every statement, inside its transaction: drops the cache when any
     // connection has changed the catalogue since it was filled.
     void refresh();
-    // After DDL: marks the catalogue changed for every connection.
+    // After DDL: marks the catalogue changed for every connection. The session's own layouts
+    // stay cached when its writes kept them as they would be read back.
     void markChanged();
     // After a failed statement: the cache may hold rolled-back state.
     void forget();
@@ -131,12 +132,17 @@ private:
     // Replaces the cached layout of `owner`.`name`, when there is one, by `change` of a copy.
     void updateCached(const std::string& owner, const std::string& name,
                       const std::function<void(TableInfo&)>& change);
+    void insertColumnRow(const std::string& owner, const std::string& table,
+                         const ColumnInfo& column);
+    // A write that changes a table's layout without bringing its cached copy up to date.
+    void layoutsChanged() { layoutsStale_ = true; }
 
     SqliteDatabase& db_;
     const std::string& now_;
     std::optional<std::int64_t> cachedVersion_;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
     std::vector<std::string> physicalNamesGiven_;
+    bool layoutsStale_ = false;
 };
 
 } // namespace dbupdate::embedded

@@ -77,6 +77,7 @@ void Catalog::addIndex(const IndexInfo& index) {
 }
 
 void Catalog::removeIndex(const std::string& owner, const std::string& name) {
+    layoutsChanged();
     for (const char* sql :
          {"DELETE FROM ora_unique_keys WHERE physical_name IN (SELECT physical_name FROM "
           "ora_indexes WHERE owner = ?1 AND index_name = ?2)",

@@ -100,7 +100,7 @@ void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
     stored->name = table.name;
     stored->physical = table.physical;
     for (const auto& column : table.columns) {
-        addColumn(table.owner, table.name, column);
+        insertColumnRow(table.owner, table.name, column);
         ColumnInfo read = column;
         read.type = ColumnType::fromDictionary(column.type.dataType(), column.type.dataLength(),
                                                column.type.dataPrecision(), column.type.dataScale(),
@@ -118,6 +118,7 @@ void Catalog::markSegmentCreated(const std::string& owner, const std::string& na
 }
 
 void Catalog::removeTable(const std::string& owner, const std::string& name) {
+    layoutsChanged();
     static constexpr const char* deletes[] = {
         "DELETE FROM ora_cons_columns WHERE owner = ?1 AND table_name = ?2",
         "DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2",
@@ -138,6 +139,7 @@ void Catalog::removeTable(const std::string& owner, const std::string& name) {
 
 void Catalog::renameTable(const std::string& owner, const std::string& from,
                           const std::string& to) {
+    layoutsChanged();
     static constexpr const char* renames[] = {
         "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
         "UPDATE ora_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
@@ -154,6 +156,12 @@ void Catalog::renameTable(const std::string& owner, const std::string& from,
 
 void Catalog::addColumn(const std::string& owner, const std::string& table,
                         const ColumnInfo& column) {
+    insertColumnRow(owner, table, column);
+    layoutsChanged();
+}
+
+void Catalog::insertColumnRow(const std::string& owner, const std::string& table,
+                              const ColumnInfo& column) {
     db_.run("INSERT INTO ora_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
             owner, table, column.name, column.physical, column.id, column.type.dataType(),
             column.type.dataLength(), column.type.dataPrecision(), column.type.dataScale(),
@@ -162,11 +170,13 @@ void Catalog::addColumn(const std::string& owner, const std::string& table,
 
 void Catalog::removeColumn(const std::string& owner, const std::string& table,
                            const std::string& column) {
+    layoutsChanged();
     db_.run("DELETE FROM ora_columns WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
             owner, table, column);
 }
 
 void Catalog::renumberColumns(const std::string& owner, const std::string& table) {
+    layoutsChanged();
     std::vector<std::string> names;
     {
         auto rows = db_.query("SELECT column_name FROM ora_columns WHERE owner = ?1 AND "
@@ -192,6 +202,7 @@ void Catalog::updateColumn(const std::string& owner, const std::string& table,
 void Catalog::renameColumn(const std::string& owner, const std::string& table,
                            const std::string& from, const std::string& to,
                            const std::string& physical) {
+    layoutsChanged();
     db_.run("UPDATE ora_columns SET column_name = ?4, physical_name = ?5 WHERE owner = ?1 AND "
             "table_name = ?2 AND column_name = ?3",
             owner, table, from, to, physical);

@@ -48,6 +48,7 @@ std::vector<TriggerInfo> Catalog::triggersUsingSequence(const std::string& owner
 }
 
 void Catalog::addTrigger(const TriggerInfo& trigger) {
+    layoutsChanged();
     const std::int64_t objectId = nextCounter("object_id");
     db_.run(
         "INSERT INTO ora_triggers VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
@@ -57,6 +58,7 @@ void Catalog::addTrigger(const TriggerInfo& trigger) {
 }
 
 void Catalog::removeTrigger(const std::string& owner, const std::string& name) {
+    layoutsChanged();
     for (const char* sql :
          {"DELETE FROM ora_errors WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER'",
           "DELETE FROM ora_triggers WHERE owner = ?1 AND trigger_name = ?2"}) {
@@ -65,6 +67,7 @@ void Catalog::removeTrigger(const std::string& owner, const std::string& name) {
 }
 
 void Catalog::setTriggerValid(const std::string& owner, const std::string& name, bool valid) {
+    layoutsChanged();
     db_.run("UPDATE ora_triggers SET status = ?3 WHERE owner = ?1 AND trigger_name = ?2", owner,
             name, valid ? "VALID" : "INVALID");
 }
