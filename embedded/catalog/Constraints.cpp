@@ -146,22 +146,13 @@ void Catalog::removeConstraint(const std::string& owner, const std::string& name
 
 void Catalog::setConstraintState(const ConstraintInfo& constraint) {
     layoutsChanged();
-    auto& update = db_.prepare("UPDATE ora_constraints SET status = ?3, validated = ?4, "
-                               "last_change = ?5, index_name = ?6, index_created = ?7, "
-                               "enforcer = ?8 WHERE owner = ?1 AND constraint_name = ?2");
-    StatementReset reset(update);
-    update.bind(1, constraint.owner)
-        .bind(2, constraint.name)
-        .bind(3, std::string_view{constraint.enabled ? "ENABLED" : "DISABLED"})
-        .bind(4, std::string_view{constraint.validated ? "VALIDATED" : "NOT VALIDATED"})
-        .bind(5, now_);
-    if (constraint.type == 'P' || constraint.type == 'U')
-        update.bind(6, constraint.indexName);
-    else
-        update.bindNull(6);
-    update.bind(7, static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0))
-        .bind(8, constraint.enforcer)
-        .run();
+    db_.run("UPDATE ora_constraints SET status = ?3, validated = ?4, last_change = ?5, "
+            "index_name = ?6, index_created = ?7, enforcer = ?8 "
+            "WHERE owner = ?1 AND constraint_name = ?2",
+            constraint.owner, constraint.name, constraint.enabled ? "ENABLED" : "DISABLED",
+            constraint.validated ? "VALIDATED" : "NOT VALIDATED", now_,
+            valueIf(constraint.type == 'P' || constraint.type == 'U', constraint.indexName),
+            static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0), constraint.enforcer);
 }
 
 } // namespace dbupdate::embedded

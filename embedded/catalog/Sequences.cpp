@@ -46,23 +46,12 @@ void Catalog::storeSequenceState(const SequenceInfo& sequence) {
 }
 
 void Catalog::replaceSequence(const SequenceInfo& sequence) {
-    auto& update = db_.prepare("UPDATE ora_sequences SET min_value = ?3, max_value = ?4, "
-                               "increment_by = ?5, cycle_flag = ?6, order_flag = ?7, "
-                               "cache_size = ?8, next_value = ?9, last_number = ?10 "
-                               "WHERE owner = ?1 AND sequence_name = ?2");
-    StatementReset reset(update);
-    update.bind(1, sequence.owner).bind(2, sequence.name).bind(3, sequence.minValue);
-    if (sequence.maxValue)
-        update.bind(4, *sequence.maxValue);
-    else
-        update.bindNull(4);
-    update.bind(5, sequence.incrementBy)
-        .bind(6, std::string_view{sequence.cycle ? "Y" : "N"})
-        .bind(7, std::string_view{sequence.order ? "Y" : "N"})
-        .bind(8, sequence.cache)
-        .bind(9, sequence.nextValue)
-        .bind(10, sequence.lastNumber)
-        .run();
+    db_.run("UPDATE ora_sequences SET min_value = ?3, max_value = ?4, increment_by = ?5, "
+            "cycle_flag = ?6, order_flag = ?7, cache_size = ?8, next_value = ?9, "
+            "last_number = ?10 WHERE owner = ?1 AND sequence_name = ?2",
+            sequence.owner, sequence.name, sequence.minValue, sequence.maxValue,
+            sequence.incrementBy, sequence.cycle ? "Y" : "N", sequence.order ? "Y" : "N",
+            sequence.cache, sequence.nextValue, sequence.lastNumber);
 }
 
 } // namespace dbupdate::embedded

@@ -1,8 +1,6 @@
-// Binds a query, writes it as SQLite SQL and runs it.
+// Runs a bound query: written as SQLite SQL, stepped, its rows read as text.
 #include "Executors.h"
 #include "QueryText.h"
-#include "SelectPlan.h"
-#include "embedded/bind/QueryBinder.h"
 #include "embedded/storage/SqlText.h"
 #include "embedded/types/ValueText.h"
 
@@ -21,14 +19,6 @@ std::optional<std::string> fieldText(const SqliteStatement& statement, int colum
     default:
         return statement.columnText(column);
     }
-}
-
-SelectPlan planSelect(ExecutionContext& context, const Select& select,
-                      std::vector<Binding>& bindings, bool sequencesAllowed, bool aliasColumns) {
-    SelectPlan plan;
-    plan.query = bindQuery(context, select, bindings, sequencesAllowed);
-    plan.sql = queryText(plan.query, aliasColumns);
-    return plan;
 }
 
 PreparedSelect prepareSelect(ExecutionContext& context, const BoundSelect& select) {

@@ -2,6 +2,7 @@
 // object) per difference from what the upgrade defines, marked by whether a run mends it; the
 // exit status; nothing changed and only a few SELECT statements sent.
 #include "provider/ConnectionFactory.h"
+#include "schema/TargetVersion.h"
 #include "schema/UpgradePlan.h"
 #include "tests/cli/support/ConsoleRun.h"
 #include "tests/support/RecordingSink.h"
@@ -23,6 +24,8 @@ namespace {
 
 using settings::Setting;
 using Lines = std::vector<std::string>;
+
+const std::string version{schema::targetVersion};
 
 const std::string password = "check-pw";
 
@@ -103,21 +106,22 @@ const std::vector<CheckState> checkStates = {
                            "DELETE FROM type_unit"});
      },
      1,
-     {"column UNIT_POWER.POWER\t7.10: FLOAT(48)\tdatabase: NUMBER(38)" + fixed,
-      "column TENANT.FIO\t7.10: NVARCHAR2(100)\tdatabase: NVARCHAR2(50)" + fixed,
-      "device type 71\t7.10: Навир 370.06 + Навир 925, possibility 1285\tdatabase: missing" +
-          fixed},
+     {"column UNIT_POWER.POWER\t" + version + ": FLOAT(48)\tdatabase: NUMBER(38)" + fixed,
+      "column TENANT.FIO\t" + version + ": NVARCHAR2(100)\tdatabase: NVARCHAR2(50)" + fixed,
+      "device type 71\t" + version +
+          ": Навир 370.06 + Навир 925, possibility 1285\tdatabase: missing" + fixed},
      false},
     {"the demo",
      loadDemo,
      1,
-     {"table JOURNAL_CORRECT\t7.10: exists\tdatabase: missing" + fixed,
-      "index DATABASE_INFO_ONE_ROW\t7.10: UNIQUE INDEX DATABASE_INFO('1')\tdatabase: missing" +
+     {"table JOURNAL_CORRECT\t" + version + ": exists\tdatabase: missing" + fixed,
+      "index DATABASE_INFO_ONE_ROW\t" + version +
+          ": UNIQUE INDEX DATABASE_INFO('1')\tdatabase: missing" + fixed,
+      "device type 15\t" + version +
+          ": ВТК 520.12, possibility 1327105\tdatabase: Навир 520.12, "
+          "possibility 1327105" +
           fixed,
-      "device type 15\t7.10: ВТК 520.12, possibility 1327105\tdatabase: Навир 520.12, "
-      "possibility 1327105" +
-          fixed,
-      "task type 40\t7.10: Чтение профиля нагрузки\tdatabase: Чтение профиля" + fixed},
+      "task type 40\t" + version + ": Чтение профиля нагрузки\tdatabase: Чтение профиля" + fixed},
      false},
     {"fully upgraded", [](testing::TestDatabase& database) { upgradedThen(database, {}); }, 0, {}},
     {"a column of the wrong type that no step changes",
@@ -125,21 +129,22 @@ const std::vector<CheckState> checkStates = {
          upgradedThen(database, {"ALTER TABLE PULT MODIFY PULT NUMBER(10)"});
      },
      1,
-     {"column PULT.PULT\t7.10: NUMBER(38) NOT NULL\tdatabase: NUMBER(10) NOT NULL" + notFixed}},
+     {"column PULT.PULT\t" + version + ": NUMBER(38) NOT NULL\tdatabase: NUMBER(10) NOT NULL" +
+      notFixed}},
     {"an extra reference row",
      [](testing::TestDatabase& database) {
          upgradedThen(database,
                       {"INSERT INTO TYPE_UNIT(TYPE_ID,NAME,POSSIBILITY) VALUES (999,'Лишний',1)"});
      },
      1,
-     {"device type 999\t7.10: none\tdatabase: Лишний, possibility 1" + notFixed}},
+     {"device type 999\t" + version + ": none\tdatabase: Лишний, possibility 1" + notFixed}},
     {"a missing index",
      [](testing::TestDatabase& database) {
          upgradedThen(database, {"DROP INDEX DATABASE_INFO_ONE_ROW"});
      },
      1,
-     {"index DATABASE_INFO_ONE_ROW\t7.10: UNIQUE INDEX DATABASE_INFO('1')\tdatabase: missing" +
-      fixed}},
+     {"index DATABASE_INFO_ONE_ROW\t" + version +
+      ": UNIQUE INDEX DATABASE_INFO('1')\tdatabase: missing" + fixed}},
     {"a trigger whose text differs",
      [](testing::TestDatabase& database) {
          upgradedThen(database, {"CREATE OR REPLACE TRIGGER TRIGGER_UNIT_ATTENTION BEFORE INSERT "
@@ -148,7 +153,8 @@ const std::vector<CheckState> checkStates = {
                                  "END;"});
      },
      1,
-     {"trigger TRIGGER_UNIT_ATTENTION\t7.10: TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
+     {"trigger TRIGGER_UNIT_ATTENTION\t" + version +
+      ": TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
       "UNIT_ATTENTION FOR EACH ROW BEGIN SELECT SEQ_UNIT_ATTENTION.NEXTVAL INTO "
       ":NEW.ATTENTION_ID FROM DUAL; END;\tdatabase: TRIGGER_UNIT_ATTENTION BEFORE INSERT ON "
       "UNIT_ATTENTION FOR EACH ROW BEGIN select seq_unit_attention.nextval into "
@@ -165,8 +171,8 @@ QJsonObject parsed(const std::string& line) {
 
 // A JSON object of a difference, written as its text line is.
 std::string asTextLine(const QJsonObject& object) {
-    return object.value("object").toString().toStdString() +
-           "\t7.10: " + object.value("expected").toString().toStdString() +
+    return object.value("object").toString().toStdString() + "\t" + version + ": " +
+           object.value("expected").toString().toStdString() +
            "\tdatabase: " + object.value("found").toString().toStdString() +
            (object.value("fixed").toBool() ? fixed : notFixed);
 }
@@ -202,8 +208,8 @@ TEST_P(CheckStates, ListsEachDifferenceAndWhetherTheUpgradeMendsIt) {
     }
     EXPECT_EQ(check.out.back(),
               state.status == 0
-                  ? "The schema is as 7.10 defines it."
-                  : "Differences from 7.10: " + std::to_string(differences.size()) +
+                  ? "The schema is as " + version + " defines it."
+                  : "Differences from " + version + ": " + std::to_string(differences.size()) +
                         ", fixed by the upgrade: " +
                         std::to_string(std::count_if(
                             differences.begin(), differences.end(),
@@ -252,14 +258,14 @@ TEST(Check, ObjectsTheUpgradeDoesNotKnowAreListedOnlyWithAll) {
     testing::TestDatabase database("APP", password);
     upgradedThen(database, {"CREATE TABLE EXTRA1(ID NUMBER(38))", "CREATE SEQUENCE EXTRA_SEQ",
                             "ALTER TABLE PULT ADD NOTE NVARCHAR2(5)"});
-    EXPECT_EQ(runConsole(database, {"--check"}).out, Lines{"The schema is as 7.10 defines it."});
+    EXPECT_EQ(runConsole(database, {"--check"}).out,
+              Lines{"The schema is as " + version + " defines it."});
     const Output all = runConsole(database, {"--check", "--all"});
     EXPECT_EQ(all.status, 0);
-    for (const char* line :
-         {"table EXTRA1\tnot defined by 7.10", "sequence EXTRA_SEQ\tnot defined by 7.10",
-          "column PULT.NOTE\tnot defined by 7.10"})
-        EXPECT_NE(std::find(all.out.begin(), all.out.end(), std::string(line)), all.out.end())
-            << line;
+    for (const std::string& line : {"table EXTRA1\tnot defined by " + version,
+                                    "sequence EXTRA_SEQ\tnot defined by " + version,
+                                    "column PULT.NOTE\tnot defined by " + version})
+        EXPECT_NE(std::find(all.out.begin(), all.out.end(), line), all.out.end()) << line;
     EXPECT_EQ(runConsole(database, {"--all"}).status, 2) << "--all needs --check";
     EXPECT_EQ(runConsole(database, {"--check", "--plan"}).status, 2);
 }

@@ -1,6 +1,7 @@
 // A full upgrade of the demo database of an older layout: what the first run lists, what the
 // dictionary shows afterwards, and that a second run lists nothing.
 #include "schema/TableDefinitions.h"
+#include "schema/TargetVersion.h"
 #include "schema/UpgradePlan.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TestDatabase.h"
@@ -292,8 +293,10 @@ TEST(FullUpgrade, UpgradesTheDemoDatabaseOnceAndThenListsNothing) {
                                       definition.name + "'"),
                   "1")
             << definition.name;
+    // Every defined table, and DATABASE_INFO.
     EXPECT_EQ(count(database, "SELECT COUNT(*) FROM user_tables"),
-              std::to_string(std::stoi(tablesBefore) + 62));
+              std::to_string(static_cast<std::size_t>(std::stoi(tablesBefore)) +
+                             tableDefinitions().size() + 1));
     EXPECT_EQ(count(database, "SELECT COUNT(*) FROM user_tables WHERE table_name = "
                               "'DATABASE_INFO'"),
               "1");
@@ -310,7 +313,8 @@ TEST(FullUpgrade, UpgradesTheDemoDatabaseOnceAndThenListsNothing) {
     // The type correction carried every value over, the one beyond 32 bits included.
     EXPECT_EQ(database.rows("SELECT unit_id,power FROM unit_power ORDER BY unit_id"),
               (Lines{"2\t15000", "3\t7", "4\t1234567890123"}));
-    EXPECT_EQ(database.rows("SELECT version FROM database_info"), (Lines{"7.10"}));
+    EXPECT_EQ(database.rows("SELECT version FROM database_info"),
+              (Lines{std::string(targetVersion)}));
     // The final names: 56 and 57 end in the Latin letter K, 15 is all Cyrillic.
     EXPECT_EQ(database.rows("SELECT name FROM type_unit WHERE type_id IN (15,56,57) ORDER BY "
                             "type_id"),

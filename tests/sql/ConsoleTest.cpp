@@ -276,7 +276,9 @@ TEST(ConsoleUsage, RefusesWrongCallsBeforeTouchingAnything) {
 
     const Outcome version = runConsole({"--version"}, std::nullopt, {}, Input::LeftOpen);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QStringLiteral("dbupdate-sql 7.10 (schema version 7.10)\n"));
+    // The project's version is the schema's (a schema test ties the two).
+    EXPECT_EQ(version.out, QStringLiteral("dbupdate-sql " DBUPDATE_PROJECT_VERSION
+                                          " (schema version " DBUPDATE_PROJECT_VERSION ")\n"));
 }
 
 TEST(ConsoleUsage, SaysWhyAFileIsNoDatabaseItCanOpen) {

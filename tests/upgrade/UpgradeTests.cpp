@@ -1,5 +1,6 @@
 // The step runner, probe forms and reference-data operations against real embedded databases.
 #include "platform/Environment.h"
+#include "schema/TargetVersion.h"
 #include "schema/TypeCorrections.h"
 #include "tests/support/CountingConnection.h"
 #include "tests/support/RecordingSink.h"
@@ -25,6 +26,8 @@ using testing::RecordingSink;
 using testing::TestDatabase;
 using Lines = std::vector<std::string>;
 using Statements = std::vector<std::string>;
+
+const std::string version{schema::targetVersion};
 
 const std::string physical = " TABLESPACE USERS STORAGE (INITIAL 64K MAXEXTENTS UNLIMITED) LOGGING";
 
@@ -72,11 +75,11 @@ IdentityRecord identityRecord() {
             "Уникальный индекс таблицы \"Database_Info\"",
             "SELECT * FROM DATABASE_INFO",
             "SELECT SESSIONTIMEZONE FROM DUAL",
-            "7.10",
+            version,
             "INSERT INTO DATABASE_INFO (INSTANCE_ID,BIAS_TIME_ZONE,VERSION,CREATE_DATE) VALUES (",
             "Заполнение таблицы \"Database_Info\"",
-            "UPDATE DATABASE_INFO SET VERSION = '7.10'",
-            "Версия 7.10"};
+            "UPDATE DATABASE_INFO SET VERSION = '" + version + "'",
+            "Версия " + version};
 }
 
 const std::string attentionTrigger =
@@ -610,7 +613,7 @@ TEST_P(IdentityOffsets, FirstRowStoresTheSessionOffsetInMinutes) {
                                               "Уникальный индекс таблицы \"Database_Info\"\tOk",
                                               "Заполнение таблицы \"Database_Info\"\tOk"}));
     EXPECT_EQ(db.rows("SELECT bias_time_zone, version FROM database_info"),
-              Lines{GetParam().bias + "\t7.10"});
+              Lines{GetParam().bias + "\t" + version});
     EXPECT_EQ(run({identityRecord()}), Lines{});
 }
 
@@ -625,11 +628,12 @@ INSTANTIATE_TEST_SUITE_P(Zones, IdentityOffsets,
 TEST_F(UpgradeTest, IdentityRecordStampsAnOldVersionOnceAndRefusesASecondRow) {
     EXPECT_EQ(run({identityRecord()}).size(), 3u);
     db.execute({"UPDATE DATABASE_INFO SET VERSION = '7.9'"});
-    EXPECT_EQ(run({identityRecord()}), Lines{"Версия 7.10\tOk"});
+    EXPECT_EQ(run({identityRecord()}), Lines{"Версия " + version + "\tOk"});
     EXPECT_EQ(run({identityRecord()}), Lines{});
-    EXPECT_EQ(db.rows("SELECT version FROM database_info"), Lines{"7.10"});
+    EXPECT_EQ(db.rows("SELECT version FROM database_info"), Lines{version});
     EXPECT_THROW(db.execute({"INSERT INTO DATABASE_INFO (INSTANCE_ID,BIAS_TIME_ZONE,VERSION,"
-                             "CREATE_DATE) VALUES (1,0,'7.10',(SELECT SYSDATE FROM DUAL))"}),
+                             "CREATE_DATE) VALUES (1,0,'" +
+                             version + "',(SELECT SYSDATE FROM DUAL))"}),
                  std::exception);
 }
 
