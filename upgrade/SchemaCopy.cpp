@@ -504,12 +504,15 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
         const std::string create = "CREATE VIEW " + quotedName(name) + " AS ";
         // Its columns keep the names the dictionary gives them, which a column list may have set.
         const auto columns = snapshot.viewColumns.find(name);
-        add("CREATE VIEW " + quotedName(name) +
-                (columns == snapshot.viewColumns.end() ? ""
-                                                       : "(" + nameList(columns->second) + ")") +
-                " AS " + text(*view, "TEXT"),
-            create + (text(*view, "STATUS") == "INVALID" ? "SELECT PLAN$X FROM " + base
-                                                         : "SELECT 1 AS PLAN$X FROM DUAL"));
+        const std::string definition =
+            "VIEW " + quotedName(name) +
+            (columns == snapshot.viewColumns.end() ? "" : "(" + nameList(columns->second) + ")") +
+            " AS " + text(*view, "TEXT");
+        const bool invalid = text(*view, "STATUS") == "INVALID";
+        add("CREATE " + definition,
+            create + (invalid ? "SELECT PLAN$X FROM " + base : "SELECT 1 AS PLAN$X FROM DUAL"));
+        if (invalid)
+            viewsToBindAgain_.push_back("CREATE OR REPLACE " + definition);
     }
     if (anyInvalid)
         add("DROP TABLE " + base);

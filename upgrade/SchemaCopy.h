@@ -36,6 +36,10 @@ public:
     // and type exactly as read, with nothing left out or stood in for.
     bool rebuildIn(Connection& target) const;
 
+    // The views the schema holds invalid, as CREATE OR REPLACE statements: the copy may hold
+    // them by name only, until a run's definition lets their text bind (ViewRebinding.h).
+    const std::vector<std::string>& viewsToBindAgain() const { return viewsToBindAgain_; }
+
 private:
     struct Statement {
         std::string sql;
@@ -48,6 +52,7 @@ private:
 
     std::string user_;
     std::vector<Statement> statements_;
+    std::vector<std::string> viewsToBindAgain_;
     bool standInTypes_ = false;
 };
 

@@ -345,6 +345,14 @@ const std::vector<State> states = {
          database.execute({"CREATE VIEW JOURNAL_CORRECT AS SELECT * FROM UNIT"});
      },
      1},
+    {"a view left invalid by a table the run creates",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE UNIT_ATTENTION(ATTENTION_ID NUMBER(38))",
+                           "CREATE VIEW V_ATTENTION AS SELECT ATTENTION_ID FROM UNIT_ATTENTION",
+                           "DROP TABLE UNIT_ATTENTION"});
+     },
+     0},
     {"a view in the place of TENANT, its columns named by a list",
      [](testing::TestDatabase& database) {
          loadDemo(database);
