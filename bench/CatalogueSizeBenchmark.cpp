@@ -3,8 +3,11 @@
 // unrelated tables (0 or 2,000, each with a key and an index), both in memory, one transaction
 // a statement. SQLite cannot name the index of a key it declares with its table, so
 // rawDdlNamedKey also shows the table created as the engine must create it: the table, then
-// its key's named unique index, in one transaction.
+// its key's named unique index, in one transaction. After ALTER TABLE SQLite re-reads its
+// temporary schema too, where each engine session keeps its dictionary views, so
+// rawDdlBesideDictionaryViews runs the raw statements with those views in place.
 #include "embedded/Database.h"
+#include "embedded/catalog/DictionaryViews.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -87,10 +90,13 @@ void engineDdl(benchmark::State& state) {
         state, [&](const std::string& sql) { session->execute(sql); }, engineSql);
 }
 
-void rawDdlWith(benchmark::State& state, std::string (*sql)(int, int)) {
+void rawDdlWith(benchmark::State& state, std::string (*sql)(int, int),
+                bool dictionaryViews = false) {
     sqlite3* db = nullptr;
     if (sqlite3_open(":memory:", &db) != SQLITE_OK)
         throw std::runtime_error("cannot open an in-memory SQLite database");
+    if (dictionaryViews)
+        rawExec(db, dbupdate::embedded::DictionaryViews::creationSql());
     for (int i = 0; i < state.range(1); ++i) {
         const std::string n = std::to_string(i);
         rawExec(db,
@@ -110,6 +116,10 @@ void rawDdlNamedKey(benchmark::State& state) {
     rawDdlWith(state, rawSqlNamedKey);
 }
 
+void rawDdlBesideDictionaryViews(benchmark::State& state) {
+    rawDdlWith(state, rawSql, true);
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"statement", "unrelated_tables"});
     for (int kind : {CreateTable, CreateIndex, AlterTableAdd})
@@ -121,6 +131,7 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(engineDdl)->Apply(sizes);
 BENCHMARK(rawDdl)->Apply(sizes);
 BENCHMARK(rawDdlNamedKey)->Apply(sizes);
+BENCHMARK(rawDdlBesideDictionaryViews)->Apply(sizes);
 
 } // namespace
 

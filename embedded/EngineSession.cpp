@@ -372,7 +372,7 @@ StatementOutcome EngineSession::runStatement(const Statement& statement) {
         undo(inside);
         throw;
     }
-    if (!outcome.triggerStored)
+    if (!outcome.triggerStored || !outcome.viewStored)
         throw EngineError(ErrorKind::CompilationError);
     rowsChanged_ = outcome.rowsChanged;
     return outcome;

@@ -130,12 +130,13 @@ std::vector<ViewFamily> families() {
           {"V80_FMT_IMAGE", "'NO'"},
           {"DATA_UPGRADED", "'YES'"},
           {"HISTOGRAM", "'NONE'"}},
-         // Views list their columns too, with the types their queries give them.
+         // Views list their columns too, with the types their queries give them, once their
+         // queries have compiled.
          "(SELECT owner, table_name, column_name, column_id, data_type, data_length, "
          "data_precision, data_scale, char_length, char_used, data_default, NULL AS nullable "
          "FROM ora_columns UNION ALL SELECT owner, view_name, column_name, column_id, "
          "data_type, data_length, data_precision, data_scale, char_length, char_used, NULL, "
-         "nullable FROM ora_view_columns) c"},
+         "nullable FROM ora_view_columns WHERE nullable IS NOT NULL) c"},
         {"CONSTRAINTS",
          "OWNER",
          {},

@@ -81,7 +81,9 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
                 "query_heading) VALUES(?1, ?2, ?3, ?4, ?5)",
                 view.owner, view.name, static_cast<std::int64_t>(i + 1), view.columns[i].name,
                 view.columns[i].queryHeading);
-    storeViewColumnTypes(view);
+    // A view created INVALID lists its columns once its query compiles.
+    if (view.valid)
+        storeViewColumnTypes(view);
     for (const auto& [owner, name] : dependencies)
         db_.run("INSERT OR IGNORE INTO ora_view_dependencies VALUES(?1, ?2, ?3, ?4)", view.owner,
                 view.name, owner, name);

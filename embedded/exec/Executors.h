@@ -53,6 +53,7 @@ struct StatementOutcome {
     QueryResult result;           // a query's rows
     std::int64_t rowsChanged = 0; // rows inserted, updated or deleted
     bool triggerStored = true;    // false: CREATE TRIGGER stored it INVALID
+    bool viewStored = true;       // false: CREATE FORCE VIEW stored it INVALID
     // The table an INSERT, UPDATE or DELETE wrote: owner, name.
     std::optional<std::pair<std::string, std::string>> writtenTable;
 };

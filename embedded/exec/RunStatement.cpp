@@ -39,7 +39,10 @@ StatementOutcome runStatement(ExecutionContext& context, BoundStatement& stateme
             },
             [&](BoundTruncate& truncate) { runTruncate(context, truncate); },
             [&](BoundBlock& block) { runBlock(context, block); },
-            [&](BoundCreateView& create) { runCreateView(context, create); },
+            [&](BoundCreateView& create) {
+                runCreateView(context, create);
+                outcome.viewStored = create.view.valid;
+            },
             // The session runs these itself, outside any statement's transaction.
             [](BoundTransactionControl&) {
                 throw EngineError(ErrorKind::Internal, {"exec", "transaction control"});

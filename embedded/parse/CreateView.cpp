@@ -1,12 +1,13 @@
-// Parses CREATE [OR REPLACE] [NOFORCE] VIEW name [(columns)] AS query [WITH READ ONLY
+// Parses CREATE [OR REPLACE] [[NO]FORCE] VIEW name [(columns)] AS query [WITH READ ONLY
 // [CONSTRAINT name]].
 #include "Parsers.h"
 
 namespace dbupdate::embedded {
 
-Statement parseCreateView(TokenStream& tokens, bool orReplace) {
+Statement parseCreateView(TokenStream& tokens, bool orReplace, bool force) {
     CreateView create;
     create.orReplace = orReplace;
+    create.force = force;
     create.name = tokens.objectName(NameRole::Table);
     if (tokens.acceptSymbol("(")) {
         do

@@ -38,7 +38,7 @@ Statement parseCreateIndex(TokenStream& tokens, bool unique);
 Statement parseCreateSequence(TokenStream& tokens);
 Statement parseAlterSequence(TokenStream& tokens);
 Statement parseCreateTrigger(TokenStream& tokens, bool orReplace);
-Statement parseCreateView(TokenStream& tokens, bool orReplace);
+Statement parseCreateView(TokenStream& tokens, bool orReplace, bool force);
 // CreateTrigger.cpp: a stored trigger's header (its DESCRIPTION) and body read again.
 TriggerDefinition parseTriggerDefinition(std::string_view description, std::string_view body);
 Statement parseInsert(TokenStream& tokens);

@@ -14,13 +14,13 @@ Statement parseCreate(TokenStream& tokens) {
             tokens.fail(ErrorKind::MissingKeyword);
         orReplace = true;
     }
-    if (tokens.acceptKeyword("NOFORCE") || tokens.isKeyword("FORCE")) {
+    bool force = false;
+    if (tokens.acceptKeyword("NOFORCE") || (force = tokens.acceptKeyword("FORCE"))) {
         if (!tokens.isKeyword("VIEW"))
-            tokens.fail(tokens.isKeyword("FORCE") ? ErrorKind::Unimplemented
-                                                  : ErrorKind::MissingKeyword);
+            tokens.fail(ErrorKind::MissingKeyword);
     }
     if (tokens.acceptKeyword("VIEW"))
-        return parseCreateView(tokens, orReplace);
+        return parseCreateView(tokens, orReplace, force);
     if (orReplace && !tokens.isKeyword("TRIGGER"))
         tokens.fail(ErrorKind::InvalidOption);
     if (tokens.acceptKeyword("TABLE"))

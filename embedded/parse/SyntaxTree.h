@@ -215,6 +215,7 @@ struct CreateView {
     std::unique_ptr<Select> query;
     std::string text;      // the query as written, for USER_VIEWS.TEXT
     bool readOnly = false; // WITH READ ONLY
+    bool force = false;    // FORCE: created, INVALID, when its query names what is missing
 };
 
 struct IndexElement {

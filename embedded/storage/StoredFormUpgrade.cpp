@@ -100,7 +100,7 @@ bool isCurrent(SqliteDatabase& db) {
         if (hasViewCatalog(db) && !hasViewColumnTypes(db))
             db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_view_columns AS SELECT *, NULL AS "
                     "data_type, NULL AS data_length, NULL AS data_precision, NULL AS "
-                    "data_scale, NULL AS char_length, NULL AS char_used, NULL AS nullable FROM "
+                    "data_scale, NULL AS char_length, NULL AS char_used, 'Y' AS nullable FROM "
                     "main.ora_view_columns");
         if (hasViewCatalog(db) && !hasReadOnlyViews(db))
             db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_views AS SELECT *, NULL AS read_only "
@@ -250,10 +250,13 @@ void StoredFormUpgrade::apply(SqliteDatabase& db) {
                     "ora_constraints ADD COLUMN status TEXT NOT NULL DEFAULT 'ENABLED'; ALTER "
                     "TABLE ora_constraints ADD COLUMN validated TEXT NOT NULL DEFAULT 'VALIDATED'");
         db.exec(StoredFormUpgrade::viewCatalogSql);
-        // The views already made list their types from the next change that rebinds them.
-        if (!hasViewColumnTypes(db))
+        // The views already made list their columns at once, and their types from the next
+        // change that binds them again.
+        if (!hasViewColumnTypes(db)) {
             for (const char* column : viewColumnTypes)
                 db.exec(std::string("ALTER TABLE ora_view_columns ADD COLUMN ") + column);
+            db.exec("UPDATE ora_view_columns SET nullable = 'Y'");
+        }
         if (!hasReadOnlyViews(db))
             db.exec("ALTER TABLE ora_views ADD COLUMN read_only TEXT");
         db.exec("COMMIT");

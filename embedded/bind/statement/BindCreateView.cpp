@@ -1,10 +1,12 @@
-// Binds CREATE [OR REPLACE] VIEW: a free name (or a view to replace), a query that binds, and
-// a name for every column, given in the list or by the query.
+// Binds CREATE [OR REPLACE] [FORCE] VIEW: a free name (or a view to replace), a query that
+// binds (or, with FORCE, one that names what is missing, for an INVALID view), and a name for
+// every column, given in the list or by the query.
 #include "Binders.h"
 #include "embedded/bind/ViewColumnTypes.h"
 #include "embedded/bind/ViewSource.h"
 #include "embedded/error/EngineError.h"
 
+#include <optional>
 #include <set>
 
 namespace dbupdate::embedded {
@@ -29,6 +31,40 @@ bool reads(Catalog& catalog, const std::vector<Catalog::ObjectKey>& named,
     return false;
 }
 
+// A query that names a table, view or column that is missing: FORCE creates the view anyway.
+bool namesSomethingMissing(const EngineError& error) {
+    return error.kind() == ErrorKind::TableNotFound ||
+           error.kind() == ErrorKind::InvalidIdentifier || error.kind() == ErrorKind::ViewHasErrors;
+}
+
+// The columns of a view whose query does not bind yet, from the select list as written: each
+// under the heading its query will give it, by which it is found once the query binds.
+std::vector<ViewColumn> writtenColumns(const CreateView& create) {
+    const Select& select = *create.query;
+    if (!create.columns.empty() && create.columns.size() != select.items.size())
+        throw EngineError(ErrorKind::ViewColumnCount);
+    std::vector<ViewColumn> columns;
+    for (std::size_t i = 0; i < select.items.size(); ++i) {
+        const SelectItem& item = select.items[i];
+        // What a `*` stands for is known only from its tables.
+        if (!item.expr || !select.setOperations.empty())
+            throw EngineError(ErrorKind::Unimplemented);
+        const bool bare = item.expr->kind == Expr::Kind::Column;
+        if (create.columns.empty() && !bare && !item.alias)
+            throw EngineError(ErrorKind::ColumnAliasNeeded);
+        ViewColumn column;
+        column.queryHeading = item.alias ? item.alias->name
+                              : bare     ? item.expr->names.back().name
+                                         : item.heading;
+        column.name = create.columns.empty() ? column.queryHeading : create.columns[i].name;
+        for (const auto& earlier : columns)
+            if (earlier.name == column.name)
+                throw EngineError(ErrorKind::DuplicateColumn);
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
 } // namespace
 
 BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
@@ -49,7 +85,19 @@ BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
         throw EngineError(ErrorKind::ViewCircular);
 
     std::vector<Binding> bindings;
-    const BoundQuery query = bindQueryInSchema(context, *create.query, view.owner, bindings);
+    std::optional<BoundQuery> compiled;
+    try {
+        compiled = bindQueryInSchema(context, *create.query, view.owner, bindings);
+    } catch (const EngineError& error) {
+        if (!create.force || !namesSomethingMissing(error))
+            throw;
+    }
+    if (!compiled) {
+        view.valid = false;
+        view.columns = writtenColumns(create);
+        return bound;
+    }
+    const BoundQuery& query = *compiled;
     if (!create.columns.empty() && create.columns.size() != query.items.size())
         throw EngineError(ErrorKind::ViewColumnCount);
     for (std::size_t i = 0; i < query.items.size(); ++i) {
