@@ -3,6 +3,17 @@
 
 namespace dbupdate::embedded {
 
+std::vector<ExprPtr> parseValueList(TokenStream& tokens) {
+    std::vector<ExprPtr> values;
+    tokens.expectSymbol("(");
+    do {
+        // DEFAULT stands for the column's default value.
+        values.push_back(tokens.acceptKeyword("DEFAULT") ? nullptr : parseExpression(tokens));
+    } while (tokens.acceptSymbol(","));
+    tokens.expectSymbol(")");
+    return values;
+}
+
 Statement parseInsert(TokenStream& tokens) {
     Insert insert;
     if (!tokens.acceptKeyword("INTO"))
@@ -11,13 +22,7 @@ Statement parseInsert(TokenStream& tokens) {
     if (tokens.isSymbol("(") && !tokens.isKeyword("SELECT", 1))
         insert.columns = parseNameList(tokens, NameRole::Column);
     if (tokens.acceptKeyword("VALUES")) {
-        tokens.expectSymbol("(");
-        do {
-            // DEFAULT stands for the column's default value.
-            insert.values.push_back(tokens.acceptKeyword("DEFAULT") ? nullptr
-                                                                    : parseExpression(tokens));
-        } while (tokens.acceptSymbol(","));
-        tokens.expectSymbol(")");
+        insert.values = parseValueList(tokens);
     } else if (tokens.isKeyword("SELECT")) {
         insert.select = parseSelect(tokens);
     } else {

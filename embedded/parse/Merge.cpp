@@ -29,12 +29,7 @@ MergeInsert parseNotMatched(TokenStream& tokens) {
         insert.columns = parseNameList(tokens, NameRole::Column);
     if (!tokens.acceptKeyword("VALUES"))
         tokens.fail(ErrorKind::MissingValuesKeyword);
-    tokens.expectSymbol("(");
-    do {
-        insert.values.push_back(tokens.acceptKeyword("DEFAULT") ? nullptr
-                                                                : parseExpression(tokens));
-    } while (tokens.acceptSymbol(","));
-    tokens.expectSymbol(")");
+    insert.values = parseValueList(tokens);
     if (tokens.acceptKeyword("WHERE"))
         insert.where = parseCondition(tokens);
     return insert;

@@ -18,6 +18,8 @@ ExprPtr parseCondition(TokenStream& tokens);
 // Select.cpp: from the SELECT keyword.
 std::unique_ptr<Select> parseSelect(TokenStream& tokens);
 TableReference parseTableReference(TokenStream& tokens);
+// Insert.cpp: `(value, …)` after VALUES, a null for each DEFAULT.
+std::vector<ExprPtr> parseValueList(TokenStream& tokens);
 // A table or inline view of a FROM list and its alias; a join word and USING are never an alias.
 TableReference parseFromTable(TokenStream& tokens);
 
