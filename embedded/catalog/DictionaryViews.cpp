@@ -1,5 +1,5 @@
-// The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…) as SQLite views over the
-// catalogue and the session registry's copy.
+// The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…) as queries over the catalogue
+// and the session registry's copy.
 #include "DictionaryViews.h"
 
 #include "embedded/storage/SqliteDatabase.h"
@@ -357,7 +357,6 @@ std::vector<ViewFamily> families() {
 
 struct Registry {
     std::map<std::string, DictionaryView> views;
-    std::string sql;
 };
 
 // The dynamic performance views: over temp tables the session fills from the session registry
@@ -444,8 +443,9 @@ std::string selectList(const std::vector<Column>& columns) {
     return list;
 }
 
-void add(Registry& registry, const std::string& name, const std::vector<Column>& columns) {
-    DictionaryView view{name, {}, {}};
+void add(Registry& registry, const std::string& name, const std::vector<Column>& columns,
+         std::string query) {
+    DictionaryView view{name, {}, {}, std::move(query)};
     for (const auto& column : columns) {
         view.columns.push_back(column.name);
         view.numeric.push_back(column.numeric);
@@ -458,9 +458,9 @@ const Registry& registry() {
         Registry result;
         for (const auto& family : families()) {
             const std::string all = std::string("ALL_") + family.suffix;
-            result.sql += "CREATE TEMP VIEW " + all + " AS SELECT " + selectList(family.columns) +
-                          " FROM " + family.from + ";\n";
-            add(result, all, family.columns);
+            const std::string allQuery =
+                "SELECT " + selectList(family.columns) + " FROM " + family.from;
+            add(result, all, family.columns, allQuery);
             if (!family.withUserView)
                 continue;
             std::vector<Column> userColumns;
@@ -472,19 +472,14 @@ const Registry& registry() {
                 names += names.empty() ? "" : ", ";
                 names += quoteSqlName(column.name);
             }
-            const std::string user = std::string("USER_") + family.suffix;
-            result.sql += "CREATE TEMP VIEW " + user + " AS SELECT " + names + " FROM " + all +
-                          " WHERE " + family.ownerColumn + " = ora_user();\n";
-            add(result, user, userColumns);
+            add(result, std::string("USER_") + family.suffix, userColumns,
+                "SELECT " + names + " FROM (" + allQuery + ") WHERE " + family.ownerColumn +
+                    " = ora_user()");
         }
-        result.sql += "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;\n";
-        add(result, "DUAL", {{"DUMMY", "'X'"}});
-        result.sql += sessionTables;
-        for (const auto& view : sessionViews()) {
-            result.sql += "CREATE TEMP VIEW " + quoteSqlName(view.name) + " AS SELECT " +
-                          selectList(view.columns) + " FROM " + view.from + ";\n";
-            add(result, view.name, view.columns);
-        }
+        add(result, "DUAL", {{"DUMMY", "'X'"}}, "SELECT 'X' AS DUMMY");
+        for (const auto& view : sessionViews())
+            add(result, view.name, view.columns,
+                "SELECT " + selectList(view.columns) + " FROM " + view.from);
         return result;
     }();
     return instance;
@@ -492,8 +487,8 @@ const Registry& registry() {
 
 } // namespace
 
-std::string DictionaryViews::creationSql() {
-    return registry().sql;
+std::string DictionaryViews::sessionTablesSql() {
+    return sessionTables;
 }
 
 const DictionaryView* DictionaryViews::find(const std::string& name) {
