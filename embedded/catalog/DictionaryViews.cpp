@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace dbupdate::embedded {
 
@@ -25,6 +26,7 @@ struct ViewFamily {
     std::vector<Column> columns;
     const char* from;
     bool withUserView = true;
+    const char* where = nullptr; // the rows of the catalogue that are the view's
 };
 
 // A view's column carries its own; a table's is NOT NULL by an enabled key or check.
@@ -259,7 +261,9 @@ std::vector<ViewFamily> families() {
           {"COLUMN_EXPRESSION", "ic.column_expression"},
           {"COLUMN_POSITION", "ic.column_position", true}},
          "ora_ind_columns ic JOIN ora_indexes i ON i.owner = ic.owner AND "
-         "i.index_name = ic.index_name WHERE ic.column_name IS NULL"},
+         "i.index_name = ic.index_name",
+         true,
+         "ic.column_name IS NULL"},
         {"SEQUENCES",
          "SEQUENCE_OWNER",
          {"SEQUENCE_OWNER"},
@@ -457,24 +461,26 @@ const Registry& registry() {
     static const Registry instance = [] {
         Registry result;
         for (const auto& family : families()) {
-            const std::string all = std::string("ALL_") + family.suffix;
-            const std::string allQuery =
-                "SELECT " + selectList(family.columns) + " FROM " + family.from;
-            add(result, all, family.columns, allQuery);
+            const std::string from = std::string(" FROM ") + family.from;
+            const std::string where = family.where ? family.where : "";
+            add(result, std::string("ALL_") + family.suffix, family.columns,
+                "SELECT " + selectList(family.columns) + from +
+                    (where.empty() ? "" : " WHERE " + where));
             if (!family.withUserView)
                 continue;
             std::vector<Column> userColumns;
-            std::string names;
+            const char* owner = nullptr;
             for (const auto& column : family.columns) {
-                if (family.userDrops.count(column.name))
-                    continue;
-                userColumns.push_back(column);
-                names += names.empty() ? "" : ", ";
-                names += quoteSqlName(column.name);
+                if (column.name == std::string_view(family.ownerColumn))
+                    owner = column.expression;
+                if (!family.userDrops.count(column.name))
+                    userColumns.push_back(column);
             }
+            // One query block, not ALL_'s filtered: a shorter text for every statement to
+            // carry, with the same rows.
             add(result, std::string("USER_") + family.suffix, userColumns,
-                "SELECT " + names + " FROM (" + allQuery + ") WHERE " + family.ownerColumn +
-                    " = ora_user()");
+                "SELECT " + selectList(userColumns) + from + " WHERE " +
+                    (where.empty() ? "" : where + " AND ") + owner + " = ora_user()");
         }
         add(result, "DUAL", {{"DUMMY", "'X'"}}, "SELECT 'X' AS DUMMY");
         for (const auto& view : sessionViews())
