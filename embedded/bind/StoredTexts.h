@@ -7,6 +7,7 @@
 #include "BoundStoredTexts.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,10 @@ std::shared_ptr<const BoundCheck> bindCheckCondition(BindContext& context,
 std::shared_ptr<const BoundCheck> bindStoredCheck(BindContext& context,
                                                   const std::shared_ptr<const TableInfo>& table,
                                                   const std::string& searchCondition);
+
+// A check condition's text with its references to column `from` naming `to` instead, the rest
+// as written; nullopt when it names no `from`.
+std::optional<std::string> renamedInCondition(const std::string& searchCondition,
+                                              const std::string& from, const std::string& to);
 
 } // namespace dbupdate::embedded
