@@ -1,4 +1,5 @@
-// Binds a column's DEFAULT text and a CHECK condition for the statement that uses them.
+// Binds a column's DEFAULT text and a CHECK condition for the statement that uses them, and
+// rewrites a condition's text for a renamed column.
 #include "StoredTexts.h"
 
 #include "ExpressionBinder.h"

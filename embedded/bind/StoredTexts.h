@@ -1,6 +1,6 @@
 // Binds the texts the catalogue keeps for a column's DEFAULT and a CHECK condition, for the
 // statement that uses them. A text that no longer binds fails here, with Oracle's error,
-// before anything is written.
+// before anything is written. A renamed column is renamed in the conditions' texts too.
 #pragma once
 
 #include "BindContext.h"
