@@ -21,6 +21,9 @@ BoundUpdate bindUpdate(BindContext& context, const Update& update) {
     bound.target = bindTarget(context, update.table);
     const TableInfo& table = *bound.target.table;
     ExpressionBinder binder(context, {bound.target.source.get()}, bound.bindings);
+    if (update.viewChecks)
+        bound.viewChecks =
+            bindViewChecks(context, *update.viewChecks, *bound.target.source, bound.bindings);
     ExpressionRules valueRules;
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
