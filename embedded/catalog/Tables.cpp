@@ -1,5 +1,6 @@
 // The catalogue of tables and their columns: loading a layout, adding, renaming, dropping.
 #include "Catalog.h"
+#include "DictionaryColumnType.h"
 #include "common/AsciiCase.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ bool isPlainName(const std::string& name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#')
             return false;
     return !name.empty();
-}
-
-std::optional<int> optionalInt(const SqliteStatement& row, int column) {
-    auto value = row.columnOptionalInt(column);
-    if (!value)
-        return std::nullopt;
-    return static_cast<int>(*value);
 }
 
 } // namespace
@@ -52,10 +46,7 @@ std::shared_ptr<const TableInfo> Catalog::loadTable(const std::string& owner,
             column.name = rows->columnText(0);
             column.physical = rows->columnText(1);
             column.id = static_cast<int>(rows->columnInt(2));
-            column.type = ColumnType::fromDictionary(
-                rows->columnText(3), static_cast<int>(rows->columnInt(4)), optionalInt(*rows, 5),
-                optionalInt(*rows, 6), static_cast<int>(rows->columnInt(7)),
-                rows->columnOptionalText(8));
+            column.type = dictionaryColumnType(*rows, 3);
             column.defaultText = rows->columnOptionalText(9);
             table->columns.push_back(std::move(column));
         }

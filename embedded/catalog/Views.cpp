@@ -1,5 +1,6 @@
 // The catalogue of views: their query texts, column names, the objects they read, and status.
 #include "Catalog.h"
+#include "DictionaryColumnType.h"
 
 namespace dbupdate::embedded {
 
@@ -46,17 +47,10 @@ std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::s
         ViewColumn column;
         column.name = columns->columnText(0);
         column.queryHeading = columns->columnText(1);
+        // A datatype without a length is a text or raw expression's, whose length is unknown.
         const auto dataType = columns->columnOptionalText(2);
-        const auto dataLength = columns->columnOptionalInt(3);
-        const auto whole = [&](int at) -> std::optional<int> {
-            if (const auto value = columns->columnOptionalInt(at))
-                return static_cast<int>(*value);
-            return std::nullopt;
-        };
-        if (dataType && dataLength)
-            column.type = ColumnType::fromDictionary(*dataType, static_cast<int>(*dataLength),
-                                                     whole(4), whole(5), whole(6).value_or(0),
-                                                     columns->columnOptionalText(7));
+        if (dataType && columns->columnOptionalInt(3))
+            column.type = dictionaryColumnType(*columns, 2);
         else if (dataType)
             column.expressionType = *dataType;
         column.nullable = columns->columnOptionalText(8) != "N";
