@@ -4,6 +4,8 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/QueryBinder.h"
+#include "embedded/bind/RowTriggerBinder.h"
+#include "embedded/bind/StoredTexts.h"
 #include "embedded/bind/ViewChanges.h"
 #include "embedded/bind/ViewSource.h"
 #include "embedded/catalog/DictionaryViews.h"
@@ -26,6 +28,21 @@ void checkValueCount(std::size_t values, std::size_t columns) {
         throw EngineError(ErrorKind::NotEnoughValues);
     if (values > columns)
         throw EngineError(ErrorKind::TooManyValues);
+}
+
+// The row as the triggers see it: given values, then defaults, then NULL; and the triggers.
+void bindWrittenRow(BindContext& context, BoundInsert& bound) {
+    const TableInfo& table = *bound.table;
+    std::vector<bool> given(table.columns.size());
+    for (std::size_t i = 0; i < bound.targets.size(); ++i)
+        given[static_cast<std::size_t>(bound.targets[i] - table.columns.data())] =
+            bound.select || bound.values[i];
+    bound.defaults.resize(table.columns.size());
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (!given[i] && table.columns[i].defaultText)
+            bound.defaults[i] =
+                bindStoredDefault(context, *table.columns[i].defaultText, bound.bindings);
+    bound.triggers = bindRowTriggers(context, table, TriggerEvent::Insert, {}, bound.bindings);
 }
 
 } // namespace
@@ -56,6 +73,7 @@ BoundInsert bindInsert(BindContext& context, const Insert& insert) {
     if (insert.select) {
         bound.select = bindQuery(context, *insert.select, bound.bindings, true);
         checkValueCount(bound.select->items.size(), bound.targets.size());
+        bindWrittenRow(context, bound);
         return bound;
     }
     checkValueCount(insert.values.size(), bound.targets.size());
@@ -68,6 +86,7 @@ BoundInsert bindInsert(BindContext& context, const Insert& insert) {
         else
             bound.values.push_back(std::nullopt);
     }
+    bindWrittenRow(context, bound);
     return bound;
 }
 
