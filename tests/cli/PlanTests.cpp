@@ -53,7 +53,8 @@ std::string withoutProgress(const std::string& text) {
 // running it. Progress is left out of both streams.
 Output runConsole(const testing::TestDatabase& database, const QStringList& options,
                   const std::set<std::string>& unmade = {}) {
-    // The run decides on such a copy, as the shipped console does, whether it has anything to do.
+    // The run gets the copy opener as the shipped console does; an embedded database answers
+    // locally, so the run probes it directly and the plan is held against a run that probes.
     const cli::PrivateDatabaseOpener openCopy =
         [&](const std::string& user) -> std::unique_ptr<upgrade::Connection> {
         return std::make_unique<testing::UnmadeChangeConnection>(
@@ -643,6 +644,19 @@ TEST(Plan, ShowsAsTheRunDoesAChangeAnsweredWithSuccessThatDidNotTakeEffect) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Ошибок: 1."), std::string::npos) << run.out;
+}
+
+// A run that finds nothing to do over a server decides so on a copy, from a few reads; over
+// an embedded database it probes, also through the connections the tests wrap around it.
+TEST(Plan, IsHeldAgainstARunThatProbesTheEmbeddedDatabase) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database);
+    runSteps(database, schema::runFullUpgrade);
+    QTemporaryDir folder;
+    const QString trace = folder.filePath(QStringLiteral("trace.txt"));
+    const Output run = runConsole(database, {"--trace", trace});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(lines(trace).size(), std::size_t{upgrade::SchemaCopy::maxQueries + 2});
 }
 
 TEST(Plan, NamesTheInvalidObjectsAtTheEndOfTheRunAsThePlanDoes) {
