@@ -131,7 +131,8 @@ struct BoundAlterTable {
     std::vector<BoundModification> modifications;    // MODIFY, in the written order
     const ColumnInfo* renamedColumn = nullptr;       // RENAME COLUMN
     std::optional<ConstraintInfo> changedConstraint; // ENABLE, DISABLE CONSTRAINT
-    // ENABLE of a check condition that checks the rows or installs its guard.
+    // ENABLE of a check condition that checks the rows or installs its guard, or DISABLE
+    // VALIDATE of one whose rows are not validated yet.
     std::shared_ptr<const BoundCheck> enabledCheck;
     // DROP COLUMN, RENAME COLUMN: the valid triggers whose text names the column.
     std::vector<TriggerValidity> invalidatedTriggers;
