@@ -37,6 +37,9 @@ struct BoundInsert {
     std::vector<Binding> bindings;
     std::vector<std::optional<BoundExpr>> values; // VALUES, nullopt for DEFAULT
     std::optional<BoundQuery> select;             // INSERT … SELECT
+    // Through a view WITH CHECK OPTION: what each new row must meet, over `checkedRow`.
+    std::unique_ptr<Source> checkedRow;
+    std::vector<BoundExpr> viewChecks;
     // For each column in table order, its DEFAULT where the row gets it.
     std::vector<std::optional<BoundExpr>> defaults;
     BoundRowTriggers triggers;
@@ -66,6 +69,7 @@ struct BoundUpdate {
     std::vector<BoundExpr> conditions;
     bool rowsLimited = false;          // a ROWNUM comparison was among the conditions
     std::optional<long long> rowLimit; // nullopt: no limit, though limited (ROWNUM > 0)
+    std::vector<BoundExpr> viewChecks; // through a view WITH CHECK OPTION: what each row must meet
     BoundRowTriggers triggers;
 };
 

@@ -5,6 +5,7 @@
 #include "RowTriggers.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "ViewCheckOption.h"
 #include "embedded/functions/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 
@@ -55,6 +56,7 @@ std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert) {
         sql += "SELECT " + values + " FROM (" + queryText(*insert.select, true) + ")";
     else
         sql += "VALUES (" + values + ")";
+    sql += viewCheckClause(insert.viewChecks);
     std::int64_t inserted = 0;
     runNamingViolatedKey(context, *table, [&] {
         context.db.run(sql, insert.bindings);

@@ -6,6 +6,7 @@
 #include "RowTriggers.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "ViewCheckOption.h"
 #include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
@@ -72,7 +73,7 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
         appendItem(assignments, quoteSqlName(column.physical) + " = " + sql);
     }
     const std::string sql = "UPDATE " + quoteSqlName(table.physical) + " SET " + assignments +
-                            conditionText(update, table);
+                            conditionText(update, table) + viewCheckClause(update.viewChecks);
     std::int64_t changedRows = 0;
     runWithStatementKeys(context, table, [&] {
         context.db.run(sql, update.bindings);

@@ -374,6 +374,15 @@ const std::vector<State> states = {
                            "UNIT_ID, SERIAL_NUMBER, PHONE, PHONE FROM UNIT"});
      },
      1},
+    {"a view WITH CHECK OPTION in the place of DATABASE_INFO, refusing the run's row",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE INFO_ROWS(INSTANCE_ID NUMBER(38), BIAS_TIME_ZONE "
+                           "NUMBER(38), VERSION NVARCHAR2(10), CREATE_DATE DATE)",
+                           "CREATE VIEW DATABASE_INFO AS SELECT * FROM INFO_ROWS WHERE VERSION "
+                           "< '7' WITH CHECK OPTION"});
+     },
+     1},
     {"an invalid view, and a valid one over it and a table the run changes",
      [](testing::TestDatabase& database) {
          loadDemo(database);

@@ -62,6 +62,14 @@ BoundInsert bindInsert(BindContext& context, const Insert& insert) {
     } else {
         bound.targets = bindColumnList(*bound.table, insert.columns);
     }
+    if (insert.viewChecks) {
+        std::optional<std::string> alias;
+        if (insert.table.alias)
+            alias = insert.table.alias->name;
+        bound.checkedRow = std::make_unique<Source>(tableSource(bound.table, alias));
+        bound.viewChecks =
+            bindViewChecks(context, *insert.viewChecks, *bound.checkedRow, bound.bindings);
+    }
     if (insert.select) {
         bound.select = bindQuery(context, *insert.select, bound.bindings, true);
         checkValueCount(bound.select->items.size(), bound.targets.size());

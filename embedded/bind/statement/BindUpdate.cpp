@@ -18,6 +18,9 @@ namespace {
 void bindClauses(BindContext& context, const Update& update, BoundUpdate& bound) {
     const TableInfo& table = *bound.target.table;
     ExpressionBinder binder(context, {bound.target.source.get()}, bound.bindings);
+    if (update.viewChecks)
+        bound.viewChecks =
+            bindViewChecks(context, *update.viewChecks, *bound.target.source, bound.bindings);
     ExpressionRules valueRules;
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
