@@ -130,6 +130,7 @@ struct BoundAlterTable {
     std::vector<ConstraintInfo> droppedConstraints;
     std::vector<BoundModification> modifications;    // MODIFY, in the written order
     const ColumnInfo* renamedColumn = nullptr;       // RENAME COLUMN
+    std::vector<ConstraintInfo> renamedChecks;       // RENAME COLUMN: their conditions' new text
     std::optional<ConstraintInfo> changedConstraint; // ENABLE, DISABLE CONSTRAINT
     // ENABLE of a check condition that checks the rows or installs its guard.
     std::shared_ptr<const BoundCheck> enabledCheck;

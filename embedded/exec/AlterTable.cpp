@@ -202,6 +202,8 @@ void renameColumn(ExecutionContext& context, const BoundAlterTable& alter) {
                         quoteSqlName(column->physical) + " TO " + quoteSqlName(physical));
     invalidateTriggers(context, alter);
     context.catalog.renameColumn(table.owner, table.name, column->name, to.name, physical);
+    for (const auto& check : alter.renamedChecks)
+        context.catalog.setSearchCondition(check.owner, check.name, check.searchCondition);
 }
 
 } // namespace

@@ -211,6 +211,15 @@ void bindRenameColumn(BoundAlterTable& bound) {
     if (bound.table->column(to.name))
         throw EngineError(ErrorKind::DuplicateColumn, {}, to.position);
     invalidateTriggersNaming(bound, {from.name});
+    for (const auto& constraint : bound.table->constraints) {
+        if (constraint.type != 'C' || constraint.isNotNull())
+            continue;
+        if (auto renamed = renamedInCondition(constraint.searchCondition, from.name, to.name)) {
+            ConstraintInfo check = constraint;
+            check.searchCondition = std::move(*renamed);
+            bound.renamedChecks.push_back(std::move(check));
+        }
+    }
 }
 
 } // namespace
