@@ -132,7 +132,8 @@ struct BoundAlterTable {
     const ColumnInfo* renamedColumn = nullptr;       // RENAME COLUMN
     std::vector<ConstraintInfo> renamedChecks;       // RENAME COLUMN: their conditions' new text
     std::optional<ConstraintInfo> changedConstraint; // ENABLE, DISABLE CONSTRAINT
-    // ENABLE of a check condition that checks the rows or installs its guard.
+    // ENABLE of a check condition that checks the rows or installs its guard, or DISABLE
+    // VALIDATE of one whose rows are not validated yet.
     std::shared_ptr<const BoundCheck> enabledCheck;
     // DROP COLUMN, RENAME COLUMN: the valid triggers whose text names the column.
     std::vector<TriggerValidity> invalidatedTriggers;
