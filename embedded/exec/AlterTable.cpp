@@ -229,7 +229,8 @@ void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter) {
                          alter.syntax->validate.value_or(true), alter.enabledCheck.get());
         break;
     case Action::DisableConstraint:
-        disableConstraint(context, table, *alter.changedConstraint);
+        disableConstraint(context, table, *alter.changedConstraint,
+                          alter.syntax->validate.value_or(false), alter.enabledCheck.get());
         break;
     case Action::ModifyColumns:
         for (const auto& modification : alter.modifications)

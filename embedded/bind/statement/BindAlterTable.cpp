@@ -272,6 +272,10 @@ BoundAlterTable bindAlterTable(BindContext& context, const AlterTable& alter) {
             stateChanged(table, alter.names[0], ErrorKind::DisableMissingConstraint);
         if (!alter.cascade && bound.changedConstraint->enabled)
             refuseDisablingReferencedKey(context, *bound.changedConstraint);
+        if (const ConstraintInfo& constraint = *bound.changedConstraint;
+            alter.validate.value_or(false) && !constraint.validated && constraint.type == 'C' &&
+            !constraint.isNotNull())
+            bound.enabledCheck = bindStoredCheck(context, bound.table, constraint.searchCondition);
         break;
     case Action::ModifyColumns: {
         TableInfo modified = table;
