@@ -85,6 +85,7 @@ struct BoundDelete {
 // bound records point at them.
 struct BoundMerge {
     const Merge* syntax = nullptr;
+    std::shared_ptr<const Merge> throughView; // owns `syntax` when the statement names a view
     BoundTarget target;
     std::unique_ptr<Update> updateSyntax;
     std::unique_ptr<Insert> insertSyntax;

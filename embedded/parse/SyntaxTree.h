@@ -337,6 +337,7 @@ struct Merge {
     ExprPtr on;
     std::optional<MergeUpdate> matched;
     std::optional<MergeInsert> notMatched;
+    ViewChecks viewChecks;
 };
 
 struct Commit {};
