@@ -31,7 +31,9 @@ struct BoundSelect {
 
 struct BoundInsert {
     const Insert* syntax = nullptr;
-    std::shared_ptr<const Insert> throughView; // owns `syntax` when the statement names a view
+    // The statement rewritten through each view it names, outermost first: the last owns
+    // `syntax` when the statement names a view.
+    std::vector<std::shared_ptr<const Insert>> throughViews;
     std::shared_ptr<const TableInfo> table;
     std::vector<const ColumnInfo*> targets; // the columns given values, in the values' order
     std::vector<Binding> bindings;
@@ -60,7 +62,9 @@ struct BoundAssignment {
 
 struct BoundUpdate {
     const Update* syntax = nullptr;
-    std::shared_ptr<const Update> throughView; // owns `syntax` when the statement names a view
+    // The statement rewritten through each view it names, outermost first: the last owns
+    // `syntax` when the statement names a view.
+    std::vector<std::shared_ptr<const Update>> throughViews;
     BoundTarget target;
     std::vector<Binding> bindings;
     std::vector<BoundAssignment> assignments; // in the SET list's order
@@ -75,7 +79,9 @@ struct BoundUpdate {
 
 struct BoundDelete {
     const Delete* syntax = nullptr;
-    std::shared_ptr<const Delete> throughView; // owns `syntax` when the statement names a view
+    // The statement rewritten through each view it names, outermost first: the last owns
+    // `syntax` when the statement names a view.
+    std::vector<std::shared_ptr<const Delete>> throughViews;
     BoundTarget target;
     std::vector<Binding> bindings;
     std::optional<BoundExpr> condition;
@@ -85,7 +91,9 @@ struct BoundDelete {
 // bound records point at them.
 struct BoundMerge {
     const Merge* syntax = nullptr;
-    std::shared_ptr<const Merge> throughView; // owns `syntax` when the statement names a view
+    // The statement rewritten through each view it names, outermost first: the last owns
+    // `syntax` when the statement names a view.
+    std::vector<std::shared_ptr<const Merge>> throughViews;
     BoundTarget target;
     std::unique_ptr<Update> updateSyntax;
     std::unique_ptr<Insert> insertSyntax;

@@ -8,7 +8,8 @@ namespace dbupdate::embedded {
 BoundDelete bindDelete(BindContext& context, const Delete& remove) {
     if (auto throughView = deleteThroughView(context, remove)) {
         BoundDelete bound = bindDelete(context, *throughView);
-        bound.throughView = std::move(throughView);
+        // Kept beside the rewrites of the views below it, which `syntax` may point into.
+        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
         return bound;
     }
     BoundDelete bound;

@@ -50,7 +50,8 @@ void bindWrittenRow(BindContext& context, BoundInsert& bound) {
 BoundInsert bindInsert(BindContext& context, const Insert& insert) {
     if (auto throughView = insertThroughView(context, insert)) {
         BoundInsert bound = bindInsert(context, *throughView);
-        bound.throughView = std::move(throughView);
+        // Kept beside the rewrites of the views below it, which `syntax` may point into.
+        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
         return bound;
     }
     BoundInsert bound;

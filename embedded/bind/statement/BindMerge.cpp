@@ -234,7 +234,8 @@ BoundMerge bindMergeInto(BindContext& context, const Merge& merge, bool namesChe
         if (!namesChecked)
             checkNamesThroughView(context, merge);
         BoundMerge bound = bindMergeInto(context, *throughView, true);
-        bound.throughView = std::move(throughView);
+        // Kept beside the rewrites of the views below it, which `syntax` may point into.
+        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
         return bound;
     }
     BoundMerge bound;

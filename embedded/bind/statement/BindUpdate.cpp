@@ -90,7 +90,8 @@ void bindWrittenRow(BindContext& context, BoundUpdate& bound) {
 BoundUpdate bindUpdate(BindContext& context, const Update& update) {
     if (auto throughView = updateThroughView(context, update)) {
         BoundUpdate bound = bindUpdate(context, *throughView);
-        bound.throughView = std::move(throughView);
+        // Kept beside the rewrites of the views below it, which `syntax` may point into.
+        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
         return bound;
     }
     BoundUpdate bound;
