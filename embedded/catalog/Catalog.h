@@ -45,6 +45,13 @@ public:
                                                 const std::string& constraint);
     // Tables, views and sequences share one namespace per schema.
     bool objectNameUsed(const std::string& owner, const std::string& name);
+    // Constraints and indexes have a namespace each; one statement answers for both, so that a
+    // DDL prepares it once.
+    struct KeyNamesUsed {
+        bool constraint = false;
+        bool index = false;
+    };
+    KeyNamesUsed keyNamesUsed(const std::string& owner, const std::string& name);
     bool userExists(const std::string& user);
     std::optional<std::string> passwordHash(const std::string& user);
     // The hash unknown user names are checked against, when the database has one yet.
@@ -140,6 +147,8 @@ private:
     SqliteDatabase& db_;
     const std::string& now_;
     std::optional<std::int64_t> cachedVersion_;
+    // SQLite's data version when cachedVersion_ was last read.
+    std::int64_t cachedDataVersion_ = 0;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
     std::vector<std::string> physicalNamesGiven_;
     bool layoutsStale_ = false;
