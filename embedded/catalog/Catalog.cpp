@@ -81,7 +81,7 @@ void Catalog::refresh() {
     auto version = db_.query("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
     const std::int64_t current = version.step() ? version->columnInt(0) : 0;
     if (cachedVersion_ != current) {
-        forget();
+        discard();
         cachedVersion_ = current;
     }
     cachedDataVersion_ = dataVersion;
@@ -123,24 +123,6 @@ std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
     if (table)
         tables_.emplace(key, table);
     return table;
-}
-
-bool Catalog::objectNameUsed(const std::string& owner, const std::string& name) {
-    return db_
-        .query("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
-               "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2 UNION ALL "
-               "SELECT 1 FROM ora_views WHERE owner = ?1 AND view_name = ?2",
-               owner, name)
-        .step();
-}
-
-Catalog::KeyNamesUsed Catalog::keyNamesUsed(const std::string& owner, const std::string& name) {
-    auto row = db_.query("SELECT EXISTS (SELECT 1 FROM ora_constraints WHERE owner = ?1 AND "
-                         "constraint_name = ?2), EXISTS (SELECT 1 FROM ora_indexes WHERE owner = "
-                         "?1 AND index_name = ?2)",
-                         owner, name);
-    row.step();
-    return {row->columnInt(0) != 0, row->columnInt(1) != 0};
 }
 
 std::int64_t Catalog::nextCounter(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +32,11 @@ public:
     // After DDL: marks the catalogue changed for every connection. The session's own layouts
     // stay cached when its writes kept them as they would be read back.
     void markChanged();
-    // After a failed statement: the cache may hold rolled-back state.
+    // When table layouts may have changed in ways the cache did not follow.
     void forget();
+    // After a failed statement or a rollback: the cache and the names may hold rolled-back
+    // state.
+    void discard();
 
     // Reading. Tables are shared snapshots that stay valid after later changes.
     std::shared_ptr<const TableInfo> findTable(const std::string& owner, const std::string& name);
@@ -45,8 +49,7 @@ public:
                                                 const std::string& constraint);
     // Tables, views and sequences share one namespace per schema.
     bool objectNameUsed(const std::string& owner, const std::string& name);
-    // Constraints and indexes have a namespace each; one statement answers for both, so that a
-    // DDL prepares it once.
+    // Constraints and indexes have a namespace each.
     struct KeyNamesUsed {
         bool constraint = false;
         bool index = false;
@@ -143,6 +146,15 @@ private:
                          const ColumnInfo& column);
     // A write that changes a table's layout without bringing its cached copy up to date.
     void layoutsChanged() { layoutsStale_ = true; }
+    // SchemaNames.cpp: the names of one schema, and a name its writes add or remove.
+    struct SchemaNames {
+        std::set<std::string> objects; // tables, views and sequences
+        std::set<std::string> constraints;
+        std::set<std::string> indexes;
+    };
+    SchemaNames& namesOf(const std::string& owner);
+    void noteName(std::set<std::string> SchemaNames::*kind, const std::string& owner,
+                  const std::string& name, bool used);
 
     SqliteDatabase& db_;
     const std::string& now_;
@@ -151,6 +163,8 @@ private:
     std::int64_t cachedDataVersion_ = 0;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
     std::vector<std::string> physicalNamesGiven_;
+    // The schemas whose names have been read, kept until discard().
+    std::map<std::string, SchemaNames> names_;
     bool layoutsStale_ = false;
 };
 

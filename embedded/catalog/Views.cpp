@@ -66,6 +66,7 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
                 "last_ddl_time, read_only) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)",
                 view.owner, view.name, view.text, statusText(view.valid), nextCounter("object_id"),
                 now_, readOnly);
+    noteName(&SchemaNames::objects, view.owner, view.name, true);
     db_.run("DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2", view.owner,
             view.name);
     db_.run("DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2", view.owner,
@@ -108,6 +109,7 @@ void Catalog::removeView(const std::string& owner, const std::string& name) {
           "DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2",
           "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2"})
         db_.run(sql, owner, name);
+    noteName(&SchemaNames::objects, owner, name, false);
 }
 
 void Catalog::setViewValid(const std::string& owner, const std::string& name, bool valid) {
