@@ -1,12 +1,14 @@
 // The online type correction of a UNIT_POWER of 1,000,000 rows while another session inserts
 // and commits a row every 50 ms: the run's time, the longest insert wait (target under 2 s),
 // the failed inserts and their span (target under 1 s), and the acknowledged inserts that lost
-// their value (which must be none).
+// their value (which must be none). Then how soon a run with a lock wait of 1 s stops while
+// another session holds a write (target under 3 s).
 #include "embedded/Database.h"
 #include "schema/TypeCorrections.h"
 #include "schema/UpgradeRun.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UnitPowerTable.h"
+#include "upgrade/LockWait.h"
 #include "upgrade/Query.h"
 
 #include <atomic>
@@ -106,6 +108,40 @@ void BM_OnlineConversionWithInserts(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OnlineConversionWithInserts)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_StopAtTheLockWaitDuringAHeldWrite(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::TestDatabase db;
+        testing::fillUnitPower(db, 1000);
+        auto holder = embedded::Database::logon(db.path(), db.user(), db.password());
+        holder->execute("INSERT INTO unit_power(unit_id,power) VALUES(5000000,7)");
+        state.ResumeTiming();
+
+        const auto started = Clock::now();
+        bool stopped = false;
+        NoSink sink;
+        try {
+            auto connection = db.connect();
+            upgrade::Query query(*connection);
+            const upgrade::ColumnTypeCorrection correction =
+                schema::powerTypeCorrection("UNIT_POWER", "Unit_Power");
+            schema::UpgradeRun([&](upgrade::Upgrade& upgrade) {
+                upgrade.run(correction);
+            }).run(query, sink, nullptr, 1s);
+        } catch (const upgrade::LockWaitExceeded&) {
+            stopped = true;
+        }
+        state.counters["stopped"] = stopped;
+        state.counters["stopped_after_s"] =
+            std::chrono::duration<double>(Clock::now() - started).count();
+        state.PauseTiming();
+        holder->execute("ROLLBACK");
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_StopAtTheLockWaitDuringAHeldWrite)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

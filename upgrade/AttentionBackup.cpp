@@ -46,12 +46,14 @@ std::vector<Row> sortedRows(Connection& database, const std::string& table) {
 
 std::optional<std::string> findBackup(Connection& database, const std::string& table,
                                       const std::string& prefix) {
-    // The prefix's "_" matches any character: the names are checked exactly below.
+    // The prefix's "_" matches any character: the names are checked exactly below. The
+    // dictionary lists views' columns too, and a view over the table itself shows its rows
+    // without holding a copy of them.
     std::map<std::string, std::vector<std::string>> columns;
-    auto cursor = database.open("SELECT table_name, column_name FROM user_tab_columns WHERE "
-                                "table_name = " +
-                                quotedText(table) + " OR table_name LIKE " +
-                                quotedText(prefix + "%") + " ORDER BY table_name, column_id");
+    auto cursor = database.open(
+        "SELECT table_name, column_name FROM user_tab_columns WHERE (table_name = " +
+        quotedText(table) + " OR table_name LIKE " + quotedText(prefix + "%") +
+        ") AND table_name IN (SELECT table_name FROM user_tables) ORDER BY table_name, column_id");
     for (Row row; cursor->fetch(row);)
         if (row.size() == 2 && row[0] && row[1])
             columns[*row[0]].push_back(*row[1]);

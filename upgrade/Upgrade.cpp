@@ -61,12 +61,12 @@ void Upgrade::run(const Step& step) {
     }
 }
 
-void Upgrade::restructure(const std::string& caption, ChangeKind kind,
+bool Upgrade::restructure(const std::string& caption, ChangeKind kind,
                           const std::function<bool()>& tookEffect) {
     if (session_)
         session_->action(actionOf(query_.text()));
     appendStep(caption, {.kind = kind, .table = lockedObjectOf(query_.text())});
-    finishListed(tookEffect);
+    return finishListed(tookEffect);
 }
 
 void Upgrade::changeOneRow(const std::string& caption, const std::function<bool()>& tookEffect) {
@@ -82,17 +82,19 @@ void Upgrade::appendStep(const std::string& caption, const StepChange& change) {
     sink_.change(change);
 }
 
-void Upgrade::finishListed(const std::function<bool()>& tookEffect) {
+bool Upgrade::finishListed(const std::function<bool()>& tookEffect) {
     try {
         query_.execute();
         if (!tookEffect())
             throw DatabaseError(std::string(changeWithoutEffect));
         sink_.setOutcome("Ok");
         ++good_;
+        return true;
     } catch (const DatabaseError& error) {
         query_.close();
         sink_.setOutcome(std::string("ошибка: ") + error.what());
         ++bad_;
+        return false;
     }
 }
 
@@ -488,9 +490,8 @@ bool Upgrade::moveOldAttentionAside(const AttentionTable& step) {
         if (!backUpOldAttention(step))
             return false;
         query_.setText(step.dropSql);
-        restructure(step.dropCaption, ChangeKind::Rows,
-                    [&] { return tableCount(step.tableName) == 0; });
-        return true;
+        return restructure(step.dropCaption, ChangeKind::Rows,
+                           [&] { return tableCount(step.tableName) == 0; });
     }
     // A copy an earlier run left of exactly these rows would only be a second backup of them.
     if (const std::optional<std::string> copy =
@@ -508,9 +509,8 @@ bool Upgrade::moveOldAttentionAside(const AttentionTable& step) {
     query_.setText(
         "ALTER TABLE " + step.tableName + " RENAME TO " +
         freeBackupName(database, step.backupTablePrefix, QDateTime::currentDateTimeUtc()));
-    restructure(step.dropCaption, ChangeKind::Dictionary,
-                [&] { return tableCount(step.tableName) == 0; });
-    return true;
+    return restructure(step.dropCaption, ChangeKind::Dictionary,
+                       [&] { return tableCount(step.tableName) == 0; });
 }
 
 bool Upgrade::backUpOldAttention(const AttentionTable& step) {

@@ -40,8 +40,8 @@ public:
     // the query's current text and records "Ok" or the error. Only DatabaseError is caught;
     // every call lists exactly one line. A server can answer success to a change it did not
     // make, so after success `tookEffect` (the step's own probe, run again) must find the
-    // change, or the line fails.
-    void restructure(const std::string& caption, ChangeKind kind,
+    // change, or the line fails. True when the line is "Ok".
+    bool restructure(const std::string& caption, ChangeKind kind,
                      const std::function<bool()>& tookEffect);
     // The same for a change that writes one row.
     void changeOneRow(const std::string& caption, const std::function<bool()>& tookEffect);
@@ -61,7 +61,8 @@ private:
     std::string dataType(const std::string& tableName, const std::string& columnName);
     // Renames an older attention table to a backup name (listed as its drop); when another
     // table's key refers to it, copies it and sends the drop, which the server refuses. False
-    // (with the drop listed as failed) when the copy is refused, and then the old table stays.
+    // (with the drop listed as failed) when the copy, the drop or the rename fails: the old
+    // table stays, and the new table's objects are not made, since they would land on it.
     bool moveOldAttentionAside(const AttentionTable& step);
     bool backUpOldAttention(const AttentionTable& step);
     // Drops the keys, indexes and triggers a renamed old table took into its backup, which
@@ -75,8 +76,9 @@ private:
     bool anyRow(const std::string& sql);
     // Lists `caption` and tells the sink what it changes.
     void appendStep(const std::string& caption, const StepChange& change);
-    // Executes the query's current text for the line appended last and records its outcome.
-    void finishListed(const std::function<bool()>& tookEffect);
+    // Executes the query's current text for the line appended last and records its outcome;
+    // true when it is "Ok".
+    bool finishListed(const std::function<bool()>& tookEffect);
 
     void runStep(const TableProbe& step);
     void runStep(const ColumnProbe& step);

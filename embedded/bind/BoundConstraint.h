@@ -3,9 +3,11 @@
 // installs.
 #pragma once
 
+#include "BoundStoredTexts.h"
 #include "embedded/parse/SyntaxTree.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +22,8 @@ struct BoundConstraint {
     std::optional<std::string> writtenName;
     std::size_t textOrder = 0; // system names follow the order of the statement's text
     std::vector<std::string> columns;
-    std::string searchCondition; // C
+    std::string searchCondition;             // C
+    std::shared_ptr<const BoundCheck> check; // C, not NOT NULL: the condition bound
     // R: the parent table and the key of it the columns refer to.
     std::string parentOwner;
     std::string parentTable;

@@ -9,6 +9,7 @@
 #include "BoundConstraint.h"
 #include "BoundExpression.h"
 #include "BoundQuery.h"
+#include "BoundStoredTexts.h"
 #include "Source.h"
 #include "StatementKinds.h"
 
@@ -36,6 +37,12 @@ struct BoundInsert {
     std::vector<Binding> bindings;
     std::vector<std::optional<BoundExpr>> values; // VALUES, nullopt for DEFAULT
     std::optional<BoundQuery> select;             // INSERT … SELECT
+    // Through a view WITH CHECK OPTION: what each new row must meet, over `checkedRow`.
+    std::unique_ptr<Source> checkedRow;
+    std::vector<BoundExpr> viewChecks;
+    // For each column in table order, its DEFAULT where the row gets it.
+    std::vector<std::optional<BoundExpr>> defaults;
+    BoundRowTriggers triggers;
 };
 
 // The table an UPDATE or DELETE writes, as its conditions and values name it.
@@ -46,8 +53,9 @@ struct BoundTarget {
 };
 
 struct BoundAssignment {
-    std::size_t column = 0;         // in table order
-    std::optional<BoundExpr> value; // nullopt for DEFAULT
+    std::size_t column = 0;                // in table order
+    std::optional<BoundExpr> value;        // nullopt for DEFAULT
+    std::optional<BoundExpr> defaultValue; // DEFAULT: the column's, nullopt when it has none
 };
 
 struct BoundUpdate {
@@ -61,6 +69,8 @@ struct BoundUpdate {
     std::vector<BoundExpr> conditions;
     bool rowsLimited = false;          // a ROWNUM comparison was among the conditions
     std::optional<long long> rowLimit; // nullopt: no limit, though limited (ROWNUM > 0)
+    std::vector<BoundExpr> viewChecks; // through a view WITH CHECK OPTION: what each row must meet
+    BoundRowTriggers triggers;
 };
 
 struct BoundDelete {
@@ -110,8 +120,9 @@ struct BoundModification {
 struct BoundAlterTable {
     const AlterTable* syntax = nullptr;
     std::shared_ptr<const TableInfo> table;
-    std::vector<ColumnInfo> addedColumns;     // ADD: the new columns, numbered on
-    std::vector<bool> mandatory;              // ADD: which need a value in every row
+    std::vector<ColumnInfo> addedColumns;                 // ADD: the new columns, numbered on
+    std::vector<bool> mandatory;                          // ADD: which need a value in every row
+    std::vector<std::optional<BoundValue>> addedDefaults; // ADD: what existing rows get
     std::vector<BoundConstraint> constraints; // ADD: the columns' constraints, or the one added
     std::vector<std::string> droppedColumns;  // DROP COLUMN
     // DROP COLUMN: the constraints that go with the columns; DROP CONSTRAINT and DROP PRIMARY
@@ -120,6 +131,10 @@ struct BoundAlterTable {
     std::vector<BoundModification> modifications;    // MODIFY, in the written order
     const ColumnInfo* renamedColumn = nullptr;       // RENAME COLUMN
     std::optional<ConstraintInfo> changedConstraint; // ENABLE, DISABLE CONSTRAINT
+    // ENABLE of a check condition that checks the rows or installs its guard.
+    std::shared_ptr<const BoundCheck> enabledCheck;
+    // DROP COLUMN, RENAME COLUMN: the valid triggers whose text names the column.
+    std::vector<TriggerValidity> invalidatedTriggers;
 };
 
 // DROP TABLE, INDEX, SEQUENCE or TRIGGER: the object found, and what goes with it.

@@ -3,8 +3,8 @@
 #include "ConstraintBinder.h"
 
 #include "ColumnList.h"
-#include "ExpressionBinder.h"
 #include "Source.h"
+#include "StoredTexts.h"
 #include "embedded/error/EngineError.h"
 
 #include <algorithm>
@@ -244,10 +244,9 @@ void ConstraintBinder::bindCheck(BoundConstraint& check) {
         throw EngineError(ErrorKind::CheckOtherColumns);
     if (check.columns.empty())
         check.columns = referenced;
-    // Bound here for its errors; the executor writes it over the rows and the new row.
-    const Source source = tableSource(std::make_shared<const TableInfo>(table_));
-    std::vector<Binding> bindings;
-    ExpressionBinder(context_, {&source}, bindings).bind(*definition.condition, ExpressionRules{});
+    // The executor writes it over the rows present and over each new row.
+    check.check = bindCheckCondition(context_, std::make_shared<const TableInfo>(table_),
+                                     *definition.condition);
 }
 
 } // namespace dbupdate::embedded

@@ -2,6 +2,7 @@
 #include "TriggerBody.h"
 
 #include "embedded/error/EngineError.h"
+#include "embedded/parse/Parsers.h"
 
 #include <stdexcept>
 
@@ -66,6 +67,13 @@ void compile(BindContext& context, const TableInfo& table, const TriggerDefiniti
     }
 }
 
+void collectNames(const Expr& expr, const std::string& column, bool& found) {
+    if (expr.kind == Expr::Kind::Column && expr.names.back().name == column)
+        found = true;
+    for (const auto& arg : expr.args)
+        collectNames(*arg, column, found);
+}
+
 } // namespace
 
 Source triggerRowSource(const TableInfo& table, const char* correlation) {
@@ -94,6 +102,18 @@ std::vector<std::string> triggerCompileErrors(BindContext& context, const TableI
         return {std::string("PL/SQL: ") + error.what()};
     }
     return {};
+}
+
+bool triggerNamesColumn(const TriggerInfo& trigger, const std::string& column) {
+    const TriggerDefinition definition = parseTriggerDefinition(trigger.description, trigger.body);
+    bool found = false;
+    for (const auto& name : definition.timing.updateColumns)
+        found = found || name.name == column;
+    for (const auto& assignment : definition.assignments) {
+        found = found || assignment.column.name == column;
+        collectNames(*assignment.value, column, found);
+    }
+    return found;
 }
 
 } // namespace dbupdate::embedded

@@ -1,5 +1,5 @@
 // A BEFORE EACH ROW trigger's body against its table: whether it compiles, decided from the
-// catalogue alone, and the :NEW and :OLD rows its assignments read.
+// catalogue alone, the :NEW and :OLD rows its assignments read, and the columns it names.
 #pragma once
 
 #include "BindContext.h"
@@ -24,5 +24,8 @@ ExpressionRules triggerAssignmentRules();
 // What the body fails to compile on, as USER_ERRORS shows it; empty when it compiles.
 std::vector<std::string> triggerCompileErrors(BindContext& context, const TableInfo& table,
                                               const TriggerDefinition& definition);
+
+// True when the stored trigger names `column` (in its header or its body).
+bool triggerNamesColumn(const TriggerInfo& trigger, const std::string& column);
 
 } // namespace dbupdate::embedded

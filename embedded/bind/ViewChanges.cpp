@@ -1,6 +1,7 @@
 // INSERT, UPDATE and DELETE of a view that reads one table, as the same statement of that table.
 #include "ViewChanges.h"
 
+#include "ExpressionBinder.h"
 #include "ViewSource.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/Parsers.h"
@@ -31,6 +32,7 @@ struct ViewOverTable {
     std::vector<ExprPtr> selected;  // what each selects, over the table's columns
     std::vector<bool> bare;         // each a column of the table, which may be set
     ExprPtr where;                  // the view's WHERE
+    bool checkOption = false;       // WITH CHECK OPTION
     BoundQuery query;
 
     const Source& base() const { return query.from.sources.front(); }
@@ -101,6 +103,7 @@ std::optional<ViewOverTable> viewOverTable(BindContext& context, const TableRefe
         !context.catalog.findView(readOwner, read.name.name))
         throw EngineError(ErrorKind::Unimplemented);
 
+    result.checkOption = !view->checkConstraint.empty();
     result.qualifier = reference.alias ? reference.alias->name : name.name.name;
     result.table.table.schema = Identifier{readOwner, true, name.name.position};
     result.table.table.name = Identifier{read.name.name, true, name.name.position};
@@ -212,6 +215,20 @@ ExprPtr bothConditions(ExprPtr statement, ExprPtr view) {
     return both;
 }
 
+// The rows a change writes through `view` must meet the checks of the views above it, now over
+// what the view reads; with the view's own WHERE from the first view WITH CHECK OPTION down.
+ViewChecks checksBelow(const ViewChecks& above, const ViewOverTable& view) {
+    if (!above && !view.checkOption)
+        return std::nullopt;
+    std::vector<ExprPtr> checks;
+    if (above)
+        for (const auto& check : *above)
+            checks.push_back(replacedCopy(check, view));
+    if (view.where)
+        checks.push_back(copyExpr(*view.where));
+    return checks;
+}
+
 } // namespace
 
 std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Insert& insert) {
@@ -229,6 +246,7 @@ std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Inse
         rewritten->values.push_back(copyExpr(value));
     if (insert.select)
         rewritten->select = copySelect(*insert.select);
+    rewritten->viewChecks = checksBelow(insert.viewChecks, *view);
     return rewritten;
 }
 
@@ -254,6 +272,7 @@ std::shared_ptr<const Update> updateThroughView(BindContext& context, const Upda
         written.value = replacedCopy(assignment.value, *view);
         rewritten->assignments.push_back(std::move(written));
     }
+    rewritten->viewChecks = checksBelow(update.viewChecks, *view);
     rewritten->where = bothConditions(replacedCopy(update.where, *view), std::move(view->where));
     return rewritten;
 }
@@ -266,6 +285,15 @@ std::shared_ptr<const Delete> deleteThroughView(BindContext& context, const Dele
     rewritten->table = view->table;
     rewritten->where = bothConditions(replacedCopy(remove.where, *view), std::move(view->where));
     return rewritten;
+}
+
+std::vector<BoundExpr> bindViewChecks(BindContext& context, const std::vector<ExprPtr>& checks,
+                                      const Source& row, std::vector<Binding>& bindings) {
+    ExpressionBinder binder(context, {&row}, bindings);
+    std::vector<BoundExpr> bound;
+    for (const auto& check : checks)
+        bound.push_back(binder.bind(*check, ExpressionRules{}));
+    return bound;
 }
 
 } // namespace dbupdate::embedded

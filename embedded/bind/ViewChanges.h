@@ -4,6 +4,9 @@
 #pragma once
 
 #include "BindContext.h"
+#include "Binding.h"
+#include "BoundExpression.h"
+#include "Source.h"
 #include "embedded/parse/SyntaxTree.h"
 
 #include <memory>
@@ -15,5 +18,9 @@ namespace dbupdate::embedded {
 std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Insert& insert);
 std::shared_ptr<const Update> updateThroughView(BindContext& context, const Update& update);
 std::shared_ptr<const Delete> deleteThroughView(BindContext& context, const Delete& remove);
+
+// The checks of views WITH CHECK OPTION a change goes through, bound over the row it writes.
+std::vector<BoundExpr> bindViewChecks(BindContext& context, const std::vector<ExprPtr>& checks,
+                                      const Source& row, std::vector<Binding>& bindings);
 
 } // namespace dbupdate::embedded

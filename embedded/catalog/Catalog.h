@@ -131,6 +131,7 @@ public:
     std::vector<ObjectKey> objectsReadBy(const std::string& owner, const std::string& view);
 
 private:
+    void storeViewConstraint(const ViewInfo& view);
     std::shared_ptr<const TableInfo> loadTable(const std::string& owner, const std::string& name);
     void loadConstraints(TableInfo& table);
     void loadIndexes(TableInfo& table);

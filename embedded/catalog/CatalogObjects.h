@@ -103,6 +103,10 @@ struct ViewInfo {
     std::vector<ViewColumn> columns;
     bool valid = true;
     bool readOnly = false; // WITH READ ONLY: no change goes through it
+    // WITH CHECK OPTION: the name of its constraint (type V), which a change's new rows must
+    // meet; empty when the view has none.
+    std::string checkConstraint;
+    bool checkConstraintGenerated = false; // a SYS_C name
 };
 
 struct TableInfo {

@@ -23,9 +23,11 @@ std::vector<Catalog::ObjectKey> dependencyKeys(SqliteDatabase& db, const std::st
 } // namespace
 
 std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::string& name) {
-    auto row = db_.query(
-        "SELECT text, status, read_only FROM ora_views WHERE owner = ?1 AND view_name = ?2", owner,
-        name);
+    auto row = db_.query("SELECT v.text, v.status, v.read_only, k.constraint_name, k.generated "
+                         "FROM ora_views v LEFT JOIN ora_constraints k ON k.owner = v.owner AND "
+                         "k.table_name = v.view_name AND k.constraint_type = 'V' WHERE v.owner = "
+                         "?1 AND v.view_name = ?2",
+                         owner, name);
     if (!row.step())
         return std::nullopt;
     ViewInfo view;
@@ -34,6 +36,8 @@ std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::s
     view.text = row->columnText(0);
     view.valid = row->columnText(1) == "VALID";
     view.readOnly = row->columnOptionalText(2) == "Y";
+    view.checkConstraint = row->columnOptionalText(3).value_or("");
+    view.checkConstraintGenerated = row->columnOptionalText(4) == "GENERATED NAME";
     auto columns = db_.query("SELECT column_name, query_heading, data_type, data_length, "
                              "data_precision, data_scale, char_length, char_used, nullable FROM "
                              "ora_view_columns WHERE owner = ?1 AND view_name = ?2 ORDER BY "
@@ -71,6 +75,7 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
             view.name);
     db_.run("DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2", view.owner,
             view.name);
+    storeViewConstraint(view);
     for (std::size_t i = 0; i < view.columns.size(); ++i)
         db_.run("INSERT INTO ora_view_columns(owner, view_name, column_id, column_name, "
                 "query_heading) VALUES(?1, ?2, ?3, ?4, ?5)",
@@ -82,6 +87,21 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
     for (const auto& [owner, name] : dependencies)
         db_.run("INSERT OR IGNORE INTO ora_view_dependencies VALUES(?1, ?2, ?3, ?4)", view.owner,
                 view.name, owner, name);
+}
+
+// A view's constraint is listed with the tables' constraints, under the view's name; the
+// engine keeps nothing but its name, as the view's rows are checked from its query.
+void Catalog::storeViewConstraint(const ViewInfo& view) {
+    db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
+            "constraint_type = 'V'",
+            view.owner, view.name);
+    if (view.checkConstraint.empty())
+        return;
+    db_.run("INSERT INTO ora_constraints(owner, constraint_name, constraint_type, table_name, "
+            "index_created, generated, last_change, status, validated) VALUES(?1, ?2, 'V', ?3, "
+            "0, ?4, ?5, 'ENABLED', 'NOT VALIDATED')",
+            view.owner, view.checkConstraint, view.name,
+            view.checkConstraintGenerated ? "GENERATED NAME" : "USER NAME", now_);
 }
 
 void Catalog::storeViewColumnTypes(const ViewInfo& view) {
@@ -107,7 +127,9 @@ void Catalog::removeView(const std::string& owner, const std::string& name) {
     for (const char* sql :
          {"DELETE FROM ora_views WHERE owner = ?1 AND view_name = ?2",
           "DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2",
-          "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2"})
+          "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2",
+          "DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND constraint_type = "
+          "'V'"})
         db_.run(sql, owner, name);
     noteName(&SchemaNames::objects, owner, name, false);
 }

@@ -1,8 +1,8 @@
 // Runs ALTER TABLE: ADD columns or a constraint, DROP columns or a constraint, MODIFY, RENAME.
 #include "Constraints.h"
 #include "Executors.h"
+#include "ExpressionText.h"
 #include "PartlyNullKeys.h"
-#include "RowTriggers.h"
 #include "TableColumns.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/types/ValueText.h"
@@ -31,11 +31,10 @@ std::shared_ptr<const TableInfo> reload(ExecutionContext& context, const TableIn
 
 // The value existing rows get for a new column, as an SQLite literal for ADD COLUMN … DEFAULT.
 std::string defaultLiteral(ExecutionContext& context, const TableInfo& table,
-                           const ColumnInfo& column) {
-    std::vector<Binding> bindings;
-    const std::string value = defaultValueSql(context, *column.defaultText, bindings);
-    auto row = context.db.query("SELECT " + storedValue(table, column, value, NullCheck::Nullable),
-                                bindings);
+                           const ColumnInfo& column, const BoundValue& value) {
+    auto row = context.db.query(
+        "SELECT " + storedValue(table, column, expressionText(value.value), NullCheck::Nullable),
+        value.bindings);
     row.step();
     switch (row->columnType(0)) {
     case StorageClass::Integer:
@@ -63,8 +62,9 @@ void addColumns(ExecutionContext& context, const BoundAlterTable& alter) {
             throw EngineError(ErrorKind::MandatoryColumnOnFilledTable);
         std::string sql = "ALTER TABLE " + quoteSqlName(table.physical) + " ADD COLUMN " +
                           physicalDeclaration(column);
-        if (column.defaultText && filled) {
-            const std::string literal = defaultLiteral(context, table, column);
+        if (alter.addedDefaults[i] && filled) {
+            const std::string literal =
+                defaultLiteral(context, table, column, *alter.addedDefaults[i]);
             if (literal != "NULL")
                 sql += " DEFAULT " + literal;
         }
@@ -74,13 +74,9 @@ void addColumns(ExecutionContext& context, const BoundAlterTable& alter) {
     addConstraints(context, table, alter.constraints);
 }
 
-// A trigger whose text names a column that goes or changes its name no longer compiles; it is
-// compiled again when it next fires.
-void invalidateTriggersNaming(ExecutionContext& context, const TableInfo& table,
-                              const std::string& column) {
-    for (const auto& trigger : table.triggers)
-        if (trigger.valid && triggerNamesColumn(trigger, column))
-            context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
+void invalidateTriggers(ExecutionContext& context, const BoundAlterTable& alter) {
+    for (const TriggerValidity& trigger : alter.invalidatedTriggers)
+        context.catalog.setTriggerValid(trigger.owner, trigger.name, false);
 }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -104,8 +100,7 @@ void dropColumns(ExecutionContext& context, const BoundAlterTable& alter) {
         dropPartlyNullIndex(context, index.physical);
         context.catalog.removeIndex(index.owner, index.name);
     }
-    for (const auto& name : dropped)
-        invalidateTriggersNaming(context, *current, name);
+    invalidateTriggers(context, alter);
     for (const auto& name : dropped) {
         context.db.exec("ALTER TABLE " + quoteSqlName(table.physical) + " DROP COLUMN " +
                         quoteSqlName(table.column(name)->physical));
@@ -205,7 +200,7 @@ void renameColumn(ExecutionContext& context, const BoundAlterTable& alter) {
     if (physical != column->physical)
         context.db.exec("ALTER TABLE " + quoteSqlName(table.physical) + " RENAME COLUMN " +
                         quoteSqlName(column->physical) + " TO " + quoteSqlName(physical));
-    invalidateTriggersNaming(context, table, column->name);
+    invalidateTriggers(context, alter);
     context.catalog.renameColumn(table.owner, table.name, column->name, to.name, physical);
 }
 
@@ -229,7 +224,7 @@ void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter) {
         break;
     case Action::EnableConstraint:
         enableConstraint(context, table, *alter.changedConstraint,
-                         alter.syntax->validate.value_or(true));
+                         alter.syntax->validate.value_or(true), alter.enabledCheck.get());
         break;
     case Action::DisableConstraint:
         disableConstraint(context, table, *alter.changedConstraint);

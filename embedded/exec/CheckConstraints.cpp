@@ -1,9 +1,8 @@
 // CHECK constraints: validated against the rows present, then kept by SQLite triggers.
 #include "CheckConstraints.h"
 
-#include "ExpressionTranslator.h"
+#include "ExpressionText.h"
 #include "embedded/error/EngineError.h"
-#include "embedded/parse/Parsers.h"
 #include "embedded/parse/Tokenizer.h"
 #include "embedded/storage/ErrorSlot.h"
 #include "embedded/storage/SqlText.h"
@@ -55,33 +54,25 @@ std::string withLiterals(const std::string& sql, const std::vector<Binding>& bin
     return out;
 }
 
-// The condition over `prefix`"column" references, with its literals written in.
-std::string conditionSql(ExecutionContext& context, const TableInfo& table, const Expr& condition,
-                         const std::string& prefix) {
-    auto shared = context.catalog.findTable(table.owner, table.name);
-    Source source = tableSource(shared);
-    for (auto& column : source.columns)
-        column.sql = prefix + column.sql;
-    std::vector<Binding> bindings;
-    ExpressionTranslator translator(context, &source, bindings);
-    return withLiterals(translator.translate(condition, ExpressionRules{}).sql, bindings);
+// A condition with its literals written in.
+std::string conditionSql(const BoundCondition& condition) {
+    return withLiterals(expressionText(condition.condition), condition.bindings);
 }
 
 // Rows where the condition is unknown (NULL) satisfy it, as in Oracle.
-void validateRows(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+void validateRows(ExecutionContext& context, const TableInfo& table, const BoundCheck& condition,
                   const ConstraintInfo& check) {
-    const std::string present = conditionSql(context, table, condition, "");
     if (context.db
-            .query("SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE NOT (" + present +
-                   ") LIMIT 1")
+            .query("SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE NOT (" +
+                   conditionSql(condition.present) + ") LIMIT 1")
             .step())
         throw EngineError(ErrorKind::CheckInvalid, {check.owner + "." + check.name});
 }
 
-void installGuard(ExecutionContext& context, const TableInfo& table, const Expr& condition,
+void installGuard(ExecutionContext& context, const TableInfo& table, const BoundCheck& condition,
                   const ConstraintInfo& check) {
     const std::string physical = quoteSqlName(table.physical);
-    const std::string row = conditionSql(context, table, condition, "NEW.");
+    const std::string row = conditionSql(condition.newRow);
     const std::string raise =
         " BEGIN SELECT " +
         raiseErrorSql(ErrorKind::CheckViolated, {check.owner + "." + check.name}) + "; END";
@@ -93,8 +84,8 @@ void installGuard(ExecutionContext& context, const TableInfo& table, const Expr&
 
 } // namespace
 
-void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const Expr& condition,
-                        const ConstraintInfo& check) {
+void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                        const BoundCheck& condition, const ConstraintInfo& check) {
     if (check.enabled && check.validated)
         validateRows(context, table, condition, check);
     if (check.enabled)
@@ -102,13 +93,12 @@ void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const
 }
 
 void enableCheckConstraint(ExecutionContext& context, const TableInfo& table,
-                           const ConstraintInfo& check, bool validate) {
-    TokenStream tokens(check.searchCondition, Tokenizer::tokenize(check.searchCondition));
-    const ExprPtr condition = parseCondition(tokens);
+                           const BoundCheck& condition, const ConstraintInfo& check,
+                           bool validate) {
     if (validate)
-        validateRows(context, table, *condition, check);
+        validateRows(context, table, condition, check);
     if (!check.enabled)
-        installGuard(context, table, *condition, check);
+        installGuard(context, table, condition, check);
 }
 
 void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check) {

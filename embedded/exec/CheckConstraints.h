@@ -2,18 +2,19 @@
 #pragma once
 
 #include "ExecutionContext.h"
+#include "embedded/bind/BoundStoredTexts.h"
 
 namespace dbupdate::embedded {
 
 // When `check` is enabled, installs the guard that raises ORA-02290 for the bound `condition`,
 // after checking the rows already in `table` unless it is not validated (ORA-02293).
-void addCheckConstraint(ExecutionContext& context, const TableInfo& table, const Expr& condition,
-                        const ConstraintInfo& check);
+void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                        const BoundCheck& condition, const ConstraintInfo& check);
 
 // ENABLE [VALIDATE] of a check condition (not NOT NULL): checks the rows when `validate`, and
 // installs the guard when it was disabled.
 void enableCheckConstraint(ExecutionContext& context, const TableInfo& table,
-                           const ConstraintInfo& check, bool validate);
+                           const BoundCheck& condition, const ConstraintInfo& check, bool validate);
 
 // Removes the guard of a check constraint; nothing for a NOT NULL constraint.
 void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check);

@@ -319,7 +319,7 @@ void addConstraint(ExecutionContext& context, const TableInfo& table, const Boun
     case 'C':
         if (!bound.notNull) {
             key.searchCondition = bound.searchCondition;
-            addCheckConstraint(context, table, *bound.definition->condition, key);
+            addCheckConstraint(context, table, *bound.check, key);
             break;
         }
         key.searchCondition = notNullCondition(key.columns[0]);
@@ -379,7 +379,8 @@ void dropConstraint(ExecutionContext& context, const TableInfo& table,
 }
 
 void enableConstraint(ExecutionContext& context, const TableInfo& table,
-                      const ConstraintInfo& constraint, bool validate) {
+                      const ConstraintInfo& constraint, bool validate,
+                      const BoundCheck* condition) {
     if (constraint.enabled && (constraint.validated || !validate))
         return;
     ConstraintInfo key = constraint;
@@ -405,7 +406,7 @@ void enableConstraint(ExecutionContext& context, const TableInfo& table,
             if (validate)
                 validateNotNull(context, table, key);
         } else {
-            enableCheckConstraint(context, table, constraint, validate);
+            enableCheckConstraint(context, table, *condition, constraint, validate);
         }
         break;
     }

@@ -34,9 +34,10 @@ void dropConstraint(ExecutionContext& context, const TableInfo& table,
                     const ConstraintInfo& constraint);
 
 // ENABLE [VALIDATE | NOVALIDATE]: checks the rows (a key's always, since its unique index
-// needs them to agree; the others' when `validate`), then enforces the constraint again.
+// needs them to agree; the others' when `validate`), then enforces the constraint again. A
+// check condition comes bound as `condition`.
 void enableConstraint(ExecutionContext& context, const TableInfo& table,
-                      const ConstraintInfo& constraint, bool validate);
+                      const ConstraintInfo& constraint, bool validate, const BoundCheck* condition);
 
 // DISABLE: nothing enforces the constraint any more (a key loses the index it made, and the
 // enabled foreign keys that refer to it, which the binder let through only with CASCADE, are

@@ -30,8 +30,8 @@ bool readRow(SqliteStatement& statement, std::vector<std::optional<std::string>>
 // The value in `column` of the row `statement` stands on, as text; nullopt for NULL.
 std::optional<std::string> fieldText(const SqliteStatement& statement, int column);
 QueryResult runSelect(ExecutionContext& context, const BoundSelect& select);
-// Each returns how many rows it inserted, updated or deleted (not counting what triggers did),
-// and may add literals to the record's bindings.
+// Each returns how many rows it inserted, updated or deleted (not counting what triggers did);
+// an INSERT or UPDATE fills in its trigger rows' values as it writes them.
 std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert);
 std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update);
 std::int64_t runDelete(ExecutionContext& context, BoundDelete& remove);

@@ -5,6 +5,7 @@
 #include "RowTriggers.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "ViewCheckOption.h"
 #include "embedded/functions/SqlFunctions.h"
 #include "embedded/storage/SqlText.h"
 
@@ -23,7 +24,6 @@ std::string resultColumn(std::size_t i) {
 
 std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert) {
     const std::shared_ptr<const TableInfo>& table = insert.table;
-    std::vector<Binding>& bindings = insert.bindings;
     std::vector<std::string> given(table->columns.size());
     for (std::size_t i = 0; i < insert.targets.size(); ++i) {
         const auto index = static_cast<std::size_t>(insert.targets[i] - table->columns.data());
@@ -35,21 +35,19 @@ std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert) {
 
     // The row as the triggers see it: given values, then defaults, then NULL.
     std::vector<NewValue> row(table->columns.size());
-    for (std::size_t i = 0; i < table->columns.size(); ++i) {
-        const ColumnInfo& column = table->columns[i];
+    for (std::size_t i = 0; i < table->columns.size(); ++i)
         row[i].sql = !given[i].empty()    ? given[i]
-                     : column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
+                     : insert.defaults[i] ? expressionText(*insert.defaults[i])
                                           : "NULL";
-    }
-    RowTriggers triggers(context, *table, RowTriggers::Event::Insert);
+    const std::string triggerFailure = recordTriggerStates(context, insert.triggers);
     std::vector<bool> assigned(row.size());
-    triggers.apply(row, assigned, bindings);
+    applyRowTriggers(*table, insert.triggers, row, assigned);
     std::string columns, values;
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
         const ColumnInfo& column = table->columns[i];
         std::string value = storedValue(*table, column, row[i].sql, NullCheck::OnInsert);
-        if (i == 0 && !triggers.failureSql().empty())
-            value = triggers.failureSql();
+        if (i == 0 && !triggerFailure.empty())
+            value = triggerFailure;
         appendItem(columns, quoteSqlName(column.physical));
         appendItem(values, value);
     }
@@ -58,9 +56,10 @@ std::int64_t runInsert(ExecutionContext& context, BoundInsert& insert) {
         sql += "SELECT " + values + " FROM (" + queryText(*insert.select, true) + ")";
     else
         sql += "VALUES (" + values + ")";
+    sql += viewCheckClause(insert.viewChecks);
     std::int64_t inserted = 0;
     runNamingViolatedKey(context, *table, [&] {
-        context.db.run(sql, bindings);
+        context.db.run(sql, insert.bindings);
         inserted = context.db.changes();
     });
     if (!table->segmentCreated && inserted > 0)

@@ -1,9 +1,5 @@
-// The SQLite side of a table's columns: their declarations, stored values and defaults.
+// The SQLite side of a table's columns: their declarations and stored values.
 #include "TableColumns.h"
-
-#include "ExpressionTranslator.h"
-#include "embedded/parse/Parsers.h"
-#include "embedded/parse/Tokenizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,16 +30,6 @@ std::string storedValue(const TableInfo& table, const ColumnInfo& column,
     const std::string whole = "CAST(" + valueSql + " AS INTEGER)";
     return "CASE WHEN " + valueSql + " BETWEEN -" + limit + " AND " + limit + " AND " + valueSql +
            " = " + whole + " THEN " + whole + " ELSE " + converted + " END";
-}
-
-std::string defaultValueSql(ExecutionContext& context, const std::string& defaultText,
-                            std::vector<Binding>& bindings) {
-    TokenStream tokens(defaultText, Tokenizer::tokenize(defaultText));
-    ExprPtr expr = parseExpression(tokens);
-    ExpressionTranslator translator(context, nullptr, bindings);
-    ExpressionRules rules;
-    rules.sequencesAllowed = true;
-    return translator.translate(*expr, rules).sql;
 }
 
 } // namespace dbupdate::embedded

@@ -1,10 +1,10 @@
-// The SQLite side of a table's columns: their declarations, stored values and defaults.
+// The SQLite side of a table's columns: their declarations and stored values.
 #pragma once
 
 #include "ExecutionContext.h"
 #include "embedded/functions/SqlFunctions.h"
 
-#include <vector>
+#include <string>
 
 namespace dbupdate::embedded {
 
@@ -18,9 +18,5 @@ std::string physicalDeclaration(const ColumnInfo& column);
 // a numeric column skip the conversion function.
 std::string storedValue(const TableInfo& table, const ColumnInfo& column,
                         const std::string& valueSql, NullCheck nullCheck, bool repeatable = false);
-
-// Translates a column's DEFAULT text for one inserted row.
-std::string defaultValueSql(ExecutionContext& context, const std::string& defaultText,
-                            std::vector<Binding>& bindings);
 
 } // namespace dbupdate::embedded

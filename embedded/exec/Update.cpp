@@ -6,6 +6,7 @@
 #include "RowTriggers.h"
 #include "StatementKeys.h"
 #include "TableColumns.h"
+#include "ViewCheckOption.h"
 #include "embedded/storage/SqlText.h"
 
 namespace dbupdate::embedded {
@@ -30,7 +31,6 @@ std::string conditionText(const BoundUpdate& update, const TableInfo& table) {
 
 std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
     const TableInfo& table = *update.target.table;
-    std::vector<Binding>& bindings = update.bindings;
 
     // The row as the triggers see it: the SET values, the other columns as they are.
     std::vector<NewValue> row(table.columns.size());
@@ -44,8 +44,7 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
         order.push_back(assignment.column);
         if (!assignment.value) {
             row[assignment.column] = NewValue{
-                column.defaultText ? defaultValueSql(context, *column.defaultText, bindings)
-                                   : "NULL"};
+                assignment.defaultValue ? expressionText(*assignment.defaultValue) : "NULL"};
             continue;
         }
         const BoundExpr& value = *assignment.value;
@@ -55,9 +54,9 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
                             (!column.notNull || table.column(copied->name)->notNull);
         row[assignment.column] = NewValue{expressionText(value), stored, copied != nullptr};
     }
-    RowTriggers triggers(context, table, RowTriggers::Event::Update, updated);
+    const std::string triggerFailure = recordTriggerStates(context, update.triggers);
     std::vector<bool> assigned = updated;
-    triggers.apply(row, assigned, bindings);
+    applyRowTriggers(table, update.triggers, row, assigned);
     for (std::size_t i = 0; i < assigned.size(); ++i)
         if (assigned[i] && !updated[i])
             order.push_back(i);
@@ -69,15 +68,15 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
         std::string sql = value.stored ? value.sql
                                        : storedValue(table, column, value.sql, NullCheck::OnUpdate,
                                                      value.repeatable);
-        if (assignments.empty() && !triggers.failureSql().empty())
-            sql = triggers.failureSql();
+        if (assignments.empty() && !triggerFailure.empty())
+            sql = triggerFailure;
         appendItem(assignments, quoteSqlName(column.physical) + " = " + sql);
     }
     const std::string sql = "UPDATE " + quoteSqlName(table.physical) + " SET " + assignments +
-                            conditionText(update, table);
+                            conditionText(update, table) + viewCheckClause(update.viewChecks);
     std::int64_t changedRows = 0;
     runWithStatementKeys(context, table, [&] {
-        context.db.run(sql, bindings);
+        context.db.run(sql, update.bindings);
         changedRows = context.db.changes();
     });
     return changedRows;

@@ -1,5 +1,5 @@
-// Parses CREATE [OR REPLACE] [[NO]FORCE] VIEW name [(columns)] AS query [WITH READ ONLY
-// [CONSTRAINT name]].
+// Parses CREATE [OR REPLACE] [[NO]FORCE] VIEW name [(columns)] AS query [WITH READ ONLY |
+// WITH CHECK OPTION [CONSTRAINT name]].
 #include "Parsers.h"
 
 namespace dbupdate::embedded {
@@ -20,14 +20,19 @@ Statement parseCreateView(TokenStream& tokens, bool orReplace, bool force) {
     create.query = parseSelect(tokens);
     create.text = tokens.source(start, tokens.lastEnd());
     if (tokens.acceptKeyword("WITH")) {
-        // WITH CHECK OPTION: the engine does not check the rows a change gives.
-        if (!tokens.acceptKeyword("READ"))
-            tokens.fail(ErrorKind::Unimplemented);
-        tokens.expectKeyword("ONLY");
-        create.readOnly = true;
-        // The constraint Oracle names for the option is not kept.
-        if (tokens.isKeyword("CONSTRAINT"))
-            tokens.fail(ErrorKind::Unimplemented);
+        if (tokens.acceptKeyword("CHECK")) {
+            tokens.expectKeyword("OPTION");
+            create.checkOption = true;
+            if (tokens.acceptKeyword("CONSTRAINT"))
+                create.checkConstraint = tokens.name(NameRole::Constraint);
+        } else {
+            tokens.expectKeyword("READ");
+            tokens.expectKeyword("ONLY");
+            create.readOnly = true;
+            // The constraint Oracle names for the read-only option is not kept.
+            if (tokens.isKeyword("CONSTRAINT"))
+                tokens.fail(ErrorKind::Unimplemented);
+        }
     }
     tokens.expectEnd();
     return create;

@@ -213,9 +213,11 @@ struct CreateView {
     ObjectName name;
     std::vector<Identifier> columns;
     std::unique_ptr<Select> query;
-    std::string text;      // the query as written, for USER_VIEWS.TEXT
-    bool readOnly = false; // WITH READ ONLY
-    bool force = false;    // FORCE: created, INVALID, when its query names what is missing
+    std::string text;         // the query as written, for USER_VIEWS.TEXT
+    bool readOnly = false;    // WITH READ ONLY
+    bool force = false;       // FORCE: created, INVALID, when its query names what is missing
+    bool checkOption = false; // WITH CHECK OPTION
+    std::optional<Identifier> checkConstraint; // its CONSTRAINT name, when written
 };
 
 struct IndexElement {
@@ -284,11 +286,17 @@ struct CreateTrigger {
     std::string description; // the header from the trigger name to FOR EACH ROW
 };
 
+// What a change through views WITH CHECK OPTION asks of each row it writes: the conditions of
+// those views and of the views below them, over the columns of the object the change names.
+// Never parsed; set where a change through a view is written as a change of what it reads.
+using ViewChecks = std::optional<std::vector<ExprPtr>>;
+
 struct Insert {
     TableReference table;
     std::vector<Identifier> columns;
     std::vector<ExprPtr> values; // null for DEFAULT
     std::unique_ptr<Select> select;
+    ViewChecks viewChecks;
 };
 
 struct Assignment {
@@ -302,6 +310,7 @@ struct Update {
     TableReference table;
     std::vector<Assignment> assignments;
     ExprPtr where;
+    ViewChecks viewChecks;
 };
 
 struct Delete {

@@ -37,55 +37,86 @@ void mark(SqliteDatabase& db, const char* form, std::int64_t current) {
             std::to_string(current) + ")");
 }
 
-// Files before it held BEFORE INSERT triggers only, and no triggering_event column.
-bool hasTriggerEvents(SqliteDatabase& db) {
-    auto& read = db.prepare(
-        "SELECT 1 FROM pragma_table_info('ora_triggers') WHERE name = 'triggering_event'");
-    StatementReset reset(read);
-    return read.step();
-}
-
-// Files before it held enabled constraints only, and NO ACTION foreign keys.
-bool hasConstraintStates(SqliteDatabase& db) {
-    auto& read =
-        db.prepare("SELECT 1 FROM pragma_table_info('ora_constraints') WHERE name = 'validated'");
-    StatementReset reset(read);
-    return read.step();
-}
-
 bool hasViewCatalog(SqliteDatabase& db) {
     auto& read = db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'ora_view_dependencies'");
     StatementReset reset(read);
     return read.step();
 }
 
-// Files before it listed a view's columns by name only.
-bool hasViewColumnTypes(SqliteDatabase& db) {
-    auto& read =
-        db.prepare("SELECT 1 FROM pragma_table_info('ora_view_columns') WHERE name = 'data_type'");
+// A catalogue column that files before it lack, and what their rows hold in it.
+struct AddedColumn {
+    const char* name;
+    const char* type;
+    // An SQL literal; NULL for none.
+    const char* earlierValue;
+    // Whether the column is NOT NULL with that value as its default; else the earlier rows
+    // are given the value once.
+    bool notNullDefault = false;
+};
+
+// The columns each catalogue table gained, added together.
+struct AddedColumns {
+    const char* table;
+    std::vector<AddedColumn> columns;
+};
+
+const std::vector<AddedColumns>& addedColumns() {
+    static const std::vector<AddedColumns> added = {
+        // Files before it held BEFORE INSERT triggers only.
+        {"ora_triggers", {{"triggering_event", "TEXT", "'INSERT'", true}}},
+        // Files before it held enabled constraints only, and NO ACTION foreign keys.
+        {"ora_constraints",
+         {{"delete_rule", "TEXT", "NULL"},
+          {"status", "TEXT", "'ENABLED'", true},
+          {"validated", "TEXT", "'VALIDATED'", true}}},
+        // Files before it listed a view's columns by name only.
+        {"ora_view_columns",
+         {{"data_type", "TEXT", "NULL"},
+          {"data_length", "INTEGER", "NULL"},
+          {"data_precision", "INTEGER", "NULL"},
+          {"data_scale", "INTEGER", "NULL"},
+          {"char_length", "INTEGER", "NULL"},
+          {"char_used", "TEXT", "NULL"},
+          {"nullable", "TEXT", "'Y'"}}},
+        // Files before it had no read-only views.
+        {"ora_views", {{"read_only", "TEXT", "NULL"}}},
+    };
+    return added;
+}
+
+// The columns are added in one transaction, so the first one stands for all of them.
+bool hasAddedColumns(SqliteDatabase& db, const AddedColumns& added) {
+    auto& read = db.prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
     StatementReset reset(read);
+    read.bind(1, std::string_view{added.table});
+    read.bind(2, std::string_view{added.columns.front().name});
     return read.step();
 }
 
-// Files before it had no read-only views.
-bool hasReadOnlyViews(SqliteDatabase& db) {
-    auto& read =
-        db.prepare("SELECT 1 FROM pragma_table_info('ora_views') WHERE name = 'read_only'");
-    StatementReset reset(read);
-    return read.step();
+void addColumns(SqliteDatabase& db, const AddedColumns& added) {
+    for (const AddedColumn& column : added.columns) {
+        std::string definition = std::string(column.name) + " " + column.type;
+        if (column.notNullDefault)
+            definition += std::string(" NOT NULL DEFAULT ") + column.earlierValue;
+        db.exec(std::string("ALTER TABLE ") + added.table + " ADD COLUMN " + definition);
+        if (!column.notNullDefault && std::string_view{column.earlierValue} != "NULL")
+            db.exec(std::string("UPDATE ") + added.table + " SET " + column.name + " = " +
+                    column.earlierValue);
+    }
 }
 
-constexpr const char* viewColumnTypes[] = {
-    "data_type TEXT",      "data_length INTEGER", "data_precision INTEGER", "data_scale INTEGER",
-    "char_length INTEGER", "char_used TEXT",      "nullable TEXT"};
+// A file that cannot be written is read through a temporary view that gives the missing
+// columns their earlier values.
+void showAddedColumns(SqliteDatabase& db, const AddedColumns& added) {
+    std::string sql = std::string("CREATE TEMP VIEW IF NOT EXISTS ") + added.table + " AS SELECT *";
+    for (const AddedColumn& column : added.columns)
+        sql += std::string(", ") + column.earlierValue + " AS " + column.name;
+    db.exec(sql + " FROM main." + added.table);
+}
 
 bool isCurrent(SqliteDatabase& db) {
     if (sqlite3_db_readonly(db.handle(), "main")) {
-        // A file that cannot be written is read through a view that gives the missing column,
-        // and holds no views of its own.
-        if (!hasTriggerEvents(db))
-            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_triggers AS SELECT *, 'INSERT' AS "
-                    "triggering_event FROM main.ora_triggers");
+        // Holding no views of its own, it is read with empty tables for them.
         if (!hasViewCatalog(db))
             for (const char* table : {"ora_views", "ora_view_columns", "ora_view_dependencies"})
                 db.exec(std::string("CREATE TEMP TABLE IF NOT EXISTS ") + table +
@@ -97,23 +128,18 @@ bool isCurrent(SqliteDatabase& db) {
                         "data_precision, NULL AS data_scale, NULL AS char_length, NULL AS "
                         "char_used, NULL AS nullable, NULL AS referenced_owner, NULL AS "
                         "referenced_name) WHERE 0");
-        if (hasViewCatalog(db) && !hasViewColumnTypes(db))
-            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_view_columns AS SELECT *, NULL AS "
-                    "data_type, NULL AS data_length, NULL AS data_precision, NULL AS "
-                    "data_scale, NULL AS char_length, NULL AS char_used, 'Y' AS nullable FROM "
-                    "main.ora_view_columns");
-        if (hasViewCatalog(db) && !hasReadOnlyViews(db))
-            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_views AS SELECT *, NULL AS read_only "
-                    "FROM main.ora_views");
-        if (!hasConstraintStates(db))
-            db.exec("CREATE TEMP VIEW IF NOT EXISTS ora_constraints AS SELECT *, NULL AS "
-                    "delete_rule, 'ENABLED' AS status, 'VALIDATED' AS validated FROM "
-                    "main.ora_constraints");
+        for (const AddedColumns& added : addedColumns())
+            if (!hasAddedColumns(db, added))
+                showAddedColumns(db, added);
         return isMarked(db, "number_form", exactNumbers);
     }
-    return isMarked(db, "number_form", exactNumbers) && isMarked(db, "error_form", raisedErrors) &&
-           hasTriggerEvents(db) && hasViewCatalog(db) && hasViewColumnTypes(db) &&
-           hasReadOnlyViews(db) && hasConstraintStates(db);
+    if (!isMarked(db, "number_form", exactNumbers) || !isMarked(db, "error_form", raisedErrors) ||
+        !hasViewCatalog(db))
+        return false;
+    for (const AddedColumns& added : addedColumns())
+        if (!hasAddedColumns(db, added))
+            return false;
+    return true;
 }
 
 // ora_restored_number(real): the stored form of the digits the double shows.
@@ -242,23 +268,12 @@ void StoredFormUpgrade::apply(SqliteDatabase& db) {
             convertNumbers(db);
         if (!isMarked(db, "error_form", raisedErrors))
             convertRaises(db);
-        if (!hasTriggerEvents(db))
-            db.exec("ALTER TABLE ora_triggers ADD COLUMN triggering_event TEXT NOT NULL DEFAULT "
-                    "'INSERT'");
-        if (!hasConstraintStates(db))
-            db.exec("ALTER TABLE ora_constraints ADD COLUMN delete_rule TEXT; ALTER TABLE "
-                    "ora_constraints ADD COLUMN status TEXT NOT NULL DEFAULT 'ENABLED'; ALTER "
-                    "TABLE ora_constraints ADD COLUMN validated TEXT NOT NULL DEFAULT 'VALIDATED'");
         db.exec(StoredFormUpgrade::viewCatalogSql);
         // The views already made list their columns at once, and their types from the next
         // change that binds them again.
-        if (!hasViewColumnTypes(db)) {
-            for (const char* column : viewColumnTypes)
-                db.exec(std::string("ALTER TABLE ora_view_columns ADD COLUMN ") + column);
-            db.exec("UPDATE ora_view_columns SET nullable = 'Y'");
-        }
-        if (!hasReadOnlyViews(db))
-            db.exec("ALTER TABLE ora_views ADD COLUMN read_only TEXT");
+        for (const AddedColumns& added : addedColumns())
+            if (!hasAddedColumns(db, added))
+                addColumns(db, added);
         db.exec("COMMIT");
     } catch (...) {
         db.rollback();

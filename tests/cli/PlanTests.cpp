@@ -53,7 +53,8 @@ std::string withoutProgress(const std::string& text) {
 // running it. Progress is left out of both streams.
 Output runConsole(const testing::TestDatabase& database, const QStringList& options,
                   const std::set<std::string>& unmade = {}) {
-    // The run decides on such a copy, as the shipped console does, whether it has anything to do.
+    // The run gets the copy opener as the shipped console does; an embedded database answers
+    // locally, so the run probes it directly and the plan is held against a run that probes.
     const cli::PrivateDatabaseOpener openCopy =
         [&](const std::string& user) -> std::unique_ptr<upgrade::Connection> {
         return std::make_unique<testing::UnmadeChangeConnection>(
@@ -373,6 +374,15 @@ const std::vector<State> states = {
                            "UNIT_ID, SERIAL_NUMBER, PHONE, PHONE FROM UNIT"});
      },
      1},
+    {"a view WITH CHECK OPTION in the place of DATABASE_INFO, refusing the run's row",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE INFO_ROWS(INSTANCE_ID NUMBER(38), BIAS_TIME_ZONE "
+                           "NUMBER(38), VERSION NVARCHAR2(10), CREATE_DATE DATE)",
+                           "CREATE VIEW DATABASE_INFO AS SELECT * FROM INFO_ROWS WHERE VERSION "
+                           "< '7' WITH CHECK OPTION"});
+     },
+     1},
     {"an invalid view, and a valid one over it and a table the run changes",
      [](testing::TestDatabase& database) {
          loadDemo(database);
@@ -634,6 +644,19 @@ TEST(Plan, ShowsAsTheRunDoesAChangeAnsweredWithSuccessThatDidNotTakeEffect) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Ошибок: 1."), std::string::npos) << run.out;
+}
+
+// A run that finds nothing to do over a server decides so on a copy, from a few reads; over
+// an embedded database it probes, also through the connections the tests wrap around it.
+TEST(Plan, IsHeldAgainstARunThatProbesTheEmbeddedDatabase) {
+    testing::TestDatabase database("APP", password);
+    loadDemo(database);
+    runSteps(database, schema::runFullUpgrade);
+    QTemporaryDir folder;
+    const QString trace = folder.filePath(QStringLiteral("trace.txt"));
+    const Output run = runConsole(database, {"--trace", trace});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(lines(trace).size(), std::size_t{upgrade::SchemaCopy::maxQueries + 2});
 }
 
 TEST(Plan, NamesTheInvalidObjectsAtTheEndOfTheRunAsThePlanDoes) {

@@ -17,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -413,6 +414,28 @@ TEST_F(DatabaseApi, FilesAreReadableByTheOwnerOnly) {
     EXPECT_TRUE(seen.count("test.db-wal")) << "a write should leave the WAL while connected";
 }
 
+// Another process's writer, through SQLite itself: between begin() and commit() it holds the
+// file's write lock.
+class RawWriter {
+public:
+    explicit RawWriter(const fs::path& file) {
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~RawWriter() { sqlite3_close(db_); }
+    RawWriter(const RawWriter&) = delete;
+    RawWriter& operator=(const RawWriter&) = delete;
+
+    bool begin() {
+        return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    void commit() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 // A second connection waits for another connection's statement instead of failing.
 TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     const fs::path file = database();
@@ -420,19 +443,17 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     session->setAutocommit(true);
     session->execute("CREATE TABLE T(A NUMBER(38))");
 
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RawWriter writer(file);
+    ASSERT_TRUE(writer.begin());
     const auto held = std::chrono::milliseconds(300);
     auto release = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(held);
-        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        writer.commit();
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NO_THROW(session->execute("INSERT INTO T(A) VALUES(1)"));
     EXPECT_GE(std::chrono::steady_clock::now() - start, held);
     release.wait();
-    sqlite3_close(writer);
 
     auto reader = Database::logon(file, "app", "app");
     auto cursor = reader->query("SELECT COUNT(*) FROM t");
@@ -440,8 +461,6 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     ASSERT_TRUE(cursor->fetch(row));
     EXPECT_EQ(row.at(0), "1");
 }
-
-// With autocommit, a statement that has returned is on disk: killing the process right after loses
 
 // A writer that commits and begins again after a short pause (as the chunked copy of a long
 // step does) must not keep a waiting session out: it gets in during the pause.
@@ -451,27 +470,26 @@ TEST_F(DatabaseApi, WaitingWriterGetsInDuringAnotherWritersShortPause) {
     session->setAutocommit(true);
     session->execute("CREATE TABLE T(A NUMBER(38))");
 
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
-    sqlite3_busy_timeout(writer, 5000);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RawWriter writer(file);
+    ASSERT_TRUE(writer.begin());
     auto chunks = std::async(std::launch::async, [&] {
         // Long enough for the waiting session to be past its first, quick retries.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        writer.commit();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        writer.begin();
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        writer.commit();
     });
     EXPECT_NO_THROW(session->execute("INSERT INTO T(A) VALUES(1)"));
     // Still inside the second transaction: the insert did not wait for it.
     const bool beforeSecondTransaction =
         chunks.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
     chunks.wait();
-    sqlite3_close(writer);
     EXPECT_TRUE(beforeSecondTransaction) << "the insert waited for the second transaction too";
 }
+
+// With autocommit, a statement that has returned is on disk: killing the process right after loses
 // nothing.
 TEST_F(DatabaseApi, ReturnedStatementSurvivesAKilledProcess) {
     const fs::path file = database();

@@ -21,7 +21,6 @@ namespace dbupdate::provider {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 
 const upgrade::ColumnTypeCorrection correction =
@@ -219,21 +218,41 @@ TEST(OnlineRun, AnotherSessionSeesTheRunsModuleActionAndProgressDuringTheTypeCor
     }
 }
 
-// Holds an uncommitted insert into UNIT_POWER for `hold`, then commits it.
+// Holds an uncommitted insert into UNIT_POWER for `hold`, or until released, then commits it.
 class HeldWrite {
 public:
     HeldWrite(testing::TestDatabase& db, std::chrono::milliseconds hold)
         : session_(embedded::Database::logon(db.path(), db.user(), db.password())) {
         session_->execute("INSERT INTO unit_power(unit_id,power) VALUES(5000000,7)");
         holder_ = std::thread([this, hold] {
-            std::this_thread::sleep_for(hold);
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, hold, [this] { return release_; });
             session_->execute("COMMIT");
+            committed_ = true;
         });
     }
-    ~HeldWrite() { holder_.join(); }
+    ~HeldWrite() {
+        release();
+        holder_.join();
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+    bool committed() const { return committed_; }
 
 private:
     std::unique_ptr<embedded::Session> session_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    std::atomic<bool> committed_ = false;
     std::thread holder_;
 };
 
@@ -256,19 +275,20 @@ TEST(OnlineRun, AWriteHeldPastTheLockWaitStopsTheRunNamingTheTableAndTheNextRunC
     testing::fillUnitPower(db, 1000);
     testing::RecordingSink sink;
     {
-        HeldWrite held(db, 3s);
-        const auto started = Clock::now();
+        // Held for half the default wait, so that a run waiting by that default rather than by
+        // its own second would get through instead of stopping; released once the run stops.
+        HeldWrite held(db, upgrade::defaultLockWait / 2);
         try {
             runCorrection(db, sink, 1s);
             FAIL() << "the run did not stop";
         } catch (const upgrade::LockWaitExceeded& stop) {
+            EXPECT_FALSE(held.committed()) << "the run stopped only once the write had ended";
             const std::string message = stop.what();
             EXPECT_NE(message.find("UNIT_POWER"), std::string::npos) << message;
             EXPECT_NE(message.find("ORA-00054"), std::string::npos) << message;
             EXPECT_NE(message.find("(" + db.user() + ", "), std::string::npos)
                 << "the holding session is named: " << message;
         }
-        EXPECT_LT(Clock::now() - started, 3s);
     }
     testing::RecordingSink again;
     EXPECT_EQ(runCorrection(db, again).bad, 0);

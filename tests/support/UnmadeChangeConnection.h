@@ -25,6 +25,7 @@ public:
     upgrade::RunLock lockForUpgrade(std::chrono::seconds wait) override {
         return inner_->lockForUpgrade(wait);
     }
+    bool answersLocally() const override { return inner_->answersLocally(); }
 
 private:
     std::unique_ptr<upgrade::Connection> inner_;

@@ -158,8 +158,9 @@ TEST(AttentionReplacement, StatementsSentToTheServer) {
         "SELECT COUNT(*) FROM user_constraints WHERE constraint_type = 'R' AND table_name <> "
         "'UNIT_ATTENTION' AND r_constraint_name IN (SELECT constraint_name FROM user_constraints "
         "WHERE table_name = 'UNIT_ATTENTION' AND constraint_type IN ('P', 'U'))",
-        "SELECT table_name, column_name FROM user_tab_columns WHERE table_name = "
-        "'UNIT_ATTENTION' OR table_name LIKE 'UNIT_ATTENTION$%' ORDER BY table_name, column_id",
+        "SELECT table_name, column_name FROM user_tab_columns WHERE (table_name = "
+        "'UNIT_ATTENTION' OR table_name LIKE 'UNIT_ATTENTION$%') AND table_name IN (SELECT "
+        "table_name FROM user_tables) ORDER BY table_name, column_id",
         "SELECT COUNT(*) FROM user_objects WHERE object_name = '" + *server.backup + "'",
         "ALTER TABLE UNIT_ATTENTION RENAME TO " + *server.backup,
         tableCount,

@@ -789,6 +789,35 @@ TEST_F(UpgradeTest, AttentionTableOfAnOlderLayoutIsRenamedIntoItsBackup) {
     }
 }
 
+// A view named like a backup, over the old table itself, shows its columns and rows but holds
+// no copy of them: the table that another table's key keeps from being renamed is copied first.
+// While the refused drop leaves the old table, none of the new table's objects are made on it.
+TEST_F(UpgradeTest, AViewNamedLikeABackupIsNoCopyOfTheOldAttentionTable) {
+    db.execute(
+        with(unitAndAccount,
+             {"CREATE TABLE UNIT_ATTENTION(UNIT_ID NUMBER(38) PRIMARY KEY,NOTE NVARCHAR2(10))",
+              "INSERT INTO UNIT_ATTENTION(UNIT_ID,NOTE) VALUES(1,'kept')",
+              "CREATE TABLE ATTENTION_NOTE(UNIT_ID NUMBER(38) REFERENCES "
+              "UNIT_ATTENTION(UNIT_ID))",
+              "CREATE VIEW \"UNIT_ATTENTION$20200101000000\" AS SELECT * FROM "
+              "UNIT_ATTENTION"}));
+    const Lines refused = {"Удаление таблицы \"Unit_Attention\"\tошибка: ORA-02449: "
+                           "unique/primary keys in table referenced by foreign keys"};
+    const auto backups = [&] {
+        Lines names;
+        for (const std::string& table : db.rows("SELECT table_name FROM user_tables"))
+            if (table.rfind("UNIT_ATTENTION$", 0) == 0)
+                names.push_back(table);
+        return names;
+    };
+    EXPECT_EQ(run({attentionTable()}), refused);
+    const Lines made = backups();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(db.rows("SELECT unit_id, note FROM \"" + made.front() + "\""), Lines{"1\tkept"});
+    EXPECT_EQ(run({attentionTable()}), refused);
+    EXPECT_EQ(backups(), made) << "the copy was not taken for the backup it is";
+}
+
 // Another session writes a row into the old table before each statement of the step: every
 // row it wrote is in the backup afterwards.
 class WriterBetweenStatements : public Connection {

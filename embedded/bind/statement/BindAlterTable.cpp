@@ -4,6 +4,8 @@
 #include "embedded/bind/ColumnDefinitions.h"
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ConstraintBinder.h"
+#include "embedded/bind/StoredTexts.h"
+#include "embedded/bind/TriggerBody.h"
 #include "embedded/error/EngineError.h"
 
 #include <algorithm>
@@ -49,6 +51,17 @@ void refuseDisablingReferencedKey(BindContext& context, const ConstraintInfo& co
                               {constraint.owner + "." + constraint.name});
 }
 
+// A trigger whose text names a column that goes or changes its name no longer compiles; it is
+// compiled again when it next fires.
+void invalidateTriggersNaming(BoundAlterTable& bound, const std::vector<std::string>& columns) {
+    for (const auto& trigger : bound.table->triggers)
+        if (trigger.valid && std::any_of(columns.begin(), columns.end(), [&](const auto& column) {
+                return triggerNamesColumn(trigger, column);
+            }))
+            bound.invalidatedTriggers.push_back(
+                TriggerValidity{trigger.owner, trigger.name, false});
+}
+
 void bindAddColumns(BindContext& context, BoundAlterTable& bound) {
     const AlterTable& alter = *bound.syntax;
     const TableInfo& table = *bound.table;
@@ -65,6 +78,9 @@ void bindAddColumns(BindContext& context, BoundAlterTable& bound) {
                         [](const ConstraintDefinition& c) {
                             return c.type == Type::NotNull || c.type == Type::PrimaryKey;
                         }));
+        bound.addedDefaults.push_back(
+            column.defaultText ? std::optional(bindStoredDefault(context, *column.defaultText))
+                               : std::nullopt);
         bound.addedColumns.push_back(column);
         widened.columns.push_back(std::move(column));
     }
@@ -102,6 +118,7 @@ void bindDropColumns(BindContext& context, BoundAlterTable& bound) {
             throw EngineError(ErrorKind::MultiColumnConstraint);
         bound.droppedConstraints.push_back(constraint);
     }
+    invalidateTriggersNaming(bound, dropped);
 }
 
 const ConstraintInfo& namedConstraint(const TableInfo& table, const Identifier& name) {
@@ -193,6 +210,7 @@ void bindRenameColumn(BoundAlterTable& bound) {
         throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + from.name + "\""}, from.position);
     if (bound.table->column(to.name))
         throw EngineError(ErrorKind::DuplicateColumn, {}, to.position);
+    invalidateTriggersNaming(bound, {from.name});
 }
 
 } // namespace
@@ -230,10 +248,16 @@ BoundAlterTable bindAlterTable(BindContext& context, const AlterTable& alter) {
         bound.droppedConstraints.push_back(*key);
         break;
     }
-    case Action::EnableConstraint:
+    case Action::EnableConstraint: {
         bound.changedConstraint =
             stateChanged(table, alter.names[0], ErrorKind::EnableMissingConstraint);
+        const ConstraintInfo& constraint = *bound.changedConstraint;
+        const bool validate = alter.validate.value_or(true);
+        const bool unchanged = constraint.enabled && (constraint.validated || !validate);
+        if (constraint.type == 'C' && !constraint.isNotNull() && !unchanged)
+            bound.enabledCheck = bindStoredCheck(context, bound.table, constraint.searchCondition);
         break;
+    }
     case Action::DisableConstraint:
         bound.changedConstraint =
             stateChanged(table, alter.names[0], ErrorKind::DisableMissingConstraint);

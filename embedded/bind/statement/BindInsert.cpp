@@ -4,6 +4,8 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/QueryBinder.h"
+#include "embedded/bind/RowTriggerBinder.h"
+#include "embedded/bind/StoredTexts.h"
 #include "embedded/bind/ViewChanges.h"
 #include "embedded/bind/ViewSource.h"
 #include "embedded/catalog/DictionaryViews.h"
@@ -28,6 +30,21 @@ void checkValueCount(std::size_t values, std::size_t columns) {
         throw EngineError(ErrorKind::TooManyValues);
 }
 
+// The row as the triggers see it: given values, then defaults, then NULL; and the triggers.
+void bindWrittenRow(BindContext& context, BoundInsert& bound) {
+    const TableInfo& table = *bound.table;
+    std::vector<bool> given(table.columns.size());
+    for (std::size_t i = 0; i < bound.targets.size(); ++i)
+        given[static_cast<std::size_t>(bound.targets[i] - table.columns.data())] =
+            bound.select || bound.values[i];
+    bound.defaults.resize(table.columns.size());
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (!given[i] && table.columns[i].defaultText)
+            bound.defaults[i] =
+                bindStoredDefault(context, *table.columns[i].defaultText, bound.bindings);
+    bound.triggers = bindRowTriggers(context, table, TriggerEvent::Insert, {}, bound.bindings);
+}
+
 } // namespace
 
 BoundInsert bindInsert(BindContext& context, const Insert& insert) {
@@ -45,9 +62,18 @@ BoundInsert bindInsert(BindContext& context, const Insert& insert) {
     } else {
         bound.targets = bindColumnList(*bound.table, insert.columns);
     }
+    if (insert.viewChecks) {
+        std::optional<std::string> alias;
+        if (insert.table.alias)
+            alias = insert.table.alias->name;
+        bound.checkedRow = std::make_unique<Source>(tableSource(bound.table, alias));
+        bound.viewChecks =
+            bindViewChecks(context, *insert.viewChecks, *bound.checkedRow, bound.bindings);
+    }
     if (insert.select) {
         bound.select = bindQuery(context, *insert.select, bound.bindings, true);
         checkValueCount(bound.select->items.size(), bound.targets.size());
+        bindWrittenRow(context, bound);
         return bound;
     }
     checkValueCount(insert.values.size(), bound.targets.size());
@@ -60,6 +86,7 @@ BoundInsert bindInsert(BindContext& context, const Insert& insert) {
         else
             bound.values.push_back(std::nullopt);
     }
+    bindWrittenRow(context, bound);
     return bound;
 }
 

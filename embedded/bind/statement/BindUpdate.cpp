@@ -5,22 +5,22 @@
 #include "embedded/bind/ColumnList.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/FromBinder.h"
+#include "embedded/bind/RowTriggerBinder.h"
+#include "embedded/bind/StoredTexts.h"
 #include "embedded/bind/ViewChanges.h"
 #include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
 
-BoundUpdate bindUpdate(BindContext& context, const Update& update) {
-    if (auto throughView = updateThroughView(context, update)) {
-        BoundUpdate bound = bindUpdate(context, *throughView);
-        bound.throughView = std::move(throughView);
-        return bound;
-    }
-    BoundUpdate bound;
-    bound.syntax = &update;
-    bound.target = bindTarget(context, update.table);
+namespace {
+
+// The SET list and WHERE, as the statement writes them.
+void bindClauses(BindContext& context, const Update& update, BoundUpdate& bound) {
     const TableInfo& table = *bound.target.table;
     ExpressionBinder binder(context, {bound.target.source.get()}, bound.bindings);
+    if (update.viewChecks)
+        bound.viewChecks =
+            bindViewChecks(context, *update.viewChecks, *bound.target.source, bound.bindings);
     ExpressionRules valueRules;
     valueRules.sequencesAllowed = true;
     valueRules.longAllowed = true;
@@ -50,7 +50,7 @@ BoundUpdate bindUpdate(BindContext& context, const Update& update) {
             bound.assignments[first + i].value = std::move(values[i]);
     }
     if (!update.where)
-        return bound;
+        return;
     std::vector<const Expr*> conjuncts;
     splitConjuncts(*update.where, conjuncts);
     std::vector<const Expr*> conditions;
@@ -65,10 +65,39 @@ BoundUpdate bindUpdate(BindContext& context, const Update& update) {
     }
     if (!bound.rowsLimited) {
         bound.conditions.push_back(binder.bind(*update.where, ExpressionRules{}));
-        return bound;
+        return;
     }
     for (const Expr* condition : conditions)
         bound.conditions.push_back(binder.bind(*condition, ExpressionRules{}));
+}
+
+// What the table keeps for the row: the defaults SET … = DEFAULT gives, and the triggers.
+void bindWrittenRow(BindContext& context, BoundUpdate& bound) {
+    const TableInfo& table = *bound.target.table;
+    std::vector<bool> updated(table.columns.size());
+    for (BoundAssignment& assignment : bound.assignments) {
+        updated[assignment.column] = true;
+        const ColumnInfo& column = table.columns[assignment.column];
+        if (!assignment.value && column.defaultText)
+            assignment.defaultValue =
+                bindStoredDefault(context, *column.defaultText, bound.bindings);
+    }
+    bound.triggers = bindRowTriggers(context, table, TriggerEvent::Update, updated, bound.bindings);
+}
+
+} // namespace
+
+BoundUpdate bindUpdate(BindContext& context, const Update& update) {
+    if (auto throughView = updateThroughView(context, update)) {
+        BoundUpdate bound = bindUpdate(context, *throughView);
+        bound.throughView = std::move(throughView);
+        return bound;
+    }
+    BoundUpdate bound;
+    bound.syntax = &update;
+    bound.target = bindTarget(context, update.table);
+    bindClauses(context, update, bound);
+    bindWrittenRow(context, bound);
     return bound;
 }
 
