@@ -92,6 +92,8 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
 // A view's constraint is listed with the tables' constraints, under the view's name; the
 // engine keeps nothing but its name, as the view's rows are checked from its query.
 void Catalog::storeViewConstraint(const ViewInfo& view) {
+    // The name of the constraint it replaces is not at hand: the schema's names are read again.
+    names_.erase(view.owner);
     db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
             "constraint_type = 'V'",
             view.owner, view.name);
@@ -131,7 +133,8 @@ void Catalog::removeView(const std::string& owner, const std::string& name) {
           "DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND constraint_type = "
           "'V'"})
         db_.run(sql, owner, name);
-    noteName(&SchemaNames::objects, owner, name, false);
+    // With the name of its constraint, which is not at hand.
+    names_.erase(owner);
 }
 
 void Catalog::setViewValid(const std::string& owner, const std::string& name, bool valid) {
