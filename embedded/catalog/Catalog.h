@@ -152,6 +152,8 @@ private:
         std::set<std::string> objects; // tables, views and sequences
         std::set<std::string> constraints;
         std::set<std::string> indexes;
+        // The objects a view's query names, and perhaps some it named before.
+        std::set<std::string> readByViews;
     };
     SchemaNames& namesOf(const std::string& owner);
     void noteName(std::set<std::string> SchemaNames::*kind, const std::string& owner,

@@ -12,11 +12,14 @@ Catalog::SchemaNames& Catalog::namesOf(const std::string& owner) {
                           "SELECT 0, sequence_name FROM ora_sequences WHERE owner = ?1 UNION ALL "
                           "SELECT 0, view_name FROM ora_views WHERE owner = ?1 UNION ALL "
                           "SELECT 1, constraint_name FROM ora_constraints WHERE owner = ?1 "
-                          "UNION ALL SELECT 2, index_name FROM ora_indexes WHERE owner = ?1",
+                          "UNION ALL SELECT 2, index_name FROM ora_indexes WHERE owner = ?1 "
+                          "UNION ALL SELECT 3, referenced_name FROM ora_view_dependencies WHERE "
+                          "referenced_owner = ?1",
                           owner);
     while (rows.step()) {
         std::set<std::string> SchemaNames::*kinds[] = {
-            &SchemaNames::objects, &SchemaNames::constraints, &SchemaNames::indexes};
+            &SchemaNames::objects, &SchemaNames::constraints, &SchemaNames::indexes,
+            &SchemaNames::readByViews};
         (names.*kinds[rows->columnInt(0)]).insert(rows->columnText(1));
     }
     return names_.emplace(owner, std::move(names)).first->second;

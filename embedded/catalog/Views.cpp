@@ -84,9 +84,11 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
     // A view created INVALID lists its columns once its query compiles.
     if (view.valid)
         storeViewColumnTypes(view);
-    for (const auto& [owner, name] : dependencies)
+    for (const auto& [owner, name] : dependencies) {
         db_.run("INSERT OR IGNORE INTO ora_view_dependencies VALUES(?1, ?2, ?3, ?4)", view.owner,
                 view.name, owner, name);
+        noteName(&SchemaNames::readByViews, owner, name, true);
+    }
 }
 
 // A view's constraint is listed with the tables' constraints, under the view's name; the
@@ -144,6 +146,9 @@ void Catalog::setViewValid(const std::string& owner, const std::string& name, bo
 
 std::vector<Catalog::ObjectKey> Catalog::viewsReading(const std::string& owner,
                                                       const std::string& name) {
+    // Asked after the statement's schema changes, the read would be prepared once more.
+    if (namesOf(owner).readByViews.count(name) == 0)
+        return {};
     return dependencyKeys(db_,
                           "SELECT owner, view_name FROM ora_view_dependencies WHERE "
                           "referenced_owner = ?1 AND referenced_name = ?2",
