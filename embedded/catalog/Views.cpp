@@ -94,13 +94,15 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
 // A view's constraint is listed with the tables' constraints, under the view's name; the
 // engine keeps nothing but its name, as the view's rows are checked from its query.
 void Catalog::storeViewConstraint(const ViewInfo& view) {
-    // The name of the constraint it replaces is not at hand: the schema's names are read again.
-    names_.erase(view.owner);
     db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
             "constraint_type = 'V'",
             view.owner, view.name);
+    // The name of a constraint it replaces is not at hand: the schema's names are read again.
+    if (db_.changes() > 0)
+        names_.erase(view.owner);
     if (view.checkConstraint.empty())
         return;
+    noteName(&SchemaNames::constraints, view.owner, view.checkConstraint, true);
     db_.run("INSERT INTO ora_constraints(owner, constraint_name, constraint_type, table_name, "
             "index_created, generated, last_change, status, validated) VALUES(?1, ?2, 'V', ?3, "
             "0, ?4, ?5, 'ENABLED', 'NOT VALIDATED')",
@@ -131,12 +133,15 @@ void Catalog::removeView(const std::string& owner, const std::string& name) {
     for (const char* sql :
          {"DELETE FROM ora_views WHERE owner = ?1 AND view_name = ?2",
           "DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2",
-          "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2",
-          "DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND constraint_type = "
-          "'V'"})
+          "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2"})
         db_.run(sql, owner, name);
-    // With the name of its constraint, which is not at hand.
-    names_.erase(owner);
+    noteName(&SchemaNames::objects, owner, name, false);
+    db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
+            "constraint_type = 'V'",
+            owner, name);
+    // The name of its constraint is not at hand: the schema's names are read again.
+    if (db_.changes() > 0)
+        names_.erase(owner);
 }
 
 void Catalog::setViewValid(const std::string& owner, const std::string& name, bool valid) {
