@@ -3,16 +3,23 @@
 // unrelated tables (0 or 2,000, each with a key and an index), both in memory, one transaction
 // a statement. SQLite cannot name the index of a key it declares with its table, so
 // rawDdlNamedKey also shows the table created as the engine must create it: the table, then
-// its key's named unique index, in one transaction. After ALTER TABLE SQLite re-reads its
-// temporary schema too, where each engine session keeps its dictionary views, so
-// rawDdlBesideDictionaryViews runs the raw statements with those views in place.
+// its key's named unique index, in one transaction. After ALTER TABLE SQLite re-reads its whole
+// schema, the temporary one too, so rawDdlBesideEngineSchema runs the raw statements beside
+// what an engine session keeps in SQLite's schema besides the user's tables: the catalogue's
+// tables and the V$ views' temp tables (the dictionary views are no SQLite objects).
 #include "embedded/Database.h"
+#include "embedded/catalog/Catalog.h"
 #include "embedded/catalog/DictionaryViews.h"
+#include "embedded/storage/SqliteDatabase.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,26 +84,48 @@ void timeStatements(benchmark::State& state, Run run, std::string (*sql)(int, in
     }
 }
 
-void engineDdl(benchmark::State& state) {
+// An in-memory engine session beside `tables` unrelated tables, each with a key and an index.
+std::unique_ptr<Session> engineBeside(std::int64_t tables) {
     auto session = Database::openPrivate("APP");
     session->setAutocommit(true);
-    for (int i = 0; i < state.range(1); ++i) {
+    for (std::int64_t i = 0; i < tables; ++i) {
         const std::string n = std::to_string(i);
         session->execute("CREATE TABLE OTHER" + n + "(ID NUMBER(38), CODE NVARCHAR2(20), " +
                          "CONSTRAINT PK_OTHER" + n + " PRIMARY KEY (ID))");
         session->execute("CREATE INDEX IX_OTHER" + n + " ON OTHER" + n + "(CODE)");
     }
+    return session;
+}
+
+void engineDdl(benchmark::State& state) {
+    auto session = engineBeside(state.range(1));
     timeStatements(
         state, [&](const std::string& sql) { session->execute(sql); }, engineSql);
 }
 
-void rawDdlWith(benchmark::State& state, std::string (*sql)(int, int),
-                bool dictionaryViews = false) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
-        throw std::runtime_error("cannot open an in-memory SQLite database");
-    if (dictionaryViews)
-        rawExec(db, dbupdate::embedded::DictionaryViews::creationSql());
+// The upgrade's column probe, one table after another, as its steps send it: what reading a
+// dictionary view costs.
+void engineDictionaryProbe(benchmark::State& state) {
+    const std::int64_t tables = state.range(0);
+    auto session = engineBeside(tables);
+    std::vector<std::optional<std::string>> row;
+    std::int64_t k = 0;
+    for (auto _ : state) {
+        const std::string table = "OTHER" + std::to_string(tables ? k++ % tables : 0);
+        auto cursor = session->query("SELECT * FROM USER_TAB_COLUMNS WHERE TABLE_NAME = '" + table +
+                                     "' AND COLUMN_NAME = 'CODE'");
+        while (cursor->fetch(row))
+            benchmark::DoNotOptimize(row);
+    }
+}
+
+// A session's opening on a new in-memory database: its catalogue and what the session adds.
+void engineSessionOpening(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Database::openPrivate("APP"));
+}
+
+void rawDdlOn(benchmark::State& state, sqlite3* db, std::string (*sql)(int, int)) {
     for (int i = 0; i < state.range(1); ++i) {
         const std::string n = std::to_string(i);
         rawExec(db,
@@ -105,6 +134,13 @@ void rawDdlWith(benchmark::State& state, std::string (*sql)(int, int),
     }
     timeStatements(
         state, [&](const std::string& text) { rawExec(db, text); }, sql);
+}
+
+void rawDdlWith(benchmark::State& state, std::string (*sql)(int, int)) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open an in-memory SQLite database");
+    rawDdlOn(state, db, sql);
     sqlite3_close(db);
 }
 
@@ -116,8 +152,12 @@ void rawDdlNamedKey(benchmark::State& state) {
     rawDdlWith(state, rawSqlNamedKey);
 }
 
-void rawDdlBesideDictionaryViews(benchmark::State& state) {
-    rawDdlWith(state, rawSql, true);
+void rawDdlBesideEngineSchema(benchmark::State& state) {
+    using namespace dbupdate::embedded;
+    SqliteDatabase db(":memory:", true);
+    Catalog::createSchema(db);
+    db.exec(DictionaryViews::sessionTablesSql());
+    rawDdlOn(state, db.handle(), rawSql);
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
@@ -131,7 +171,13 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(engineDdl)->Apply(sizes);
 BENCHMARK(rawDdl)->Apply(sizes);
 BENCHMARK(rawDdlNamedKey)->Apply(sizes);
-BENCHMARK(rawDdlBesideDictionaryViews)->Apply(sizes);
+BENCHMARK(rawDdlBesideEngineSchema)->Apply(sizes);
+BENCHMARK(engineDictionaryProbe)
+    ->ArgName("unrelated_tables")
+    ->Arg(0)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(engineSessionOpening)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -31,6 +31,17 @@ public:
     bool ok = false;
 };
 
+void runCorrection(testing::TestDatabase& db, upgrade::StepSink& sink,
+                   std::chrono::milliseconds lockWait = upgrade::defaultLockWait) {
+    auto connection = db.connect();
+    upgrade::Query query(*connection);
+    const upgrade::ColumnTypeCorrection correction =
+        schema::powerTypeCorrection("UNIT_POWER", "Unit_Power");
+    schema::UpgradeRun([&](upgrade::Upgrade& upgrade) {
+        upgrade.run(correction);
+    }).run(query, sink, nullptr, lockWait);
+}
+
 void BM_OnlineConversionWithInserts(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -64,15 +75,7 @@ void BM_OnlineConversionWithInserts(benchmark::State& state) {
         });
         const auto started = Clock::now();
         NoSink sink;
-        {
-            auto connection = db.connect();
-            upgrade::Query query(*connection);
-            const upgrade::ColumnTypeCorrection correction =
-                schema::powerTypeCorrection("UNIT_POWER", "Unit_Power");
-            schema::UpgradeRun([&](upgrade::Upgrade& upgrade) {
-                upgrade.run(correction);
-            }).run(query, sink);
-        }
+        runCorrection(db, sink);
         const double runSeconds = std::chrono::duration<double>(Clock::now() - started).count();
         stop = true;
         writer.join();
@@ -122,13 +125,7 @@ void BM_StopAtTheLockWaitDuringAHeldWrite(benchmark::State& state) {
         bool stopped = false;
         NoSink sink;
         try {
-            auto connection = db.connect();
-            upgrade::Query query(*connection);
-            const upgrade::ColumnTypeCorrection correction =
-                schema::powerTypeCorrection("UNIT_POWER", "Unit_Power");
-            schema::UpgradeRun([&](upgrade::Upgrade& upgrade) {
-                upgrade.run(correction);
-            }).run(query, sink, nullptr, 1s);
+            runCorrection(db, sink, 1s);
         } catch (const upgrade::LockWaitExceeded&) {
             stopped = true;
         }

@@ -69,7 +69,7 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
     state_.timeZone = SessionTimeZone::initial();
     SqlFunctions::registerAll(*db_, state_);
     try {
-        db_->exec(DictionaryViews::creationSql());
+        db_->exec(DictionaryViews::sessionTablesSql());
         registry_ =
             std::make_unique<SessionRegistry>(db_->fileName(), state_.user, currentDateText());
     } catch (const SqliteError& error) {

@@ -6,6 +6,7 @@
 #include "SqlQuoting.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -149,14 +150,29 @@ bool withinSequenceRange(const std::string& number) {
 }
 
 // How a constraint holds: over every row, over the rows written from now on only (ENABLE
-// NOVALIDATE), or not at all (DISABLE).
-enum class Enforcement { AllRows, NewRows, Off };
+// NOVALIDATE), not at all (DISABLE), or kept by refusing every change of the table (DISABLE
+// VALIDATE).
+enum class Enforcement { AllRows, NewRows, Off, Frozen };
 
 Enforcement enforcementOf(const Record& constraint) {
+    const bool validated = text(constraint, "VALIDATED") != "NOT VALIDATED";
     if (text(constraint, "STATUS") == "DISABLED")
-        return Enforcement::Off;
-    return text(constraint, "VALIDATED") == "NOT VALIDATED" ? Enforcement::NewRows
-                                                            : Enforcement::AllRows;
+        return validated ? Enforcement::Frozen : Enforcement::Off;
+    return validated ? Enforcement::AllRows : Enforcement::NewRows;
+}
+
+// Whether the constraint itself refuses the rows that break it.
+bool enforced(Enforcement enforcement) {
+    return enforcement == Enforcement::AllRows || enforcement == Enforcement::NewRows;
+}
+
+// The state a constraint created disabled takes once the rows the copy holds are in.
+std::optional<std::string> stateAfterRows(Enforcement enforcement) {
+    if (enforcement == Enforcement::NewRows)
+        return "ENABLE NOVALIDATE";
+    if (enforcement == Enforcement::Frozen)
+        return "DISABLE VALIDATE";
+    return std::nullopt;
 }
 
 // The clause that gives a constraint added over rows its state.
@@ -166,6 +182,8 @@ std::string stateClause(Enforcement enforcement) {
         return " DISABLE";
     case Enforcement::NewRows:
         return " ENABLE NOVALIDATE";
+    case Enforcement::Frozen:
+        return " DISABLE VALIDATE";
     case Enforcement::AllRows:
         break;
     }
@@ -312,12 +330,12 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
     // An enforced primary key makes its columns NOT NULL without a constraint of their own.
     std::set<std::pair<std::string, std::string>> primaryKeyColumns;
     for (const auto& [name, key] : keys)
-        if (key.type == "P" && key.enforcement != Enforcement::Off)
+        if (key.type == "P" && enforced(key.enforcement))
             for (const std::string& column : key.columns)
                 primaryKeyColumns.insert({key.table, column});
-    // Constraints that hold for new rows only are made disabled, and enabled once the rows
-    // the copy holds are in.
-    std::vector<std::pair<std::string, std::string>> enabledAfterRows; // table, constraint
+    // Constraints that hold for new rows only, or that freeze their table, are made disabled,
+    // and given their state once the rows the copy holds are in.
+    std::vector<std::array<std::string, 3>> statesAfterRows; // table, constraint, state
 
     for (const std::string& table : tables) {
         std::string definition;
@@ -332,14 +350,13 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
             const auto notNull = notNulls.find({table, name});
             const bool nullable = text(column, "NULLABLE") != "N";
             // A disabled NOT NULL leaves the column nullable; it keeps its name all the same.
-            if (notNull != notNulls.end() &&
-                (nullable ? notNull->second.enforcement == Enforcement::Off
-                          : !primaryKeyColumns.count({table, name}))) {
+            if (notNull != notNulls.end() && (nullable ? !enforced(notNull->second.enforcement)
+                                                       : !primaryKeyColumns.count({table, name}))) {
                 definition += " CONSTRAINT " + quotedName(notNull->second.name) + " NOT NULL";
                 if (notNull->second.enforcement != Enforcement::AllRows)
                     definition += " DISABLE";
-                if (notNull->second.enforcement == Enforcement::NewRows)
-                    enabledAfterRows.emplace_back(table, notNull->second.name);
+                if (const auto state = stateAfterRows(notNull->second.enforcement))
+                    statesAfterRows.push_back({table, notNull->second.name, *state});
             } else if (!nullable && !primaryKeyColumns.count({table, name})) {
                 definition += " NOT NULL";
             }
@@ -351,8 +368,8 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
                               nameList(key.columns) + ")";
                 if (key.enforcement != Enforcement::AllRows)
                     definition += " DISABLE";
-                if (key.enforcement == Enforcement::NewRows)
-                    enabledAfterRows.emplace_back(table, name);
+                if (const auto state = stateAfterRows(key.enforcement))
+                    statesAfterRows.push_back({table, name, *state});
             }
         copy.add("CREATE TABLE " + quotedName(table) + "(" + definition + ")");
     }
@@ -372,9 +389,9 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
         }
     }
 
-    for (const auto& [table, constraint] : enabledAfterRows)
+    for (const auto& [table, constraint, state] : statesAfterRows)
         copy.add("ALTER TABLE " + quotedName(table) + " MODIFY CONSTRAINT " +
-                     quotedName(constraint) + " ENABLE NOVALIDATE",
+                     quotedName(constraint) + " " + state,
                  "", true);
 
     for (const auto& [name, key] : keys) {

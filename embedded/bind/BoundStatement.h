@@ -85,6 +85,7 @@ struct BoundDelete {
 // bound records point at them.
 struct BoundMerge {
     const Merge* syntax = nullptr;
+    std::shared_ptr<const Merge> throughView; // owns `syntax` when the statement names a view
     BoundTarget target;
     std::unique_ptr<Update> updateSyntax;
     std::unique_ptr<Insert> insertSyntax;
@@ -130,8 +131,10 @@ struct BoundAlterTable {
     std::vector<ConstraintInfo> droppedConstraints;
     std::vector<BoundModification> modifications;    // MODIFY, in the written order
     const ColumnInfo* renamedColumn = nullptr;       // RENAME COLUMN
+    std::vector<ConstraintInfo> renamedChecks;       // RENAME COLUMN: their conditions' new text
     std::optional<ConstraintInfo> changedConstraint; // ENABLE, DISABLE CONSTRAINT
-    // ENABLE of a check condition that checks the rows or installs its guard.
+    // ENABLE of a check condition that checks the rows or installs its guard, or DISABLE
+    // VALIDATE of one whose rows are not validated yet.
     std::shared_ptr<const BoundCheck> enabledCheck;
     // DROP COLUMN, RENAME COLUMN: the valid triggers whose text names the column.
     std::vector<TriggerValidity> invalidatedTriggers;

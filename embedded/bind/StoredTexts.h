@@ -1,12 +1,13 @@
 // Binds the texts the catalogue keeps for a column's DEFAULT and a CHECK condition, for the
 // statement that uses them. A text that no longer binds fails here, with Oracle's error,
-// before anything is written.
+// before anything is written. A renamed column is renamed in the conditions' texts too.
 #pragma once
 
 #include "BindContext.h"
 #include "BoundStoredTexts.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,10 @@ std::shared_ptr<const BoundCheck> bindCheckCondition(BindContext& context,
 std::shared_ptr<const BoundCheck> bindStoredCheck(BindContext& context,
                                                   const std::shared_ptr<const TableInfo>& table,
                                                   const std::string& searchCondition);
+
+// A check condition's text with its references to column `from` naming `to` instead, the rest
+// as written; nullopt when it names no `from`.
+std::optional<std::string> renamedInCondition(const std::string& searchCondition,
+                                              const std::string& from, const std::string& to);
 
 } // namespace dbupdate::embedded

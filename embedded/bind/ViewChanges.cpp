@@ -1,7 +1,9 @@
-// INSERT, UPDATE and DELETE of a view that reads one table, as the same statement of that table.
+// INSERT, UPDATE, DELETE and MERGE of a view that reads one table, as the same statement of that
+// table.
 #include "ViewChanges.h"
 
 #include "ExpressionBinder.h"
+#include "FromBinder.h"
 #include "ViewSource.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/Parsers.h"
@@ -229,6 +231,25 @@ ViewChecks checksBelow(const ViewChecks& above, const ViewOverTable& view) {
     return checks;
 }
 
+// The names of a MERGE clause outside its subqueries made plain: a bare column of the view is
+// qualified as the view, and a bare name that only the view's table has is the source's.
+void qualifyMergeNames(Expr& expr, const ViewOverTable& view, const Source& source,
+                       const Identifier& sourceQualifier) {
+    if (expr.kind == Expr::Kind::Column && expr.names.size() == 1) {
+        const Identifier name = expr.names.front();
+        if (view.column(name.name)) {
+            expr.names = {*view.table.alias, name};
+        } else if (view.base().find(name.name)) {
+            if (!source.find(name.name))
+                throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + name.name + "\""},
+                                  name.position);
+            expr.names = {sourceQualifier, name};
+        }
+    }
+    for (auto& arg : expr.args)
+        qualifyMergeNames(*arg, view, source, sourceQualifier);
+}
+
 } // namespace
 
 std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Insert& insert) {
@@ -294,6 +315,70 @@ std::vector<BoundExpr> bindViewChecks(BindContext& context, const std::vector<Ex
     for (const auto& check : checks)
         bound.push_back(binder.bind(*check, ExpressionRules{}));
     return bound;
+}
+
+std::shared_ptr<const Merge> mergeThroughView(BindContext& context, const Merge& merge) {
+    std::vector<Identifier> setColumns;
+    if (merge.matched)
+        for (const Assignment& assignment : merge.matched->assignments)
+            setColumns.push_back(assignment.column);
+    if (merge.notMatched)
+        for (const auto& name : merge.notMatched->columns)
+            setColumns.push_back(name);
+    const bool allColumns = merge.notMatched && merge.notMatched->columns.empty();
+    auto view = viewOverTable(context, merge.target, setColumns, allColumns);
+    if (!view)
+        return nullptr;
+
+    auto rewritten = std::make_shared<Merge>();
+    rewritten->target = view->table;
+    rewritten->source = merge.source;
+    // An inline view without an alias gets one, so that its columns can be named apart from
+    // the table's.
+    if (!rewritten->source.alias && rewritten->source.inlineView)
+        rewritten->source.alias = Identifier{"MERGE$SOURCE", true, merge.on->begin};
+    const Identifier sourceQualifier =
+        rewritten->source.alias ? *rewritten->source.alias : rewritten->source.table.name;
+    Select sourceRows;
+    sourceRows.from = rewritten->source;
+    std::vector<Binding> unused;
+    const BoundFrom from = bindFrom(context, sourceRows, unused, {});
+    const Source& source = from.sources.front();
+    auto clause = [&](const ExprPtr& expr) -> ExprPtr {
+        if (!expr)
+            return nullptr;
+        ExprPtr copy = copyExpr(*expr);
+        qualifyMergeNames(*copy, *view, source, sourceQualifier);
+        replaceViewColumns(*copy, *view, true);
+        return copy;
+    };
+
+    rewritten->viewChecks = checksBelow(merge.viewChecks, *view);
+    // Only the rows the view shows are matched.
+    rewritten->on = bothConditions(clause(merge.on), std::move(view->where));
+    if (merge.matched) {
+        MergeUpdate& update = rewritten->matched.emplace();
+        for (const Assignment& assignment : merge.matched->assignments) {
+            Assignment written;
+            written.column = tableColumn(*view, assignment.column);
+            written.value = clause(assignment.value);
+            update.assignments.push_back(std::move(written));
+        }
+        update.where = clause(merge.matched->where);
+        update.deleteWhere = clause(merge.matched->deleteWhere);
+    }
+    if (merge.notMatched) {
+        MergeInsert& insert = rewritten->notMatched.emplace();
+        if (merge.notMatched->columns.empty())
+            for (const auto& name : view->names)
+                insert.columns.push_back(tableColumn(*view, Identifier{name, true, 0}));
+        for (const auto& name : merge.notMatched->columns)
+            insert.columns.push_back(tableColumn(*view, name));
+        for (const auto& value : merge.notMatched->values)
+            insert.values.push_back(clause(value));
+        insert.where = clause(merge.notMatched->where);
+    }
+    return rewritten;
 }
 
 } // namespace dbupdate::embedded

@@ -1,6 +1,7 @@
-// INSERT, UPDATE and DELETE of a view that reads one table, written as the same statement of
-// that table: the view's columns replaced by what its query selects, its WHERE added to the
-// rows an UPDATE or DELETE changes.
+// INSERT, UPDATE, DELETE and MERGE of a view that reads one table, written as the same
+// statement of that table: the view's columns replaced by what its query selects, its WHERE
+// added to the rows an UPDATE, DELETE or MERGE changes, and with WITH CHECK OPTION to what the
+// rows written must meet.
 #pragma once
 
 #include "BindContext.h"
@@ -18,6 +19,10 @@ namespace dbupdate::embedded {
 std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Insert& insert);
 std::shared_ptr<const Update> updateThroughView(BindContext& context, const Update& update);
 std::shared_ptr<const Delete> deleteThroughView(BindContext& context, const Delete& remove);
+// MERGE into the view's table: only the rows the view shows match; a bare name is the view's
+// when the view has it, else the source's. The checks of ORA-00918 and ORA-38104 are the
+// caller's, made over the view's columns.
+std::shared_ptr<const Merge> mergeThroughView(BindContext& context, const Merge& merge);
 
 // The checks of views WITH CHECK OPTION a change goes through, bound over the row it writes.
 std::vector<BoundExpr> bindViewChecks(BindContext& context, const std::vector<ExprPtr>& checks,

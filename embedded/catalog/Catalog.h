@@ -102,6 +102,9 @@ public:
     void removeConstraint(const std::string& owner, const std::string& name);
     // Its STATUS and VALIDATED, and the index of a key.
     void setConstraintState(const ConstraintInfo& constraint);
+    // A check condition's text, as a renamed column leaves it.
+    void setSearchCondition(const std::string& owner, const std::string& name,
+                            const std::string& condition);
     void addIndex(const IndexInfo& index);
     void removeIndex(const std::string& owner, const std::string& name);
     void addUniqueKey(const std::string& physicalIndex, const std::string& reportName);

@@ -157,4 +157,12 @@ void Catalog::setConstraintState(const ConstraintInfo& constraint) {
             static_cast<std::int64_t>(constraint.indexCreated ? 1 : 0), constraint.enforcer);
 }
 
+void Catalog::setSearchCondition(const std::string& owner, const std::string& name,
+                                 const std::string& condition) {
+    layoutsChanged();
+    db_.run("UPDATE ora_constraints SET search_condition = ?3 WHERE owner = ?1 AND "
+            "constraint_name = ?2",
+            owner, name, condition);
+}
+
 } // namespace dbupdate::embedded

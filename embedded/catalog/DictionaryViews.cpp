@@ -1,5 +1,5 @@
-// The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…) as SQLite views over the
-// catalogue and the session registry's copy.
+// The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…) as queries over the catalogue
+// and the session registry's copy.
 #include "DictionaryViews.h"
 
 #include "embedded/storage/SqliteDatabase.h"
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace dbupdate::embedded {
 
@@ -25,6 +26,7 @@ struct ViewFamily {
     std::vector<Column> columns;
     const char* from;
     bool withUserView = true;
+    const char* where = nullptr; // the rows of the catalogue that are the view's
 };
 
 // A view's column carries its own; a table's is NOT NULL by an enabled key or check.
@@ -259,7 +261,9 @@ std::vector<ViewFamily> families() {
           {"COLUMN_EXPRESSION", "ic.column_expression"},
           {"COLUMN_POSITION", "ic.column_position", true}},
          "ora_ind_columns ic JOIN ora_indexes i ON i.owner = ic.owner AND "
-         "i.index_name = ic.index_name WHERE ic.column_name IS NULL"},
+         "i.index_name = ic.index_name",
+         true,
+         "ic.column_name IS NULL"},
         {"SEQUENCES",
          "SEQUENCE_OWNER",
          {"SEQUENCE_OWNER"},
@@ -357,7 +361,6 @@ std::vector<ViewFamily> families() {
 
 struct Registry {
     std::map<std::string, DictionaryView> views;
-    std::string sql;
 };
 
 // The dynamic performance views: over temp tables the session fills from the session registry
@@ -444,8 +447,9 @@ std::string selectList(const std::vector<Column>& columns) {
     return list;
 }
 
-void add(Registry& registry, const std::string& name, const std::vector<Column>& columns) {
-    DictionaryView view{name, {}, {}};
+void add(Registry& registry, const std::string& name, const std::vector<Column>& columns,
+         std::string query) {
+    DictionaryView view{name, {}, {}, std::move(query)};
     for (const auto& column : columns) {
         view.columns.push_back(column.name);
         view.numeric.push_back(column.numeric);
@@ -457,34 +461,31 @@ const Registry& registry() {
     static const Registry instance = [] {
         Registry result;
         for (const auto& family : families()) {
-            const std::string all = std::string("ALL_") + family.suffix;
-            result.sql += "CREATE TEMP VIEW " + all + " AS SELECT " + selectList(family.columns) +
-                          " FROM " + family.from + ";\n";
-            add(result, all, family.columns);
+            const std::string from = std::string(" FROM ") + family.from;
+            const std::string where = family.where ? family.where : "";
+            add(result, std::string("ALL_") + family.suffix, family.columns,
+                "SELECT " + selectList(family.columns) + from +
+                    (where.empty() ? "" : " WHERE " + where));
             if (!family.withUserView)
                 continue;
             std::vector<Column> userColumns;
-            std::string names;
+            const char* owner = nullptr;
             for (const auto& column : family.columns) {
-                if (family.userDrops.count(column.name))
-                    continue;
-                userColumns.push_back(column);
-                names += names.empty() ? "" : ", ";
-                names += quoteSqlName(column.name);
+                if (column.name == std::string_view(family.ownerColumn))
+                    owner = column.expression;
+                if (!family.userDrops.count(column.name))
+                    userColumns.push_back(column);
             }
-            const std::string user = std::string("USER_") + family.suffix;
-            result.sql += "CREATE TEMP VIEW " + user + " AS SELECT " + names + " FROM " + all +
-                          " WHERE " + family.ownerColumn + " = ora_user();\n";
-            add(result, user, userColumns);
+            // One query block, not ALL_'s filtered: a shorter text for every statement to
+            // carry, with the same rows.
+            add(result, std::string("USER_") + family.suffix, userColumns,
+                "SELECT " + selectList(userColumns) + from + " WHERE " +
+                    (where.empty() ? "" : where + " AND ") + owner + " = ora_user()");
         }
-        result.sql += "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;\n";
-        add(result, "DUAL", {{"DUMMY", "'X'"}});
-        result.sql += sessionTables;
-        for (const auto& view : sessionViews()) {
-            result.sql += "CREATE TEMP VIEW " + quoteSqlName(view.name) + " AS SELECT " +
-                          selectList(view.columns) + " FROM " + view.from + ";\n";
-            add(result, view.name, view.columns);
-        }
+        add(result, "DUAL", {{"DUMMY", "'X'"}}, "SELECT 'X' AS DUMMY");
+        for (const auto& view : sessionViews())
+            add(result, view.name, view.columns,
+                "SELECT " + selectList(view.columns) + " FROM " + view.from);
         return result;
     }();
     return instance;
@@ -492,8 +493,8 @@ const Registry& registry() {
 
 } // namespace
 
-std::string DictionaryViews::creationSql() {
-    return registry().sql;
+std::string DictionaryViews::sessionTablesSql() {
+    return sessionTables;
 }
 
 const DictionaryView* DictionaryViews::find(const std::string& name) {

@@ -1,4 +1,4 @@
-// The Oracle dictionary views (USER_*, ALL_*, DUAL) as SQLite views over the catalogue.
+// The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…): the queries that define them.
 #pragma once
 
 #include <string>
@@ -10,12 +10,16 @@ struct DictionaryView {
     std::string name;                 // USER_TABLES
     std::vector<std::string> columns; // in Oracle's order
     std::vector<bool> numeric;        // per column: holds numbers
+    std::string query;                // the SQLite SELECT that gives its rows
 };
 
 class DictionaryViews {
 public:
-    // The CREATE TEMP VIEW statements; they call ora_user(), so the functions come first.
-    static std::string creationSql();
+    // The views live in no schema: a statement reads each one it names as a derived table of
+    // its query, so that SQLite, which re-reads its whole schema after every ALTER TABLE, never
+    // has them to re-read. Only the V$ views' temp tables, which a session fills from the
+    // registry, are created once with the session.
+    static std::string sessionTablesSql();
     // nullptr when `name` is no dictionary view.
     static const DictionaryView* find(const std::string& name);
 };

@@ -202,6 +202,8 @@ void renameColumn(ExecutionContext& context, const BoundAlterTable& alter) {
                         quoteSqlName(column->physical) + " TO " + quoteSqlName(physical));
     invalidateTriggers(context, alter);
     context.catalog.renameColumn(table.owner, table.name, column->name, to.name, physical);
+    for (const auto& check : alter.renamedChecks)
+        context.catalog.setSearchCondition(check.owner, check.name, check.searchCondition);
 }
 
 } // namespace
@@ -227,7 +229,8 @@ void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter) {
                          alter.syntax->validate.value_or(true), alter.enabledCheck.get());
         break;
     case Action::DisableConstraint:
-        disableConstraint(context, table, *alter.changedConstraint);
+        disableConstraint(context, table, *alter.changedConstraint,
+                          alter.syntax->validate.value_or(false), alter.enabledCheck.get());
         break;
     case Action::ModifyColumns:
         for (const auto& modification : alter.modifications)

@@ -86,7 +86,7 @@ void installGuard(ExecutionContext& context, const TableInfo& table, const Bound
 
 void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
                         const BoundCheck& condition, const ConstraintInfo& check) {
-    if (check.enabled && check.validated)
+    if (check.validated)
         validateRows(context, table, condition, check);
     if (check.enabled)
         installGuard(context, table, condition, check);
@@ -99,6 +99,11 @@ void enableCheckConstraint(ExecutionContext& context, const TableInfo& table,
         validateRows(context, table, condition, check);
     if (!check.enabled)
         installGuard(context, table, condition, check);
+}
+
+void validateCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                             const BoundCheck& condition, const ConstraintInfo& check) {
+    validateRows(context, table, condition, check);
 }
 
 void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check) {

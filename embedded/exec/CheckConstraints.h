@@ -6,8 +6,8 @@
 
 namespace dbupdate::embedded {
 
-// When `check` is enabled, installs the guard that raises ORA-02290 for the bound `condition`,
-// after checking the rows already in `table` unless it is not validated (ORA-02293).
+// When `check` is enabled, installs the guard that raises ORA-02290 for the bound `condition`;
+// first checks the rows already in `table` when it is validated, enabled or not (ORA-02293).
 void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
                         const BoundCheck& condition, const ConstraintInfo& check);
 
@@ -15,6 +15,10 @@ void addCheckConstraint(ExecutionContext& context, const TableInfo& table,
 // installs the guard when it was disabled.
 void enableCheckConstraint(ExecutionContext& context, const TableInfo& table,
                            const BoundCheck& condition, const ConstraintInfo& check, bool validate);
+
+// The rows of `table` checked against the bound `condition` (ORA-02293).
+void validateCheckConstraint(ExecutionContext& context, const TableInfo& table,
+                             const BoundCheck& condition, const ConstraintInfo& check);
 
 // Removes the guard of a check constraint; nothing for a NOT NULL constraint.
 void dropCheckGuard(ExecutionContext& context, const ConstraintInfo& check);

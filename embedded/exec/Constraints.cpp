@@ -115,14 +115,13 @@ void validateKey(ExecutionContext& context, const TableInfo& table, const Constr
                           {reportName(table.owner, key.name)});
 }
 
-// A disabled key has no index of its own.
+// A disabled key has no index of its own; DISABLE VALIDATE still checks the rows.
 void addKey(ExecutionContext& context, const TableInfo& table, ConstraintInfo& key,
             ExistingRows rows) {
-    if (!key.enabled)
-        return;
-    if (rows == ExistingRows::Possible)
+    if ((key.enabled || key.validated) && rows == ExistingRows::Possible)
         validateKey(context, table, key);
-    provideKeyIndex(context, table, key);
+    if (key.enabled)
+        provideKeyIndex(context, table, key);
 }
 
 // The key's index goes with it, or is left as the plain index it was before.
@@ -244,12 +243,13 @@ void validateForeignKey(ExecutionContext& context, const TableInfo& child, const
 
 void addForeignKey(ExecutionContext& context, const TableInfo& child, const ConstraintInfo& key,
                    ExistingRows rows) {
-    if (!key.enabled)
+    if (!key.enabled && !key.validated)
         return;
     auto parent = parentOf(context, key);
     if (key.validated && rows == ExistingRows::Possible)
         validateForeignKey(context, child, *parent, key);
-    createForeignKeyTriggers(context, child, *parent, key);
+    if (key.enabled)
+        createForeignKeyTriggers(context, child, *parent, key);
 }
 
 void validateNotNull(ExecutionContext& context, const TableInfo& table, const ConstraintInfo& key) {
@@ -323,7 +323,7 @@ void addConstraint(ExecutionContext& context, const TableInfo& table, const Boun
             break;
         }
         key.searchCondition = notNullCondition(key.columns[0]);
-        if (key.enabled && key.validated && rows == ExistingRows::Possible)
+        if (key.validated && rows == ExistingRows::Possible)
             validateNotNull(context, table, key);
         break;
     case 'R':
@@ -415,10 +415,43 @@ void enableConstraint(ExecutionContext& context, const TableInfo& table,
     context.catalog.setConstraintState(key);
 }
 
+namespace {
+
+// The rows present checked against a constraint, as enabling it with VALIDATE checks them.
+void validateRowsOf(ExecutionContext& context, const TableInfo& table,
+                    const ConstraintInfo& constraint, const BoundCheck* condition) {
+    switch (constraint.type) {
+    case 'P':
+    case 'U':
+        validateKey(context, table, constraint);
+        break;
+    case 'R':
+        validateForeignKey(context, table, *parentOf(context, constraint), constraint);
+        break;
+    default:
+        if (constraint.isNotNull())
+            validateNotNull(context, table, constraint);
+        else
+            validateCheckConstraint(context, table, *condition, constraint);
+        break;
+    }
+}
+
+} // namespace
+
 void disableConstraint(ExecutionContext& context, const TableInfo& table,
-                       const ConstraintInfo& constraint) {
-    if (!constraint.enabled)
+                       const ConstraintInfo& constraint, bool validate,
+                       const BoundCheck* condition) {
+    if (!constraint.enabled && constraint.validated == validate)
         return;
+    if (validate && !constraint.validated)
+        validateRowsOf(context, table, constraint, condition);
+    if (!constraint.enabled) {
+        ConstraintInfo key = constraint;
+        key.validated = validate;
+        context.catalog.setConstraintState(key);
+        return;
+    }
     if (constraint.type == 'P' || constraint.type == 'U') {
         // The binder refused enabled references unless they go too (CASCADE).
         for (const auto& reference :
@@ -439,7 +472,7 @@ void disableConstraint(ExecutionContext& context, const TableInfo& table,
     }
     ConstraintInfo key = constraint;
     key.enabled = false;
-    key.validated = false;
+    key.validated = validate;
     context.catalog.setConstraintState(key);
 }
 

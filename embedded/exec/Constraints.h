@@ -41,9 +41,12 @@ void enableConstraint(ExecutionContext& context, const TableInfo& table,
 
 // DISABLE: nothing enforces the constraint any more (a key loses the index it made, and the
 // enabled foreign keys that refer to it, which the binder let through only with CASCADE, are
-// disabled too).
+// disabled too). With `validate` (DISABLE VALIDATE) it stays valid: rows not yet validated are
+// checked first (a check condition comes bound as `condition`), and the binders then refuse
+// every change of the table.
 void disableConstraint(ExecutionContext& context, const TableInfo& table,
-                       const ConstraintInfo& constraint);
+                       const ConstraintInfo& constraint, bool validate,
+                       const BoundCheck* condition);
 
 // The ON DELETE SET NULL rules of `child`'s foreign keys made again: whether they refuse a
 // NOT NULL column follows the columns as they are now.

@@ -6,9 +6,9 @@
 
 namespace dbupdate::embedded {
 
-// After `statement` ran: every view that reads an object it created, changed, renamed or
-// dropped, directly or through other views, is VALID when its query binds now and INVALID
-// when it does not, as Oracle's next use of the view would find it.
+// After `statement` ran: every view over what it changed, as the binder recompiles it, is
+// VALID when its query binds now and INVALID when it does not, as Oracle's next use of the
+// view would find it, and lists the types its columns now have.
 void refreshViewStatus(ExecutionContext& context, const BoundStatement& statement);
 
 } // namespace dbupdate::embedded

@@ -80,15 +80,12 @@ ColumnModification parseModification(TokenStream& tokens) {
     return modification;
 }
 
-// ENABLE | DISABLE [VALIDATE | NOVALIDATE], before or after CONSTRAINT name; DISABLE VALIDATE,
-// which makes the table read-only, is not held.
+// [VALIDATE | NOVALIDATE] after ENABLE or DISABLE, before or after CONSTRAINT name.
 void parseValidation(TokenStream& tokens, AlterTable& alter) {
     if (tokens.acceptKeyword("VALIDATE"))
         alter.validate = true;
     else if (tokens.acceptKeyword("NOVALIDATE"))
         alter.validate = false;
-    if (alter.action == Action::DisableConstraint && alter.validate.value_or(false))
-        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
 }
 
 void parseStateChange(TokenStream& tokens, AlterTable& alter) {

@@ -129,8 +129,7 @@ void parseReferences(TokenStream& tokens, ConstraintDefinition& constraint) {
     }
 }
 
-// [ENABLE | DISABLE] [VALIDATE | NOVALIDATE] after a constraint. DISABLE VALIDATE, which
-// makes the table read-only, is not held.
+// [ENABLE | DISABLE] [VALIDATE | NOVALIDATE] after a constraint.
 void parseConstraintState(TokenStream& tokens, ConstraintDefinition& constraint) {
     std::optional<bool> validate;
     while (true) {
@@ -147,8 +146,6 @@ void parseConstraintState(TokenStream& tokens, ConstraintDefinition& constraint)
         }
     }
     constraint.validated = validate.value_or(constraint.enabled);
-    if (!constraint.enabled && constraint.validated)
-        throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
 }
 
 // CHECK (condition), after CHECK.

@@ -133,7 +133,7 @@ struct ConstraintDefinition {
     Type type = Type::PrimaryKey;
     DeleteRule deleteRule = DeleteRule::NoAction;
     bool enabled = true;             // DISABLE written after it
-    bool validated = true;           // the rows present are checked: not DISABLE, nor NOVALIDATE
+    bool validated = true;           // the rows present are checked: VALIDATE, or ENABLE alone
     std::vector<Identifier> columns; // a check: the column it is written on, if inline
     std::shared_ptr<Expr> condition; // Check
     std::string conditionText;       // Check: as written, for SEARCH_CONDITION
@@ -337,6 +337,7 @@ struct Merge {
     ExprPtr on;
     std::optional<MergeUpdate> matched;
     std::optional<MergeInsert> notMatched;
+    ViewChecks viewChecks;
 };
 
 struct Commit {};

@@ -383,6 +383,13 @@ const std::vector<State> states = {
                            "< '7' WITH CHECK OPTION"});
      },
      1},
+    {"a check DISABLE VALIDATE on TYPE_TASK, which then takes no new task type",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"ALTER TABLE TYPE_TASK ADD CONSTRAINT CK_TASK_ACCESS CHECK (ACCESS_ "
+                           ">= 0) DISABLE VALIDATE"});
+     },
+     1},
     {"an invalid view, and a valid one over it and a table the run changes",
      [](testing::TestDatabase& database) {
          loadDemo(database);

@@ -414,14 +414,18 @@ TEST_F(DatabaseApi, FilesAreReadableByTheOwnerOnly) {
     EXPECT_TRUE(seen.count("test.db-wal")) << "a write should leave the WAL while connected";
 }
 
-// Another process's writer, through SQLite itself: between begin() and commit() it holds the
-// file's write lock.
+// Another process's writer, through SQLite itself: it holds the file's write lock from its
+// start, and again from each begin(), until commit().
 class RawWriter {
 public:
     explicit RawWriter(const fs::path& file) {
-        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
+        const int opened = sqlite3_open(file.c_str(), &db_);
         sqlite3_busy_timeout(db_, 5000);
+        if (opened != SQLITE_OK || !begin()) {
+            const std::string message = sqlite3_errmsg(db_);
+            sqlite3_close(db_);
+            throw std::runtime_error(message);
+        }
     }
     ~RawWriter() { sqlite3_close(db_); }
     RawWriter(const RawWriter&) = delete;
@@ -444,7 +448,6 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     session->execute("CREATE TABLE T(A NUMBER(38))");
 
     RawWriter writer(file);
-    ASSERT_TRUE(writer.begin());
     const auto held = std::chrono::milliseconds(300);
     auto release = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(held);
@@ -471,7 +474,6 @@ TEST_F(DatabaseApi, WaitingWriterGetsInDuringAnotherWritersShortPause) {
     session->execute("CREATE TABLE T(A NUMBER(38))");
 
     RawWriter writer(file);
-    ASSERT_TRUE(writer.begin());
     auto chunks = std::async(std::launch::async, [&] {
         // Long enough for the waiting session to be past its first, quick retries.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));

@@ -211,6 +211,15 @@ void bindRenameColumn(BoundAlterTable& bound) {
     if (bound.table->column(to.name))
         throw EngineError(ErrorKind::DuplicateColumn, {}, to.position);
     invalidateTriggersNaming(bound, {from.name});
+    for (const auto& constraint : bound.table->constraints) {
+        if (constraint.type != 'C' || constraint.isNotNull())
+            continue;
+        if (auto renamed = renamedInCondition(constraint.searchCondition, from.name, to.name)) {
+            ConstraintInfo check = constraint;
+            check.searchCondition = std::move(*renamed);
+            bound.renamedChecks.push_back(std::move(check));
+        }
+    }
 }
 
 } // namespace
@@ -263,6 +272,10 @@ BoundAlterTable bindAlterTable(BindContext& context, const AlterTable& alter) {
             stateChanged(table, alter.names[0], ErrorKind::DisableMissingConstraint);
         if (!alter.cascade && bound.changedConstraint->enabled)
             refuseDisablingReferencedKey(context, *bound.changedConstraint);
+        if (const ConstraintInfo& constraint = *bound.changedConstraint;
+            alter.validate.value_or(false) && !constraint.validated && constraint.type == 'C' &&
+            !constraint.isNotNull())
+            bound.enabledCheck = bindStoredCheck(context, bound.table, constraint.searchCondition);
         break;
     case Action::ModifyColumns: {
         TableInfo modified = table;

@@ -56,6 +56,7 @@ BoundInsert bindInsert(BindContext& context, const Insert& insert) {
     BoundInsert bound;
     bound.syntax = &insert;
     bound.table = targetTable(context, insert.table.table);
+    refuseChangeOfValidatedTable(*bound.table);
     if (insert.columns.empty()) {
         for (const auto& column : bound.table->columns)
             bound.targets.push_back(&column);

@@ -1,9 +1,12 @@
 // Binds MERGE as the UPDATE, INSERT and DELETE it stands for, each built from its clauses and
 // bound by the binders of those statements (so values are converted, keys checked and row
-// triggers fired as for them), with the conditions that check and mark the matched rows.
+// triggers fired as for them), with the conditions that check and mark the matched rows. A
+// MERGE into a view is that MERGE into the view's table.
 #include "Binders.h"
 #include "embedded/bind/ExpressionBinder.h"
 #include "embedded/bind/FromBinder.h"
+#include "embedded/bind/ViewChanges.h"
+#include "embedded/bind/ViewSource.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/SyntaxCopy.h"
 
@@ -205,19 +208,48 @@ void checkNamesUnambiguous(BindContext& context, const Merge& merge, const Sourc
     }
 }
 
-} // namespace
+// A MERGE into a view: its names checked over the view's columns, before it is written as a
+// MERGE into the view's table.
+void checkNamesThroughView(BindContext& context, const Merge& merge) {
+    const ObjectName& name = merge.target.table;
+    const auto view = context.catalog.findView(context.owner(name), name.name.name);
+    std::vector<Binding> unused;
+    const Source target = viewSource(context, merge.target, *view, unused);
+    checkNamesUnambiguous(context, merge, target);
+    if (merge.matched)
+        checkOnColumnsKept(merge, target, target.alias.value_or(view->name));
+}
 
-BoundMerge bindMerge(BindContext& context, const Merge& merge) {
+ViewChecks copyChecks(const ViewChecks& checks) {
+    if (!checks)
+        return std::nullopt;
+    std::vector<ExprPtr> copies;
+    for (const auto& check : *checks)
+        copies.push_back(copyExpr(*check));
+    return copies;
+}
+
+BoundMerge bindMergeInto(BindContext& context, const Merge& merge, bool namesChecked) {
+    if (auto throughView = mergeThroughView(context, merge)) {
+        if (!namesChecked)
+            checkNamesThroughView(context, merge);
+        BoundMerge bound = bindMergeInto(context, *throughView, true);
+        bound.throughView = std::move(throughView);
+        return bound;
+    }
     BoundMerge bound;
     bound.syntax = &merge;
     bound.target = bindTarget(context, merge.target);
     const Source& target = *bound.target.source;
     ExpressionBinder binder(context, {&target}, bound.bindings);
-    checkNamesUnambiguous(context, merge, target);
+    if (!namesChecked)
+        checkNamesUnambiguous(context, merge, target);
     if (merge.matched) {
-        checkOnColumnsKept(merge, target, target.alias.value_or(bound.target.table->name));
+        if (!namesChecked)
+            checkOnColumnsKept(merge, target, target.alias.value_or(bound.target.table->name));
         bound.severalMatches = binder.bind(*severalMatches(merge), ExpressionRules{});
         bound.updateSyntax = matchedUpdate(merge, target);
+        bound.updateSyntax->viewChecks = copyChecks(merge.viewChecks);
         bound.update = bindUpdate(context, *bound.updateSyntax);
         if (merge.matched->deleteWhere) {
             bound.updated =
@@ -228,9 +260,16 @@ BoundMerge bindMerge(BindContext& context, const Merge& merge) {
     }
     if (merge.notMatched) {
         bound.insertSyntax = notMatchedInsert(merge, *bound.target.table);
+        bound.insertSyntax->viewChecks = copyChecks(merge.viewChecks);
         bound.insert = bindInsert(context, *bound.insertSyntax);
     }
     return bound;
+}
+
+} // namespace
+
+BoundMerge bindMerge(BindContext& context, const Merge& merge) {
+    return bindMergeInto(context, merge, false);
 }
 
 } // namespace dbupdate::embedded

@@ -30,7 +30,9 @@ BoundTransactionControl bindRollback(const Rollback& rollback);
 BoundTransactionControl bindSavepoint(const Savepoint& savepoint);
 BoundSessionSetting bindTimeZone(const SetTimeZone& zone);
 BoundSessionSetting bindDdlLockTimeout(const SetDdlLockTimeout& timeout);
-// The table an UPDATE or DELETE names, with its alias.
+// The table an UPDATE, DELETE or MERGE names, with its alias.
 BoundTarget bindTarget(BindContext& context, const TableReference& reference);
+// ORA-25128 when a constraint of `table` is DISABLE VALIDATE: its rows may not change.
+void refuseChangeOfValidatedTable(const TableInfo& table);
 
 } // namespace dbupdate::embedded
