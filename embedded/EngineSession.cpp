@@ -181,7 +181,7 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Statement& select)
     auto abandonRead = [&] {
         if (readsOwnTransaction_) {
             transaction_.rollbackOwn();
-            catalog_.forget();
+            catalog_.discard();
         }
     };
     try {
@@ -224,7 +224,7 @@ void EngineSession::endRead(StreamingCursor& cursor, ReadEnd end) noexcept {
         }
     }
     transaction_.rollbackOwn();
-    catalog_.forget();
+    catalog_.discard();
 }
 
 QueryResult EngineSession::run(const Statement& statement) {
@@ -268,11 +268,11 @@ void EngineSession::controlTransaction(const BoundTransactionControl& control) {
             return;
         case Action::Rollback:
             transaction_.rollback();
-            catalog_.forget();
+            catalog_.discard();
             return;
         case Action::RollbackTo:
             transaction_.rollbackTo(control.savepoint);
-            catalog_.forget();
+            catalog_.discard();
             return;
         case Action::Savepoint:
             transaction_.setSavepoint(control.savepoint);
@@ -385,7 +385,7 @@ void EngineSession::undo(bool insideTransaction) noexcept {
         transaction_.rollback();
     else
         transaction_.rollbackOwn();
-    catalog_.forget();
+    catalog_.discard();
     recoverSequences(transaction_.isOpen());
 }
 

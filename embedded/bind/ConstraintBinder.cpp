@@ -86,7 +86,7 @@ ConstraintBinder::ConstraintBinder(BindContext& context, TableInfo table)
 void ConstraintBinder::reserveName(const std::optional<Identifier>& written) {
     if (!written)
         return;
-    if (context_.catalog.findConstraint(table_.owner, written->name) ||
+    if (context_.catalog.keyNamesUsed(table_.owner, written->name).constraint ||
         std::find(writtenNames_.begin(), writtenNames_.end(), written->name) != writtenNames_.end())
         throw EngineError(ErrorKind::ConstraintNameInUse, {}, written->position);
     writtenNames_.push_back(written->name);
@@ -173,7 +173,7 @@ void ConstraintBinder::checkKeyIndexName(const BoundConstraint& key) {
         if (leadsWithKey(columns))
             return;
     // A system name never collides: the executor skips the names of indexes too.
-    if (key.writtenName && context_.catalog.findIndex(table_.owner, *key.writtenName))
+    if (key.writtenName && context_.catalog.keyNamesUsed(table_.owner, *key.writtenName).index)
         throw EngineError(ErrorKind::NameInUse);
     pendingIndexes_.push_back(key.columns);
 }

@@ -73,19 +73,22 @@ bool Catalog::hasSchema(SqliteDatabase& db) {
 
 void Catalog::refresh() {
     physicalNamesGiven_.clear();
+    // The catalogue changes only with a commit of this connection, which keeps the cache up to
+    // date or forgets it, or of another one, which changes the data version.
+    const std::int64_t dataVersion = db_.dataVersion();
+    if (cachedVersion_ && dataVersion == cachedDataVersion_)
+        return;
     auto version = db_.query("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
     const std::int64_t current = version.step() ? version->columnInt(0) : 0;
     if (cachedVersion_ != current) {
-        forget();
+        discard();
         cachedVersion_ = current;
     }
+    cachedDataVersion_ = dataVersion;
 }
 
 void Catalog::markChanged() {
-    auto version = db_.query(
-        "UPDATE ora_meta SET value = value + 1 WHERE name = 'catalog_version' RETURNING value");
-    version.step();
-    const std::int64_t current = version->columnInt(0);
+    const std::int64_t current = nextCounter("catalog_version");
     // SQLite re-prepares every statement after a schema change, so reloading the next
     // statement's tables would cost a dozen preparations; a failed commit forgets them.
     if (layoutsStale_) {
@@ -122,15 +125,6 @@ std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
     return table;
 }
 
-bool Catalog::objectNameUsed(const std::string& owner, const std::string& name) {
-    return db_
-        .query("SELECT 1 FROM ora_tables WHERE owner = ?1 AND table_name = ?2 UNION ALL "
-               "SELECT 1 FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2 UNION ALL "
-               "SELECT 1 FROM ora_views WHERE owner = ?1 AND view_name = ?2",
-               owner, name)
-        .step();
-}
-
 std::int64_t Catalog::nextCounter(const std::string& name) {
     auto update =
         db_.query("UPDATE ora_meta SET value = value + 1 WHERE name = ?1 RETURNING value", name);
@@ -148,17 +142,14 @@ std::string Catalog::nextSystemName(const std::string& owner,
                       static_cast<long long>(nextCounter("system_name")));
         if (std::find(pending.begin(), pending.end(), name) != pending.end())
             continue;
-        if (!db_.query("SELECT 1 FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2 "
-                       "UNION ALL SELECT 1 FROM ora_indexes WHERE owner = ?1 AND index_name = ?2",
-                       owner, name)
-                 .step())
+        const KeyNamesUsed used = keyNamesUsed(owner, name);
+        if (!used.constraint && !used.index)
             return name;
     }
 }
 
 std::string Catalog::uniquePhysicalName(const std::string& candidate) {
-    // SQLite looks tables and indexes up in its own name hash, case-insensitively as it
-    // compares them; a scan of sqlite_schema would cost a pass over every object.
+    // A scan of sqlite_schema would cost a pass over every object.
     for (int attempt = 1;; ++attempt) {
         const std::string name =
             attempt == 1 ? candidate : candidate + "#" + std::to_string(attempt);
@@ -167,10 +158,7 @@ std::string Catalog::uniquePhysicalName(const std::string& candidate) {
             [&](const std::string& other) { return equalsIgnoringAsciiCase(other, name); });
         if (given)
             continue;
-        if (!db_.query("SELECT 1 FROM pragma_table_info(?1) UNION ALL "
-                       "SELECT 1 FROM pragma_index_info(?1)",
-                       name)
-                 .step()) {
+        if (!db_.hasSchemaObject(name)) {
             physicalNamesGiven_.push_back(name);
             return name;
         }

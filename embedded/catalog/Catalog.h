@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +32,11 @@ public:
     // After DDL: marks the catalogue changed for every connection. The session's own layouts
     // stay cached when its writes kept them as they would be read back.
     void markChanged();
-    // After a failed statement: the cache may hold rolled-back state.
+    // When table layouts may have changed in ways the cache did not follow.
     void forget();
+    // After a failed statement or a rollback: the cache and the names may hold rolled-back
+    // state.
+    void discard();
 
     // Reading. Tables are shared snapshots that stay valid after later changes.
     std::shared_ptr<const TableInfo> findTable(const std::string& owner, const std::string& name);
@@ -45,6 +49,12 @@ public:
                                                 const std::string& constraint);
     // Tables, views and sequences share one namespace per schema.
     bool objectNameUsed(const std::string& owner, const std::string& name);
+    // Constraints and indexes have a namespace each.
+    struct KeyNamesUsed {
+        bool constraint = false;
+        bool index = false;
+    };
+    KeyNamesUsed keyNamesUsed(const std::string& owner, const std::string& name);
     bool userExists(const std::string& user);
     std::optional<std::string> passwordHash(const std::string& user);
     // The hash unknown user names are checked against, when the database has one yet.
@@ -140,12 +150,27 @@ private:
                          const ColumnInfo& column);
     // A write that changes a table's layout without bringing its cached copy up to date.
     void layoutsChanged() { layoutsStale_ = true; }
+    // SchemaNames.cpp: the names of one schema, and a name its writes add or remove.
+    struct SchemaNames {
+        std::set<std::string> objects; // tables, views and sequences
+        std::set<std::string> constraints;
+        std::set<std::string> indexes;
+        // The objects a view's query names, and perhaps some it named before.
+        std::set<std::string> readByViews;
+    };
+    SchemaNames& namesOf(const std::string& owner);
+    void noteName(std::set<std::string> SchemaNames::*kind, const std::string& owner,
+                  const std::string& name, bool used);
 
     SqliteDatabase& db_;
     const std::string& now_;
     std::optional<std::int64_t> cachedVersion_;
+    // SQLite's data version when cachedVersion_ was last read.
+    std::int64_t cachedDataVersion_ = 0;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
     std::vector<std::string> physicalNamesGiven_;
+    // The schemas whose names have been read, kept until discard().
+    std::map<std::string, SchemaNames> names_;
     bool layoutsStale_ = false;
 };
 

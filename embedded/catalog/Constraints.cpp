@@ -125,6 +125,7 @@ void Catalog::addConstraintRows(const ConstraintInfo& constraint) {
             constraint.generatedName ? "GENERATED NAME" : "USER NAME", now_,
             valueIf(references, constraint.deleteRule), constraint.enabled ? "ENABLED" : "DISABLED",
             constraint.validated ? "VALIDATED" : "NOT VALIDATED");
+    noteName(&SchemaNames::constraints, constraint.owner, constraint.name, true);
     for (std::size_t i = 0; i < constraint.columns.size(); ++i) {
         std::optional<std::string> parentColumn;
         if (i < constraint.referencedColumns.size())
@@ -142,6 +143,7 @@ void Catalog::removeConstraint(const std::string& owner, const std::string& name
           "DELETE FROM ora_constraints WHERE owner = ?1 AND constraint_name = ?2"}) {
         db_.run(sql, owner, name);
     }
+    noteName(&SchemaNames::constraints, owner, name, false);
 }
 
 void Catalog::setConstraintState(const ConstraintInfo& constraint) {

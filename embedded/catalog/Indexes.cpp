@@ -68,6 +68,7 @@ void Catalog::addIndex(const IndexInfo& index) {
             index.name, index.tableOwner, index.table, index.unique ? "UNIQUE" : "NONUNIQUE",
             index.functionBased() ? "FUNCTION-BASED NORMAL" : "NORMAL", index.physical,
             index.generatedName ? "Y" : "N", objectId, now_);
+    noteName(&SchemaNames::indexes, index.owner, index.name, true);
     for (std::size_t i = 0; i < index.columns.size(); ++i)
         db_.run("INSERT INTO ora_ind_columns VALUES(?1, ?2, ?3, ?4, ?5, ?6)", index.owner,
                 index.name, i + 1, index.columns[i].column, index.columns[i].expression,
@@ -85,6 +86,7 @@ void Catalog::removeIndex(const std::string& owner, const std::string& name) {
           "DELETE FROM ora_indexes WHERE owner = ?1 AND index_name = ?2"}) {
         db_.run(sql, owner, name);
     }
+    noteName(&SchemaNames::indexes, owner, name, false);
 }
 
 void Catalog::addUniqueKey(const std::string& physicalIndex, const std::string& reportName) {

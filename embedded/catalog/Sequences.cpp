@@ -33,10 +33,12 @@ void Catalog::addSequence(const SequenceInfo& sequence) {
             sequence.owner, sequence.name, sequence.minValue, sequence.maxValue,
             sequence.incrementBy, sequence.cycle ? "Y" : "N", sequence.order ? "Y" : "N",
             sequence.cache, sequence.nextValue, sequence.lastNumber, objectId, now_);
+    noteName(&SchemaNames::objects, sequence.owner, sequence.name, true);
 }
 
 void Catalog::removeSequence(const std::string& owner, const std::string& name) {
     db_.run("DELETE FROM ora_sequences WHERE owner = ?1 AND sequence_name = ?2", owner, name);
+    noteName(&SchemaNames::objects, owner, name, false);
 }
 
 void Catalog::storeSequenceState(const SequenceInfo& sequence) {

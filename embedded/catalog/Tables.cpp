@@ -86,6 +86,7 @@ void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
     db_.run("INSERT INTO ora_tables VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'NO')",
             table.owner, table.name, table.physical, tablespace, initialExtent, maxExtents,
             logging ? "YES" : "NO", objectId, now_);
+    noteName(&SchemaNames::objects, table.owner, table.name, true);
     auto stored = std::make_shared<TableInfo>();
     stored->owner = table.owner;
     stored->name = table.name;
@@ -110,6 +111,16 @@ void Catalog::markSegmentCreated(const std::string& owner, const std::string& na
 
 void Catalog::removeTable(const std::string& owner, const std::string& name) {
     layoutsChanged();
+    if (!names_.empty()) {
+        auto rows = db_.query("SELECT 1, owner, constraint_name FROM ora_constraints WHERE owner = "
+                              "?1 AND table_name = ?2 UNION ALL SELECT 2, owner, index_name FROM "
+                              "ora_indexes WHERE table_owner = ?1 AND table_name = ?2",
+                              owner, name);
+        while (rows.step())
+            noteName(rows->columnInt(0) == 1 ? &SchemaNames::constraints : &SchemaNames::indexes,
+                     rows->columnText(1), rows->columnText(2), false);
+        noteName(&SchemaNames::objects, owner, name, false);
+    }
     static constexpr const char* deletes[] = {
         "DELETE FROM ora_cons_columns WHERE owner = ?1 AND table_name = ?2",
         "DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2",
@@ -143,6 +154,8 @@ void Catalog::renameTable(const std::string& owner, const std::string& from,
     for (const char* sql : renames)
         db_.run(sql, owner, from, to);
     tables_.clear();
+    noteName(&SchemaNames::objects, owner, from, false);
+    noteName(&SchemaNames::objects, owner, to, true);
 }
 
 void Catalog::addColumn(const std::string& owner, const std::string& table,

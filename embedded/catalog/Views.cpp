@@ -70,6 +70,7 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
                 "last_ddl_time, read_only) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)",
                 view.owner, view.name, view.text, statusText(view.valid), nextCounter("object_id"),
                 now_, readOnly);
+    noteName(&SchemaNames::objects, view.owner, view.name, true);
     db_.run("DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2", view.owner,
             view.name);
     db_.run("DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2", view.owner,
@@ -83,9 +84,11 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
     // A view created INVALID lists its columns once its query compiles.
     if (view.valid)
         storeViewColumnTypes(view);
-    for (const auto& [owner, name] : dependencies)
+    for (const auto& [owner, name] : dependencies) {
         db_.run("INSERT OR IGNORE INTO ora_view_dependencies VALUES(?1, ?2, ?3, ?4)", view.owner,
                 view.name, owner, name);
+        noteName(&SchemaNames::readByViews, owner, name, true);
+    }
 }
 
 // A view's constraint is listed with the tables' constraints, under the view's name; the
@@ -94,8 +97,12 @@ void Catalog::storeViewConstraint(const ViewInfo& view) {
     db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
             "constraint_type = 'V'",
             view.owner, view.name);
+    // The name of a constraint it replaces is not at hand: the schema's names are read again.
+    if (db_.changes() > 0)
+        names_.erase(view.owner);
     if (view.checkConstraint.empty())
         return;
+    noteName(&SchemaNames::constraints, view.owner, view.checkConstraint, true);
     db_.run("INSERT INTO ora_constraints(owner, constraint_name, constraint_type, table_name, "
             "index_created, generated, last_change, status, validated) VALUES(?1, ?2, 'V', ?3, "
             "0, ?4, ?5, 'ENABLED', 'NOT VALIDATED')",
@@ -126,10 +133,15 @@ void Catalog::removeView(const std::string& owner, const std::string& name) {
     for (const char* sql :
          {"DELETE FROM ora_views WHERE owner = ?1 AND view_name = ?2",
           "DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2",
-          "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2",
-          "DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND constraint_type = "
-          "'V'"})
+          "DELETE FROM ora_view_dependencies WHERE owner = ?1 AND view_name = ?2"})
         db_.run(sql, owner, name);
+    noteName(&SchemaNames::objects, owner, name, false);
+    db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
+            "constraint_type = 'V'",
+            owner, name);
+    // The name of its constraint is not at hand: the schema's names are read again.
+    if (db_.changes() > 0)
+        names_.erase(owner);
 }
 
 void Catalog::setViewValid(const std::string& owner, const std::string& name, bool valid) {
@@ -139,6 +151,9 @@ void Catalog::setViewValid(const std::string& owner, const std::string& name, bo
 
 std::vector<Catalog::ObjectKey> Catalog::viewsReading(const std::string& owner,
                                                       const std::string& name) {
+    // Asked after the statement's schema changes, the read would be prepared once more.
+    if (namesOf(owner).readByViews.count(name) == 0)
+        return {};
     return dependencyKeys(db_,
                           "SELECT owner, view_name FROM ora_view_dependencies WHERE "
                           "referenced_owner = ?1 AND referenced_name = ?2",

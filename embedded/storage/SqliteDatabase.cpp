@@ -130,6 +130,30 @@ std::int64_t SqliteDatabase::changes() const {
     return sqlite3_changes64(db_);
 }
 
+std::int64_t SqliteDatabase::dataVersion() {
+    // SQLite never expires this statement for a schema change of the main database: it reads
+    // no table.
+    auto version = query("PRAGMA main.data_version");
+    version.step();
+    return version->columnInt(0);
+}
+
+bool SqliteDatabase::hasSchemaObject(const std::string& name) {
+    // Both pragmas look the name up while they are prepared: fresh statements each time.
+    for (const char* pragma : {"PRAGMA table_info(", "PRAGMA index_info("}) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = pragma + quoteSqlText(name) + ")";
+        const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
+        const bool found = rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_OK)
+            throw SqliteError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+        if (found)
+            return true;
+    }
+    return false;
+}
+
 bool SqliteDatabase::inTransaction() const {
     return !sqlite3_get_autocommit(db_);
 }

@@ -58,6 +58,13 @@ public:
 
     // Rows changed by the last statement.
     std::int64_t changes() const;
+    // Changes with every transaction another connection commits to the main database, and
+    // never with this connection's own.
+    std::int64_t dataVersion();
+    // Whether SQLite holds a table, view or index of that name (in any of its schemas, without
+    // regard to ASCII case, as it compares names). SQLite looks it up in its own name hashes,
+    // so it costs the same whatever the number of objects.
+    bool hasSchemaObject(const std::string& name);
     // Whether a transaction is open (SQLite rolls one back by itself after some failures).
     bool inTransaction() const;
     // How long a statement waits for another connection's lock before failing as busy.

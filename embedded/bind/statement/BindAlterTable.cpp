@@ -177,7 +177,7 @@ BoundModification bindModification(BindContext& context, TableInfo& table,
         notNull.notNull = true;
         notNull.columns = {found->name};
         if (const auto& written = modification.constraintName) {
-            if (context.catalog.findConstraint(table.owner, written->name) ||
+            if (context.catalog.keyNamesUsed(table.owner, written->name).constraint ||
                 contains(namesGiven, written->name))
                 throw EngineError(ErrorKind::ConstraintNameInUse, {}, written->position);
             namesGiven.push_back(written->name);

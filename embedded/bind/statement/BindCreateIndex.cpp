@@ -32,7 +32,7 @@ BoundCreateIndex bindCreateIndex(BindContext& context, const CreateIndex& create
     index.tableOwner = table.owner;
     index.table = table.name;
     index.unique = create.unique;
-    if (context.catalog.findIndex(index.owner, index.name))
+    if (context.catalog.keyNamesUsed(index.owner, index.name).index)
         throw EngineError(ErrorKind::NameInUse);
     for (const auto& element : create.elements) {
         const Expr& expr = *element.expr;
