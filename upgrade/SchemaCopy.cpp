@@ -44,32 +44,6 @@ bool namesWord(const std::string& text, const std::string& word) {
     return false;
 }
 
-// The identifiers of `text`, as written and in upper case: more than it names, never less.
-std::set<std::string> wordsOf(const std::string& text) {
-    auto wordChar = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
-    };
-    std::set<std::string> words;
-    for (std::size_t at = 0; at < text.size();) {
-        if (!wordChar(text[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < text.size() && wordChar(text[end]))
-            ++end;
-        std::string word = text.substr(at, end - at);
-        words.insert(word);
-        for (char& c : word)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        words.insert(std::move(word));
-        at = end;
-    }
-    return words;
-}
-
 // The trigger's header naming its table as the dictionary now names it: the header keeps the
 // name written when it was made, also after the table was renamed.
 std::string headerOnTable(const std::string& description, const std::string& table) {

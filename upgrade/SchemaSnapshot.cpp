@@ -5,6 +5,7 @@
 #include "SqlQuoting.h"
 #include "common/AsciiCase.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -41,7 +42,68 @@ std::optional<std::int64_t> wholeNumber(const std::optional<std::string>& field)
     return number;
 }
 
+// The tables whose rows the copy holds: each of tablesWithRows that is a table, then for one
+// that is a view the tables it reads, through the views it reads; no more than those names,
+// so that the reads stay within maxQueries.
+std::vector<std::string> tablesWithRowsAmong(const SchemaSnapshot& snapshot,
+                                             const std::set<std::string>& tableSet) {
+    std::map<std::string, std::string> viewTexts;
+    for (const Record& view : snapshot.views)
+        viewTexts[text(view, "VIEW_NAME")] = text(view, "TEXT");
+    std::vector<std::string> tables;
+    auto take = [&](const std::string& table) {
+        if (tables.size() < tablesWithRows.size() &&
+            std::find(tables.begin(), tables.end(), table) == tables.end())
+            tables.push_back(table);
+    };
+    for (const std::string& name : tablesWithRows)
+        if (tableSet.count(name))
+            take(name);
+    for (const std::string& name : tablesWithRows) {
+        std::vector<std::string> pending{name};
+        std::set<std::string> seen;
+        while (!pending.empty()) {
+            const std::string next = pending.back();
+            pending.pop_back();
+            const auto view = viewTexts.find(next);
+            if (!seen.insert(next).second || view == viewTexts.end())
+                continue;
+            for (const std::string& word : wordsOf(view->second))
+                if (tableSet.count(word))
+                    take(word);
+                else if (viewTexts.count(word))
+                    pending.push_back(word);
+        }
+    }
+    return tables;
+}
+
 } // namespace
+
+std::set<std::string> wordsOf(const std::string& text) {
+    auto wordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    std::set<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!wordChar(text[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && wordChar(text[end]))
+            ++end;
+        std::string word = text.substr(at, end - at);
+        words.insert(word);
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        words.insert(std::move(word));
+        at = end;
+    }
+    return words;
+}
 
 std::optional<std::string> value(const Record& record, const std::string& name) {
     auto found = record.find(name);
@@ -108,11 +170,29 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
         selectAll(database, "SELECT constraint_name, table_name, column_name FROM "
                             "user_cons_columns ORDER BY constraint_name, position");
 
+    // Triggers and views in one read: both are named by the run's end, when invalid.
+    for (Record& object : selectAll(
+             database,
+             "SELECT o.object_name, o.object_type, o.status, t.table_name, t.description, "
+             "t.trigger_body, v.text FROM user_objects o LEFT JOIN user_triggers t ON "
+             "o.object_type = 'TRIGGER' AND t.trigger_name = o.object_name LEFT JOIN user_views "
+             "v ON o.object_type = 'VIEW' AND v.view_name = o.object_name WHERE o.object_type IN "
+             "('TRIGGER', 'VIEW') ORDER BY o.object_type, o.object_name")) {
+        if (text(object, "OBJECT_TYPE") == "VIEW") {
+            object["VIEW_NAME"] = value(object, "OBJECT_NAME");
+            if (auto columns = otherColumns.find(text(object, "OBJECT_NAME"));
+                columns != otherColumns.end())
+                snapshot.viewColumns[columns->first] = std::move(columns->second);
+            snapshot.views.push_back(std::move(object));
+        } else if (value(object, "TABLE_NAME")) {
+            object["TRIGGER_NAME"] = value(object, "OBJECT_NAME");
+            snapshot.triggers.push_back(std::move(object));
+        }
+    }
+
     // Fields by position, in the order of the table's columns: column names may differ only
     // in letter case.
-    for (const std::string& table : tablesWithRows) {
-        if (!tableSet.count(table))
-            continue;
+    for (const std::string& table : tablesWithRowsAmong(snapshot, tableSet)) {
         std::string names;
         for (const Record& column : snapshot.columns[table])
             names += (names.empty() ? "" : ",") + quotedName(text(column, "COLUMN_NAME"));
@@ -134,25 +214,6 @@ SchemaSnapshot SchemaSnapshot::read(Connection& database) {
     snapshot.sequences =
         selectAll(database, "SELECT sequence_name, min_value, max_value, increment_by, cycle_flag, "
                             "order_flag, cache_size, last_number FROM user_sequences");
-    // Triggers and views in one read: both are named by the run's end, when invalid.
-    for (Record& object : selectAll(
-             database,
-             "SELECT o.object_name, o.object_type, o.status, t.table_name, t.description, "
-             "t.trigger_body, v.text FROM user_objects o LEFT JOIN user_triggers t ON "
-             "o.object_type = 'TRIGGER' AND t.trigger_name = o.object_name LEFT JOIN user_views "
-             "v ON o.object_type = 'VIEW' AND v.view_name = o.object_name WHERE o.object_type IN "
-             "('TRIGGER', 'VIEW') ORDER BY o.object_type, o.object_name")) {
-        if (text(object, "OBJECT_TYPE") == "VIEW") {
-            object["VIEW_NAME"] = value(object, "OBJECT_NAME");
-            if (auto columns = otherColumns.find(text(object, "OBJECT_NAME"));
-                columns != otherColumns.end())
-                snapshot.viewColumns[columns->first] = std::move(columns->second);
-            snapshot.views.push_back(std::move(object));
-        } else if (value(object, "TABLE_NAME")) {
-            object["TRIGGER_NAME"] = value(object, "OBJECT_NAME");
-            snapshot.triggers.push_back(std::move(object));
-        }
-    }
     return snapshot;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ std::string text(const Record& record, const std::string& name);
 // A user_tab_columns row's type as DDL ("NUMBER(38)", "NVARCHAR2(20)", "VARCHAR2(10 BYTE)"),
 // or nullopt for a type the embedded engine does not hold.
 std::optional<std::string> declaredType(const Record& column);
+
+// The identifiers of `text`, as written and in upper case: more than it names, never less.
+std::set<std::string> wordsOf(const std::string& text);
 
 struct SchemaSnapshot {
     // The most statements read() sends, whatever the schema holds.
@@ -46,7 +50,8 @@ struct SchemaSnapshot {
     std::vector<Record> views;                                   // VIEW_NAME, TEXT, STATUS
     std::map<std::string, std::vector<std::string>> viewColumns; // names, by view
     // Every row of the tables the upgrade reads or changes: TYPE_UNIT, TYPE_TASK,
-    // DATABASE_INFO (those that exist), its fields in the order of `columns`.
+    // DATABASE_INFO (those that exist), or for one that is a view the tables it reads, its
+    // fields in the order of `columns`.
     std::map<std::string, std::vector<Row>> rows;
 };
 

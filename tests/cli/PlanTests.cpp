@@ -383,6 +383,17 @@ const std::vector<State> states = {
                            "< '7' WITH CHECK OPTION"});
      },
      1},
+    {"a view in the place of TYPE_TASK, over a table that holds its rows",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute(
+             {"CREATE TABLE TASK_KINDS(TYPE_ID NUMBER(38) PRIMARY KEY, NAME "
+              "NVARCHAR2(50) NOT NULL, ACCESS_ NUMBER(38) NOT NULL)",
+              "INSERT INTO TASK_KINDS SELECT TYPE_ID, NAME, ACCESS_ FROM TYPE_TASK",
+              "DROP TABLE TYPE_TASK CASCADE CONSTRAINTS",
+              "CREATE VIEW TYPE_TASK AS SELECT TYPE_ID, NAME, ACCESS_ FROM TASK_KINDS"});
+     },
+     1},
     {"a check DISABLE VALIDATE on TYPE_TASK, which then takes no new task type",
      [](testing::TestDatabase& database) {
          loadDemo(database);
