@@ -394,6 +394,18 @@ const std::vector<State> states = {
               "CREATE VIEW TYPE_TASK AS SELECT TYPE_ID, NAME, ACCESS_ FROM TASK_KINDS"});
      },
      1},
+    {"a view in the place of TYPE_UNIT, over a view over a table that holds its rows",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute(
+             {"CREATE TABLE UNIT_KINDS(TYPE_ID NUMBER(38) PRIMARY KEY, NAME NVARCHAR2(50) NOT "
+              "NULL, POSSIBILITY NUMBER(38) NOT NULL)",
+              "INSERT INTO UNIT_KINDS SELECT TYPE_ID, NAME, POSSIBILITY FROM TYPE_UNIT",
+              "DROP TABLE TYPE_UNIT CASCADE CONSTRAINTS",
+              "CREATE VIEW ALL_UNIT_KINDS AS SELECT * FROM UNIT_KINDS",
+              "CREATE VIEW TYPE_UNIT AS SELECT TYPE_ID, NAME, POSSIBILITY FROM ALL_UNIT_KINDS"});
+     },
+     1},
     {"a check DISABLE VALIDATE on TYPE_TASK, which then takes no new task type",
      [](testing::TestDatabase& database) {
          loadDemo(database);
