@@ -78,7 +78,7 @@ Source resolveSource(BindContext& context, const TableReference& reference) {
     if (!view)
         throw EngineError(ErrorKind::TableNotFound);
     Source source;
-    source.from = "(" + view->query + ")";
+    source.from = "(" + view->queryFor(context.state.sessionUser) + ")";
     source.name = view->name;
     source.alias = alias;
     for (std::size_t i = 0; i < view->columns.size(); ++i)

@@ -448,8 +448,8 @@ std::string selectList(const std::vector<Column>& columns) {
 }
 
 void add(Registry& registry, const std::string& name, const std::vector<Column>& columns,
-         std::string query) {
-    DictionaryView view{name, {}, {}, std::move(query)};
+         std::string query, bool ofOneOwner = false) {
+    DictionaryView view{name, {}, {}, std::move(query), ofOneOwner};
     for (const auto& column : columns) {
         view.columns.push_back(column.name);
         view.numeric.push_back(column.numeric);
@@ -480,7 +480,8 @@ const Registry& registry() {
             // carry, with the same rows.
             add(result, std::string("USER_") + family.suffix, userColumns,
                 "SELECT " + selectList(userColumns) + from + " WHERE " +
-                    (where.empty() ? "" : where + " AND ") + owner + " = ora_user()");
+                    (where.empty() ? "" : where + " AND ") + owner + " = ",
+                true);
         }
         add(result, "DUAL", {{"DUMMY", "'X'"}}, "SELECT 'X' AS DUMMY");
         for (const auto& view : sessionViews())
@@ -492,6 +493,10 @@ const Registry& registry() {
 }
 
 } // namespace
+
+std::string DictionaryView::queryFor(const std::string& user) const {
+    return ofOneOwner ? query + quoteSqlText(user) : query;
+}
 
 std::string DictionaryViews::sessionTablesSql() {
     return sessionTables;

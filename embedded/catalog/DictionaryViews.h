@@ -10,7 +10,12 @@ struct DictionaryView {
     std::string name;                 // USER_TABLES
     std::vector<std::string> columns; // in Oracle's order
     std::vector<bool> numeric;        // per column: holds numbers
-    std::string query;                // the SQLite SELECT that gives its rows
+    // The SQLite SELECT that gives its rows to `user`. A USER_ view names the user as a
+    // constant, so that SQLite searches the catalogue's keys, which lead with the owner.
+    std::string queryFor(const std::string& user) const;
+
+    std::string query;       // a USER_ view's ends in its owner comparison, "… = "
+    bool ofOneOwner = false; // USER_: the rows whose owner is the user
 };
 
 class DictionaryViews {
