@@ -73,6 +73,7 @@ bool Catalog::hasSchema(SqliteDatabase& db) {
 
 void Catalog::refresh() {
     physicalNamesGiven_.clear();
+    namesTouched_ = false;
     // The catalogue changes only with a commit of this connection, which keeps the cache up to
     // date or forgets it, or of another one, which changes the data version.
     const std::int64_t dataVersion = db_.dataVersion();
@@ -81,14 +82,20 @@ void Catalog::refresh() {
     auto version = db_.query("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
     const std::int64_t current = version.step() ? version->columnInt(0) : 0;
     if (cachedVersion_ != current) {
-        discard();
+        forget();
+        if (namesVersion_ != current)
+            names_.clear();
         cachedVersion_ = current;
     }
+    namesVersion_ = current;
     cachedDataVersion_ = dataVersion;
 }
 
 void Catalog::markChanged() {
     const std::int64_t current = nextCounter("catalog_version");
+    // The names held follow the definition's writes; should its commit fail, they go.
+    namesVersion_ = current;
+    namesTouched_ = true;
     // SQLite re-prepares every statement after a schema change, so reloading the next
     // statement's tables would cost a dozen preparations; a failed commit forgets them.
     if (layoutsStale_) {
