@@ -4,6 +4,7 @@
 
 #include "DatabaseError.h"
 #include "SqlQuoting.h"
+#include "TextWords.h"
 
 #include <algorithm>
 #include <array>
@@ -228,7 +229,7 @@ std::set<std::string> tablesInUse(const SchemaSnapshot& snapshot,
     // over what it reads.
     std::set<std::string> viewWords;
     for (const Record& view : snapshot.views)
-        viewWords.merge(wordsOf(text(view, "TEXT")));
+        viewWords.merge(namesMentioned(text(view, "TEXT")));
     for (const std::string& table : snapshot.tables)
         if (viewWords.count(table))
             tables.insert(table);
@@ -433,7 +434,7 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
     std::set<std::string> triggerWords;
     for (const Record& trigger : snapshot.triggers)
         if (tableSet.count(text(trigger, "TABLE_NAME")))
-            triggerWords.merge(wordsOf(triggerText(trigger)));
+            triggerWords.merge(namesMentioned(triggerText(trigger)));
     std::map<std::string, std::string> sequenceStatements; // by name
     for (const Record& sequence : snapshot.sequences) {
         if (namesInUse && !namesInUse->count(text(sequence, "SEQUENCE_NAME")) &&
@@ -470,7 +471,7 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
         const std::string table = text(trigger, "TABLE_NAME");
         if (!tableSet.count(table) || text(trigger, "STATUS") != "INVALID")
             continue;
-        const std::set<std::string> named = wordsOf(triggerText(trigger));
+        const std::set<std::string> named = namesMentioned(triggerText(trigger));
         auto namedByValid = [&](const std::string& name, bool ofTable) {
             return std::any_of(snapshot.triggers.begin(), snapshot.triggers.end(),
                                [&](const Record& other) {
@@ -514,7 +515,7 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
     while (!waiting.empty()) {
         std::vector<const Record*> later;
         for (const Record* view : waiting) {
-            const std::set<std::string> words = wordsOf(text(*view, "TEXT"));
+            const std::set<std::string> words = namesMentioned(text(*view, "TEXT"));
             const bool ready = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
                 return !viewNames.count(w) || placed.count(w) || w == text(*view, "VIEW_NAME");
             });
