@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace dbupdate::upgrade {
 
@@ -530,8 +531,10 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
         waiting = std::move(later);
     }
 
-    // A view the engine cannot make from its text keeps its name and its state: a valid one
-    // as a query of no table, an invalid one over a table dropped at once.
+    // An invalid view is made with FORCE: invalid, with its text and its option's constraint,
+    // it binds as soon as a definition lets it, as the database's views do. One the engine
+    // cannot make from its text keeps its name and its state: a valid one as a query of no
+    // table, an invalid one over a table dropped at once.
     const std::string base = "\"PLAN$VIEW$BASE\"";
     const bool anyInvalid =
         std::any_of(snapshot.views.begin(), snapshot.views.end(),
@@ -558,10 +561,16 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
             (columns == snapshot.viewColumns.end() ? "" : "(" + nameList(columns->second) + ")") +
             " AS " + text(*view, "TEXT") + (option == options.end() ? "" : option->second);
         const bool invalid = text(*view, "STATUS") == "INVALID";
-        add("CREATE " + definition,
-            create + (invalid ? "SELECT PLAN$X FROM " + base : "SELECT 1 AS PLAN$X FROM DUAL"));
-        if (invalid)
-            viewsToBindAgain_.push_back("CREATE OR REPLACE " + definition);
+        if (!invalid) {
+            add("CREATE " + definition, create + "SELECT 1 AS PLAN$X FROM DUAL");
+            continue;
+        }
+        // The columns the schema lists for it, as a view that was valid once keeps them, are
+        // not listed for one made invalid.
+        statements_.push_back(
+            {"CREATE FORCE " + definition, create + "SELECT PLAN$X FROM " + base, false,
+             columns == snapshot.viewColumns.end() ? MadeInvalid::Exactly
+                                                   : MadeInvalid::WithoutItsColumns});
     }
     if (anyInvalid)
         add("DROP TABLE " + base);
@@ -576,7 +585,12 @@ bool SchemaCopy::rebuildIn(Connection& target) const {
     for (const Statement& statement : statements_) {
         try {
             target.execute(statement.sql);
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& error) {
+            if (statement.madeInvalid != MadeInvalid::Refused &&
+                std::string_view(error.what()).starts_with("ORA-24344")) {
+                exact = exact && statement.madeInvalid == MadeInvalid::Exactly;
+                continue;
+            }
             exact = false;
             if (!statement.fallback.empty())
                 target.execute(statement.fallback);
