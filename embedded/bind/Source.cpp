@@ -83,7 +83,7 @@ Source resolveSource(BindContext& context, const TableReference& reference) {
     source.alias = alias;
     for (std::size_t i = 0; i < view->columns.size(); ++i)
         source.columns.push_back(SourceColumn{view->columns[i], quoteSqlName(view->columns[i]),
-                                              std::nullopt, view->numeric[i]});
+                                              view->types[i], view->numeric[i]});
     return source;
 }
 
