@@ -37,8 +37,9 @@ bool KeyRangeWalk::take(std::int64_t rowsToCopy) {
     const KeyRange current = range();
     const std::int64_t keys = current.highest - current.lowest + 1;
     if (rowsToCopy > chunkRows_ && keys > 1) {
-        // Strictly narrower, since the rows pass a chunk.
-        width_ = scaledWidth(keys, chunkRows_, rowsToCopy, keys - 1);
+        // At least halved: when one key holds most of the rows, the proportion alone would
+        // narrow slowly, each time counting that key's rows again.
+        width_ = scaledWidth(keys, chunkRows_, rowsToCopy, keys / 2);
         return false;
     }
     next_ = current.highest + 1;

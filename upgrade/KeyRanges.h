@@ -13,9 +13,9 @@ struct KeyRange {
 };
 
 // Walks the keys from the lowest to the highest in adjoining ranges. Each range is counted
-// before it is copied: one that holds more than a chunk of rows to copy narrows and is counted
-// again, unless it is one key, whose rows then take several chunks; the next range is sized
-// from what the last one held, at most twice as wide.
+// before it is copied: one that holds more than a chunk of rows to copy narrows (to half or
+// less) and is counted again, unless it is one key, whose rows then take several chunks; the
+// next range is sized from what the last one held, at most twice as wide.
 class KeyRangeWalk {
 public:
     KeyRangeWalk(std::int64_t lowest, std::int64_t highest, std::int64_t rowsLeft,
