@@ -537,24 +537,25 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
                     [](const Record& view) { return text(view, "STATUS") == "INVALID"; });
     if (anyInvalid)
         add("CREATE TABLE " + base + "(PLAN$X NUMBER)");
-    // A view WITH CHECK OPTION has its constraint listed under the view's name.
-    std::map<std::string, std::string> checkOptions;
+    // A view WITH CHECK OPTION or WITH READ ONLY has its constraint listed under the view's
+    // name, as the option it stands for.
+    std::map<std::string, std::string> options;
     for (const Record& constraint : snapshot.constraints)
-        if (text(constraint, "CONSTRAINT_TYPE") == "V")
-            checkOptions[text(constraint, "TABLE_NAME")] = text(constraint, "CONSTRAINT_NAME");
+        if (const std::string type = text(constraint, "CONSTRAINT_TYPE");
+            type == "V" || type == "O")
+            options[text(constraint, "TABLE_NAME")] =
+                (type == "V" ? " WITH CHECK OPTION CONSTRAINT " : " WITH READ ONLY CONSTRAINT ") +
+                quotedName(text(constraint, "CONSTRAINT_NAME"));
     for (const Record* view : ordered) {
         const std::string name = text(*view, "VIEW_NAME");
         const std::string create = "CREATE VIEW " + quotedName(name) + " AS ";
         // Its columns keep the names the dictionary gives them, which a column list may have set.
         const auto columns = snapshot.viewColumns.find(name);
-        const auto checkOption = checkOptions.find(name);
+        const auto option = options.find(name);
         const std::string definition =
             "VIEW " + quotedName(name) +
             (columns == snapshot.viewColumns.end() ? "" : "(" + nameList(columns->second) + ")") +
-            " AS " + text(*view, "TEXT") +
-            (checkOption == checkOptions.end()
-                 ? ""
-                 : " WITH CHECK OPTION CONSTRAINT " + quotedName(checkOption->second));
+            " AS " + text(*view, "TEXT") + (option == options.end() ? "" : option->second);
         const bool invalid = text(*view, "STATUS") == "INVALID";
         add("CREATE " + definition,
             create + (invalid ? "SELECT PLAN$X FROM " + base : "SELECT 1 AS PLAN$X FROM DUAL"));

@@ -105,7 +105,7 @@ std::optional<ViewOverTable> viewOverTable(BindContext& context, const TableRefe
         !context.catalog.findView(readOwner, read.name.name))
         throw EngineError(ErrorKind::Unimplemented);
 
-    result.checkOption = !view->checkConstraint.empty();
+    result.checkOption = view->checkOption();
     result.qualifier = reference.alias ? reference.alias->name : name.name.name;
     result.table.table.schema = Identifier{readOwner, true, name.name.position};
     result.table.table.name = Identifier{read.name.name, true, name.name.position};

@@ -11,6 +11,8 @@
 #include "embedded/parse/SyntaxTree.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace dbupdate::embedded {
 
@@ -23,6 +25,19 @@ std::shared_ptr<const Delete> deleteThroughView(BindContext& context, const Dele
 // when the view has it, else the source's. The checks of ORA-00918 and ORA-38104 are the
 // caller's, made over the view's columns.
 std::shared_ptr<const Merge> mergeThroughView(BindContext& context, const Merge& merge);
+
+// A change of a view bound as `rewritten`, the same change of what the view reads, when the
+// statement names a view (`rewritten` is not null). The rewrite is kept beside the rewrites of
+// the views below it, which the bound record's syntax may point into.
+template <typename Change, typename BindRewritten>
+auto bindThroughView(std::shared_ptr<const Change> rewritten, BindRewritten&& bindRewritten)
+    -> std::optional<decltype(bindRewritten(*rewritten))> {
+    if (!rewritten)
+        return std::nullopt;
+    auto bound = bindRewritten(*rewritten);
+    bound.throughViews.insert(bound.throughViews.begin(), std::move(rewritten));
+    return bound;
+}
 
 // The checks of views WITH CHECK OPTION a change goes through, bound over the row it writes.
 std::vector<BoundExpr> bindViewChecks(BindContext& context, const std::vector<ExprPtr>& checks,

@@ -103,10 +103,13 @@ struct ViewInfo {
     std::vector<ViewColumn> columns;
     bool valid = true;
     bool readOnly = false; // WITH READ ONLY: no change goes through it
-    // WITH CHECK OPTION: the name of its constraint (type V), which a change's new rows must
-    // meet; empty when the view has none.
-    std::string checkConstraint;
-    bool checkConstraintGenerated = false; // a SYS_C name
+    // The name of the constraint of WITH CHECK OPTION (type V), which a change's new rows must
+    // meet, or of WITH READ ONLY (type O); empty when the view has neither.
+    std::string optionConstraint;
+    bool optionConstraintGenerated = false; // a SYS_C name
+
+    char optionConstraintType() const { return readOnly ? 'O' : 'V'; }
+    bool checkOption() const { return !readOnly && !optionConstraint.empty(); }
 };
 
 struct TableInfo {

@@ -23,11 +23,12 @@ std::vector<Catalog::ObjectKey> dependencyKeys(SqliteDatabase& db, const std::st
 } // namespace
 
 std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::string& name) {
-    auto row = db_.query("SELECT v.text, v.status, v.read_only, k.constraint_name, k.generated "
-                         "FROM ora_views v LEFT JOIN ora_constraints k ON k.owner = v.owner AND "
-                         "k.table_name = v.view_name AND k.constraint_type = 'V' WHERE v.owner = "
-                         "?1 AND v.view_name = ?2",
-                         owner, name);
+    auto row =
+        db_.query("SELECT v.text, v.status, v.read_only, k.constraint_name, k.generated "
+                  "FROM ora_views v LEFT JOIN ora_constraints k ON k.owner = v.owner AND "
+                  "k.table_name = v.view_name AND k.constraint_type IN ('V', 'O') WHERE v.owner = "
+                  "?1 AND v.view_name = ?2",
+                  owner, name);
     if (!row.step())
         return std::nullopt;
     ViewInfo view;
@@ -36,8 +37,8 @@ std::optional<ViewInfo> Catalog::findView(const std::string& owner, const std::s
     view.text = row->columnText(0);
     view.valid = row->columnText(1) == "VALID";
     view.readOnly = row->columnOptionalText(2) == "Y";
-    view.checkConstraint = row->columnOptionalText(3).value_or("");
-    view.checkConstraintGenerated = row->columnOptionalText(4) == "GENERATED NAME";
+    view.optionConstraint = row->columnOptionalText(3).value_or("");
+    view.optionConstraintGenerated = row->columnOptionalText(4) == "GENERATED NAME";
     auto columns = db_.query("SELECT column_name, query_heading, data_type, data_length, "
                              "data_precision, data_scale, char_length, char_used, nullable FROM "
                              "ora_view_columns WHERE owner = ?1 AND view_name = ?2 ORDER BY "
@@ -95,19 +96,19 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
 // engine keeps nothing but its name, as the view's rows are checked from its query.
 void Catalog::storeViewConstraint(const ViewInfo& view) {
     db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
-            "constraint_type = 'V'",
+            "constraint_type IN ('V', 'O')",
             view.owner, view.name);
     // The name of a constraint it replaces is not at hand: the schema's names are read again.
     if (db_.changes() > 0)
         names_.erase(view.owner);
-    if (view.checkConstraint.empty())
+    if (view.optionConstraint.empty())
         return;
-    noteName(&SchemaNames::constraints, view.owner, view.checkConstraint, true);
+    noteName(&SchemaNames::constraints, view.owner, view.optionConstraint, true);
     db_.run("INSERT INTO ora_constraints(owner, constraint_name, constraint_type, table_name, "
-            "index_created, generated, last_change, status, validated) VALUES(?1, ?2, 'V', ?3, "
-            "0, ?4, ?5, 'ENABLED', 'NOT VALIDATED')",
-            view.owner, view.checkConstraint, view.name,
-            view.checkConstraintGenerated ? "GENERATED NAME" : "USER NAME", now_);
+            "index_created, generated, last_change, status, validated) VALUES(?1, ?2, ?3, ?4, 0, "
+            "?5, ?6, 'ENABLED', 'NOT VALIDATED')",
+            view.owner, view.optionConstraint, std::string(1, view.optionConstraintType()),
+            view.name, view.optionConstraintGenerated ? "GENERATED NAME" : "USER NAME", now_);
 }
 
 void Catalog::storeViewColumnTypes(const ViewInfo& view) {
@@ -137,7 +138,7 @@ void Catalog::removeView(const std::string& owner, const std::string& name) {
         db_.run(sql, owner, name);
     noteName(&SchemaNames::objects, owner, name, false);
     db_.run("DELETE FROM ora_constraints WHERE owner = ?1 AND table_name = ?2 AND "
-            "constraint_type = 'V'",
+            "constraint_type IN ('V', 'O')",
             owner, name);
     // The name of its constraint is not at hand: the schema's names are read again.
     if (db_.changes() > 0)

@@ -1,5 +1,5 @@
 // Parses CREATE [OR REPLACE] [[NO]FORCE] VIEW name [(columns)] AS query [WITH READ ONLY |
-// WITH CHECK OPTION [CONSTRAINT name]].
+// WITH CHECK OPTION] [CONSTRAINT name].
 #include "Parsers.h"
 
 namespace dbupdate::embedded {
@@ -23,16 +23,13 @@ Statement parseCreateView(TokenStream& tokens, bool orReplace, bool force) {
         if (tokens.acceptKeyword("CHECK")) {
             tokens.expectKeyword("OPTION");
             create.checkOption = true;
-            if (tokens.acceptKeyword("CONSTRAINT"))
-                create.checkConstraint = tokens.name(NameRole::Constraint);
         } else {
             tokens.expectKeyword("READ");
             tokens.expectKeyword("ONLY");
             create.readOnly = true;
-            // The constraint Oracle names for the read-only option is not kept.
-            if (tokens.isKeyword("CONSTRAINT"))
-                tokens.fail(ErrorKind::Unimplemented);
         }
+        if (tokens.acceptKeyword("CONSTRAINT"))
+            create.optionConstraint = tokens.name(NameRole::Constraint);
     }
     tokens.expectEnd();
     return create;

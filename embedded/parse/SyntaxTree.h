@@ -217,7 +217,8 @@ struct CreateView {
     bool readOnly = false;    // WITH READ ONLY
     bool force = false;       // FORCE: created, INVALID, when its query names what is missing
     bool checkOption = false; // WITH CHECK OPTION
-    std::optional<Identifier> checkConstraint; // its CONSTRAINT name, when written
+    // The CONSTRAINT name of WITH CHECK OPTION or WITH READ ONLY, when written.
+    std::optional<Identifier> optionConstraint;
 };
 
 struct IndexElement {

@@ -394,6 +394,18 @@ const std::vector<State> states = {
               "CREATE VIEW TYPE_TASK AS SELECT TYPE_ID, NAME, ACCESS_ FROM TASK_KINDS"});
      },
      1},
+    {"a read-only view in the place of TYPE_TASK, refusing the run's rows",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute(
+             {"CREATE TABLE TASK_KINDS(TYPE_ID NUMBER(38) PRIMARY KEY, NAME "
+              "NVARCHAR2(50) NOT NULL, ACCESS_ NUMBER(38) NOT NULL)",
+              "INSERT INTO TASK_KINDS SELECT TYPE_ID, NAME, ACCESS_ FROM TYPE_TASK",
+              "DROP TABLE TYPE_TASK CASCADE CONSTRAINTS",
+              "CREATE VIEW TYPE_TASK AS SELECT TYPE_ID, NAME, ACCESS_ FROM TASK_KINDS WITH READ "
+              "ONLY CONSTRAINT TYPE_TASK_RO"});
+     },
+     1},
     {"a view in the place of TYPE_UNIT, over a view over a table that holds its rows",
      [](testing::TestDatabase& database) {
          loadDemo(database);

@@ -80,12 +80,14 @@ BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
     const bool replaces = create.orReplace && context.catalog.findView(view.owner, view.name);
     if (!replaces && context.catalog.objectNameUsed(view.owner, view.name))
         throw EngineError(ErrorKind::NameInUse);
-    // An unnamed check option's constraint is named when the view is stored.
-    if (const auto& written = create.checkConstraint) {
+    // An unnamed option's constraint is named when the view is stored.
+    if (const auto& written = create.optionConstraint) {
         const auto used = context.catalog.findConstraint(view.owner, written->name);
-        if (used && !(replaces && used->type == 'V' && used->table == view.name))
+        const bool replacedOption = used && replaces && (used->type == 'V' || used->type == 'O') &&
+                                    used->table == view.name;
+        if (used && !replacedOption)
             throw EngineError(ErrorKind::ConstraintNameInUse, {}, written->position);
-        view.checkConstraint = written->name;
+        view.optionConstraint = written->name;
     }
     bound.dependencies = objectsNamed(*create.query, view.owner);
     if (reads(context.catalog, bound.dependencies, {view.owner, view.name}))

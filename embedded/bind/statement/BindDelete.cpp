@@ -6,12 +6,11 @@
 namespace dbupdate::embedded {
 
 BoundDelete bindDelete(BindContext& context, const Delete& remove) {
-    if (auto throughView = deleteThroughView(context, remove)) {
-        BoundDelete bound = bindDelete(context, *throughView);
-        // Kept beside the rewrites of the views below it, which `syntax` may point into.
-        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
-        return bound;
-    }
+    if (auto bound =
+            bindThroughView(deleteThroughView(context, remove), [&](const Delete& rewritten) {
+                return bindDelete(context, rewritten);
+            }))
+        return std::move(*bound);
     BoundDelete bound;
     bound.syntax = &remove;
     bound.target = bindTarget(context, remove.table);

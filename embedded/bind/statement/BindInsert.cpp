@@ -48,12 +48,11 @@ void bindWrittenRow(BindContext& context, BoundInsert& bound) {
 } // namespace
 
 BoundInsert bindInsert(BindContext& context, const Insert& insert) {
-    if (auto throughView = insertThroughView(context, insert)) {
-        BoundInsert bound = bindInsert(context, *throughView);
-        // Kept beside the rewrites of the views below it, which `syntax` may point into.
-        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
-        return bound;
-    }
+    if (auto bound =
+            bindThroughView(insertThroughView(context, insert), [&](const Insert& rewritten) {
+                return bindInsert(context, rewritten);
+            }))
+        return std::move(*bound);
     BoundInsert bound;
     bound.syntax = &insert;
     bound.table = targetTable(context, insert.table.table);

@@ -230,14 +230,12 @@ ViewChecks copyChecks(const ViewChecks& checks) {
 }
 
 BoundMerge bindMergeInto(BindContext& context, const Merge& merge, bool namesChecked) {
-    if (auto throughView = mergeThroughView(context, merge)) {
-        if (!namesChecked)
-            checkNamesThroughView(context, merge);
-        BoundMerge bound = bindMergeInto(context, *throughView, true);
-        // Kept beside the rewrites of the views below it, which `syntax` may point into.
-        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
-        return bound;
-    }
+    if (auto bound = bindThroughView(mergeThroughView(context, merge), [&](const Merge& rewritten) {
+            if (!namesChecked)
+                checkNamesThroughView(context, merge);
+            return bindMergeInto(context, rewritten, true);
+        }))
+        return std::move(*bound);
     BoundMerge bound;
     bound.syntax = &merge;
     bound.target = bindTarget(context, merge.target);

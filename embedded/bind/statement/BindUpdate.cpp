@@ -88,12 +88,11 @@ void bindWrittenRow(BindContext& context, BoundUpdate& bound) {
 } // namespace
 
 BoundUpdate bindUpdate(BindContext& context, const Update& update) {
-    if (auto throughView = updateThroughView(context, update)) {
-        BoundUpdate bound = bindUpdate(context, *throughView);
-        // Kept beside the rewrites of the views below it, which `syntax` may point into.
-        bound.throughViews.insert(bound.throughViews.begin(), std::move(throughView));
-        return bound;
-    }
+    if (auto bound =
+            bindThroughView(updateThroughView(context, update), [&](const Update& rewritten) {
+                return bindUpdate(context, rewritten);
+            }))
+        return std::move(*bound);
     BoundUpdate bound;
     bound.syntax = &update;
     bound.target = bindTarget(context, update.table);
