@@ -292,14 +292,28 @@ private:
     std::thread holder_;
 };
 
+// Lets the held write go once the run has said that it waits for it: however long the run
+// takes to get to the table, it finds the write still held.
+class ReleasingSink : public testing::RecordingSink {
+public:
+    explicit ReleasingSink(HeldWrite& held) : held_(held) {}
+
+    void notice(std::string_view text) override {
+        RecordingSink::notice(text);
+        held_.release();
+    }
+
+private:
+    HeldWrite& held_;
+};
+
 TEST(OnlineRun, ARunStartedDuringAHeldWriteWaitsSaysSoAndCompletes) {
     testing::TestDatabase db;
     testing::fillUnitPower(db, 1000);
-    testing::RecordingSink sink;
-    {
-        HeldWrite held(db, 3s);
-        EXPECT_EQ(runCorrection(db, sink).bad, 0);
-    }
+    // Held for half the default wait: a run that never says it waits gets through late.
+    HeldWrite held(db, upgrade::defaultLockWait / 2);
+    ReleasingSink sink(held);
+    EXPECT_EQ(runCorrection(db, sink).bad, 0);
     EXPECT_EQ(sink.lines, Lines{line});
     ASSERT_EQ(sink.notices.size(), 1u);
     EXPECT_NE(sink.notices[0].find("UNIT_POWER"), std::string::npos) << sink.notices[0];
