@@ -9,6 +9,10 @@
 
 namespace dbupdate::embedded {
 
+// The session registry's rows a V$ view shows: a statement that reads the view has them copied
+// into its temp table first.
+enum class SessionRows { Sessions, LongOperations, LockedObjects };
+
 struct DictionaryView {
     std::string name;                 // USER_TABLES
     std::vector<std::string> columns; // in Oracle's order
@@ -22,6 +26,8 @@ struct DictionaryView {
 
     std::string query;       // a USER_ view's ends in its owner comparison, "… = "
     bool ofOneOwner = false; // USER_: the rows whose owner is the user
+    // A V$ view's: the registry's rows it shows.
+    std::optional<SessionRows> sessionRows = std::nullopt;
 };
 
 class DictionaryViews {

@@ -53,6 +53,7 @@ void Catalog::discard() {
     forget();
     if (namesTouched_)
         names_.clear();
+    counters_.reset();
 }
 
 } // namespace dbupdate::embedded
