@@ -198,6 +198,9 @@ std::size_t joinViewTarget(const ViewInfo& view, const BoundFrom& from, ViewChan
             throw EngineError(ErrorKind::JoinViewSeveralTables);
         written = columnSources[i];
     }
+    // Only names the view does not have were set.
+    if (!written && columns.empty())
+        throw EngineError(ErrorKind::Unimplemented);
     if (!written) {
         const Identifier& unknown = columns.front();
         throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + unknown.name + "\""},
