@@ -44,14 +44,6 @@ std::filesystem::path upgradeLockFileOf(SqliteDatabase& db) {
     return file.empty() ? file : std::filesystem::path(file.string() + "-lock");
 }
 
-// Only a statement that names a V$ view needs the other sessions' rows.
-bool namesSessionView(std::string_view sql) {
-    for (std::size_t at = sql.find('$'); at != std::string_view::npos; at = sql.find('$', at + 1))
-        if (at > 0 && (sql[at - 1] == 'V' || sql[at - 1] == 'v'))
-            return true;
-    return false;
-}
-
 } // namespace
 
 void EngineSession::configure(SqliteDatabase& db) {
@@ -84,14 +76,9 @@ bool EngineSession::stopWhenCancelled(void* session) {
     return self.cancelRequested_.load() && (self.statementRunning_ || self.openCursor_);
 }
 
-void EngineSession::readSessionViews(std::string_view sql) {
-    if (!namesSessionView(sql))
-        return;
-    try {
-        registry_->copyInto(*db_);
-    } catch (const SqliteError& error) {
-        throw translate(error);
-    }
+void EngineSession::readSessionViews(const BindContext& bound) {
+    if (!bound.sessionRowsRead.empty())
+        registry_->copyInto(*db_, bound.sessionRowsRead);
 }
 
 void EngineSession::noteWrittenTable(const std::optional<SessionRegistry::TableKey>& table) {
@@ -143,7 +130,6 @@ void EngineSession::execute(std::string_view sql) {
     cancelRequested_.store(false);
     oracleErrorsOnly([&] {
         closeOpenCursor();
-        readSessionViews(sql);
         run(parseStatement(sql));
     });
 }
@@ -152,7 +138,6 @@ std::unique_ptr<ResultCursor> EngineSession::query(std::string_view sql) {
     cancelRequested_.store(false);
     return oracleErrorsOnly([&]() -> std::unique_ptr<ResultCursor> {
         closeOpenCursor();
-        readSessionViews(sql);
         Statement statement = parseStatement(sql);
         if (!std::holds_alternative<Select>(statement))
             throw EngineError(ErrorKind::NotAQuery);
@@ -188,6 +173,7 @@ std::unique_ptr<ResultCursor> EngineSession::openCursor(const Statement& select)
         catalog_.refresh();
         ExecutionContext context{*db_, catalog_, state_};
         BoundStatement bound = bindStatement(context, select);
+        readSessionViews(context);
         PreparedSelect prepared = prepareSelect(context, std::get<BoundSelect>(bound.bound));
         ReadOwner& owner = *this;
         cursor = std::make_unique<StreamingCursor>(owner, std::move(prepared.columns),
@@ -352,6 +338,7 @@ StatementOutcome EngineSession::runStatement(const Statement& statement) {
             catalog_.refresh();
             ExecutionContext context{*db_, catalog_, state_};
             BoundStatement bound = bindStatement(context, statement);
+            readSessionViews(context);
             outcome = embedded::runStatement(context, bound);
             // A write is never stopped half-way, so one asked to stop is undone here instead.
             if (cancelRequested_.load())

@@ -5,6 +5,7 @@
 #include "SessionRegistry.h"
 #include "SessionTransaction.h"
 #include "StreamingCursor.h"
+#include "embedded/bind/BindContext.h"
 #include "embedded/bind/BoundStatement.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/error/OracleError.h"
@@ -70,8 +71,9 @@ private:
     // How long a statement waits for another session's write: DDL_LOCK_TIMEOUT for a definition
     // when it is set, else the busy timeout.
     std::chrono::milliseconds lockWait(bool definition) const;
-    // Before a statement that names a V$ view: the registry's rows copied for it to read.
-    void readSessionViews(std::string_view sql);
+    // Between binding and running: the registry's rows copied for the V$ views the bound
+    // statement reads, inside its transaction.
+    void readSessionViews(const BindContext& bound);
     // After a write the open transaction keeps: its table shown as locked by this session.
     void noteWrittenTable(const std::optional<SessionRegistry::TableKey>& table);
     void publishLockedTables() noexcept;

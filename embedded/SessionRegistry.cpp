@@ -63,6 +63,35 @@ void copyTable(SqliteDatabase& from, SqliteDatabase& to, const std::string& sele
     }
 }
 
+struct RowsCopy {
+    const char* table; // in the connection's temp schema
+    const char* select;
+    int columns;
+};
+
+const RowsCopy& copyOf(SessionRows rows) {
+    static const RowsCopy sessions{"ora_v_sessions",
+                                   "SELECT sid, serial, username, osuser, machine, program, "
+                                   "module, action, client_info, logon_time, process FROM sessions",
+                                   11};
+    static const RowsCopy longOperations{
+        "ora_v_longops",
+        "SELECT l.sid, s.serial, l.opname, l.target, l.target_desc, l.sofar, l.totalwork, "
+        "l.units, l.start_time, l.last_update_time, s.username FROM longops l JOIN sessions s "
+        "ON s.sid = l.sid",
+        11};
+    static const RowsCopy lockedObjects{
+        "ora_v_locked",
+        "SELECT l.sid, l.owner, l.table_name, s.username, s.osuser, s.process FROM locked l "
+        "JOIN sessions s ON s.sid = l.sid",
+        6};
+    if (rows == SessionRows::Sessions)
+        return sessions;
+    if (rows == SessionRows::LongOperations)
+        return longOperations;
+    return lockedObjects;
+}
+
 } // namespace
 
 SessionRegistry::SessionRegistry(const std::filesystem::path& databaseFile, const std::string& user,
@@ -196,25 +225,15 @@ void SessionRegistry::purgeDead() {
     }
 }
 
-void SessionRegistry::copyInto(SqliteDatabase& target) {
+void SessionRegistry::copyInto(SqliteDatabase& target, const std::set<SessionRows>& rows) {
     purgeDead();
-    target.exec("DELETE FROM temp.ora_v_sessions; DELETE FROM temp.ora_v_longops; "
-                "DELETE FROM temp.ora_v_locked");
     db_->exec("BEGIN");
     try {
-        copyTable(*db_, target,
-                  "SELECT sid, serial, username, osuser, machine, program, module, action, "
-                  "client_info, logon_time, process FROM sessions",
-                  "ora_v_sessions", 11);
-        copyTable(*db_, target,
-                  "SELECT l.sid, s.serial, l.opname, l.target, l.target_desc, l.sofar, "
-                  "l.totalwork, l.units, l.start_time, l.last_update_time, s.username FROM "
-                  "longops l JOIN sessions s ON s.sid = l.sid",
-                  "ora_v_longops", 11);
-        copyTable(*db_, target,
-                  "SELECT l.sid, l.owner, l.table_name, s.username, s.osuser, s.process FROM "
-                  "locked l JOIN sessions s ON s.sid = l.sid",
-                  "ora_v_locked", 6);
+        for (const SessionRows shown : rows) {
+            const RowsCopy& copy = copyOf(shown);
+            target.exec(std::string("DELETE FROM temp.") + copy.table);
+            copyTable(*db_, target, copy.select, copy.table, copy.columns);
+        }
         db_->exec("COMMIT");
     } catch (...) {
         db_->rollback();

@@ -4,6 +4,7 @@
 // the row of a killed process is dropped by the next reader.
 #pragma once
 
+#include "embedded/catalog/DictionaryViews.h"
 #include "embedded/functions/SessionState.h"
 #include "embedded/storage/SqliteDatabase.h"
 #include "platform/FileLock.h"
@@ -38,9 +39,9 @@ public:
     // Publishes the tables the session's open transaction has written.
     void publishLockedTables(const std::set<TableKey>& tables);
 
-    // Drops the rows of sessions whose holder has gone, then copies every row into the
-    // connection's temp tables that the V$ views read.
-    void copyInto(SqliteDatabase& target);
+    // Drops the rows of sessions whose holder has gone, then copies the `rows` into the
+    // connection's temp tables that the V$ views read, each table replaced whole.
+    void copyInto(SqliteDatabase& target, const std::set<SessionRows>& rows);
 
 private:
     void openSideFile(const std::filesystem::path& databaseFile);

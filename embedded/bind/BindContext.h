@@ -2,6 +2,7 @@
 #pragma once
 
 #include "embedded/catalog/Catalog.h"
+#include "embedded/catalog/DictionaryViews.h"
 #include "embedded/functions/SessionState.h"
 #include "embedded/parse/SyntaxTree.h"
 
@@ -15,6 +16,9 @@ struct BindContext {
     SessionState& state;
     // The sequences the statement's expressions name, for the executor to load before it runs.
     std::set<SessionState::SequenceKey> namedSequences = {};
+    // The registry's rows the statement's V$ views show, through other views too, for the
+    // session to copy before it runs.
+    std::set<SessionRows> sessionRowsRead = {};
 
     // The schema a name belongs to: its own, or the session's.
     std::string owner(const ObjectName& name) const {

@@ -77,6 +77,8 @@ Source resolveSource(BindContext& context, const TableReference& reference) {
     const DictionaryView* view = publicName ? DictionaryViews::find(name.name.name) : nullptr;
     if (!view)
         throw EngineError(ErrorKind::TableNotFound);
+    if (view->sessionRows)
+        context.sessionRowsRead.insert(*view->sessionRows);
     Source source;
     source.from = "(" + view->query + ")";
     source.name = view->name;

@@ -364,11 +364,12 @@ struct Registry {
 };
 
 // The dynamic performance views: over temp tables the session fills from the session registry
-// just before a statement that names them.
+// just before a statement that reads them.
 struct SessionView {
     const char* name;
     std::vector<Column> columns;
     const char* from;
+    SessionRows rows;
 };
 
 constexpr const char* sessionTables =
@@ -403,7 +404,8 @@ std::vector<SessionView> sessionViews() {
           {"ACTION", "s.action"},
           {"CLIENT_INFO", "s.client_info"},
           {"LOGON_TIME", "s.logon_time"}},
-         "temp.ora_v_sessions s"},
+         "temp.ora_v_sessions s",
+         SessionRows::Sessions},
         {"V$SESSION_LONGOPS",
          {{"SID", "g.sid", true},
           {"SERIAL#", "g.serial", true},
@@ -421,7 +423,8 @@ std::vector<SessionView> sessionViews() {
           {"MESSAGE", "g.opname || ': ' || g.target_desc || ': ' || g.sofar || ' out of ' || "
                       "g.totalwork || ' ' || g.units || ' done'"},
           {"USERNAME", "g.username"}},
-         "temp.ora_v_longops g"},
+         "temp.ora_v_longops g",
+         SessionRows::LongOperations},
         {"V$LOCKED_OBJECT",
          {{"SESSION_ID", "k.sid", true},
           {"OBJECT_ID", "t.object_id", true},
@@ -430,7 +433,8 @@ std::vector<SessionView> sessionViews() {
           {"PROCESS", "k.process"},
           {"LOCKED_MODE", "3", true}},
          "temp.ora_v_locked k JOIN ora_tables t ON t.owner = k.owner AND t.table_name = "
-         "k.table_name"},
+         "k.table_name",
+         SessionRows::LockedObjects},
     };
 }
 
@@ -448,8 +452,8 @@ std::string selectList(const std::vector<Column>& columns) {
 }
 
 void add(Registry& registry, const std::string& name, const std::vector<Column>& columns,
-         std::string query) {
-    DictionaryView view{name, {}, {}, std::move(query)};
+         std::string query, std::optional<SessionRows> sessionRows = std::nullopt) {
+    DictionaryView view{name, {}, {}, std::move(query), sessionRows};
     for (const auto& column : columns) {
         view.columns.push_back(column.name);
         view.numeric.push_back(column.numeric);
@@ -485,7 +489,7 @@ const Registry& registry() {
         add(result, "DUAL", {{"DUMMY", "'X'"}}, "SELECT 'X' AS DUMMY");
         for (const auto& view : sessionViews())
             add(result, view.name, view.columns,
-                "SELECT " + selectList(view.columns) + " FROM " + view.from);
+                "SELECT " + selectList(view.columns) + " FROM " + view.from, view.rows);
         return result;
     }();
     return instance;

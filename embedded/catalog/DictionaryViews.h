@@ -1,16 +1,23 @@
 // The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…): the queries that define them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dbupdate::embedded {
+
+// The session registry's rows a V$ view shows: a statement that reads the view has them copied
+// into its temp table first.
+enum class SessionRows { Sessions, LongOperations, LockedObjects };
 
 struct DictionaryView {
     std::string name;                 // USER_TABLES
     std::vector<std::string> columns; // in Oracle's order
     std::vector<bool> numeric;        // per column: holds numbers
     std::string query;                // the SQLite SELECT that gives its rows
+    // A V$ view's: the registry's rows it shows.
+    std::optional<SessionRows> sessionRows = std::nullopt;
 };
 
 class DictionaryViews {

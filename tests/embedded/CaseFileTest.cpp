@@ -11,6 +11,7 @@
 //   reopen                        closes the session and logs on again as the same user
 //   session NAME                  goes on in the session NAME, logged on as the current user
 //                                 when first named; the first session is called "main"
+//   close NAME                    logs off the session NAME, which is not the current one
 //   env NAME VALUE / unsetenv NAME       environment for later logons
 // Every file starts connected as APP (password "app").
 #include "embedded/Database.h"
@@ -199,6 +200,9 @@ private:
             connect(user_, password_);
         } else if (verb == "session") {
             switchSession(words.at(1));
+        } else if (verb == "close") {
+            ASSERT_NE(words.at(1), current_) << "close names another session";
+            others_.erase(words[1]);
         } else if (verb == "env") {
             platform::setEnvironmentVariable(words.at(1), words.at(2));
             environment_.push_back(words[1]);
