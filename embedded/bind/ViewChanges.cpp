@@ -214,8 +214,9 @@ std::size_t joinViewTarget(const ViewInfo& view, const BoundFrom& from, ViewChan
 // A view whose query joins tables, in the terms of the one table the change writes: that
 // table's columns are its own, the others' columns and the view's expressions are what the
 // joined rows of the other tables give, and the view shows the rows that have joined rows.
-// Joins written with USING or NATURAL, joins of views, outer joins and views WITH CHECK OPTION
-// (but for DELETE) are not changed through.
+// Joins written with USING or NATURAL, joins of views and outer joins are not changed through;
+// WITH CHECK OPTION, only an UPDATE that sets no column that joins, and a DELETE, of a table
+// the join names once.
 void overJoin(const ViewInfo& view, const Select& select, const TableReference& reference,
               ViewChange change, const std::vector<Identifier>& columns, bool allColumns,
               ViewOverTable& result) {
@@ -245,8 +246,35 @@ void overJoin(const ViewInfo& view, const Select& select, const TableReference& 
     const bool outerJoined = std::any_of(from.joins.begin(), from.joins.end(), [](const auto& j) {
         return j.type != Join::Type::Cross && j.type != Join::Type::Inner;
     });
-    if (outerJoined || (view.checkOption() && change != ViewChange::Delete))
+    if (outerJoined)
         throw EngineError(ErrorKind::Unimplemented);
+    if (view.checkOption()) {
+        // Oracle takes no INSERT through a join view WITH CHECK OPTION, and sets neither the
+        // columns that join nor those of a table the join names twice; the engine leaves
+        // those refusals unimplemented.
+        const auto& table = from.sources[target].table;
+        const bool repeated =
+            std::count_if(from.sources.begin(), from.sources.end(), [&](const Source& source) {
+                return source.table->owner == table->owner && source.table->name == table->name;
+            }) > 1;
+        const std::vector<std::string> joining = joinColumns(from, target);
+        const bool setsJoinColumn =
+            std::any_of(columns.begin(), columns.end(), [&](const Identifier& column) {
+                const auto index =
+                    std::find_if(view.columns.begin(), view.columns.end(),
+                                 [&](const ViewColumn& c) { return c.name == column.name; });
+                if (index == view.columns.end())
+                    return false;
+                const BoundSelectItem& item =
+                    result.query
+                        .items[items[static_cast<std::size_t>(index - view.columns.begin())]];
+                return std::find(joining.begin(), joining.end(), item.column->name) !=
+                       joining.end();
+            });
+        if (change == ViewChange::Insert || repeated || setsJoinColumn)
+            throw EngineError(ErrorKind::Unimplemented);
+        result.checkOption = change == ViewChange::Update;
+    }
 
     result.target = target;
     result.qualifier = reference.alias ? reference.alias->name : reference.table.name.name;
