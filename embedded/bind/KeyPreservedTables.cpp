@@ -92,8 +92,9 @@ std::vector<std::vector<std::string>> keysOf(const Source& source) {
     return keys;
 }
 
-// The sources an outer join may leave without a row, filled with nulls.
-std::vector<bool> nullSupplied(const BoundFrom& from) {
+} // namespace
+
+std::vector<bool> nullSuppliedSources(const BoundFrom& from) {
     std::vector<bool> supplied(from.sources.size());
     auto mark = [&](const Source* source) {
         for (std::size_t i = 0; i < from.sources.size(); ++i)
@@ -110,8 +111,6 @@ std::vector<bool> nullSupplied(const BoundFrom& from) {
     }
     return supplied;
 }
-
-} // namespace
 
 std::vector<std::string> joinColumns(const BoundFrom& from, std::size_t source) {
     std::vector<std::string> joining;
@@ -142,7 +141,7 @@ std::vector<bool> keyPreservedSources(const BoundFrom& from) {
     std::vector<std::vector<std::vector<std::string>>> keys;
     for (const Source& source : from.sources)
         keys.push_back(keysOf(source));
-    const std::vector<bool> supplied = nullSupplied(from);
+    const std::vector<bool> supplied = nullSuppliedSources(from);
 
     std::vector<bool> preserved(count);
     for (std::size_t start = 0; start < count; ++start) {
