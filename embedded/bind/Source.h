@@ -15,7 +15,7 @@ namespace dbupdate::embedded {
 struct SourceColumn {
     std::string name;               // Oracle name
     std::string sql;                // SQLite column reference
-    std::optional<ColumnType> type; // nullopt for dictionary view columns and expressions
+    std::optional<ColumnType> type; // nullopt for expressions and some dictionary view columns
     bool numeric = false;
     std::optional<ValueKind> kind = std::nullopt; // an inline view's expression column
     // A column of USING or of a NATURAL join: named only unqualified, as the joined column.
