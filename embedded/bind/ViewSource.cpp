@@ -75,11 +75,21 @@ void addNamed(const Expr& expr, const std::string& owner, std::vector<Catalog::O
 } // namespace
 
 // By heading, in order, so that a `*` that now gives more columns still finds the ones the view
-// was made of.
+// was made of; a column without a heading (a view made invalid whose query had a `*`) by its
+// position, as long as the query gives exactly the columns the view names.
 std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query) {
     std::vector<std::size_t> items;
     std::vector<bool> taken(query.items.size());
     for (const auto& column : view.columns) {
+        if (column.queryHeading.empty()) {
+            const std::size_t position = items.size();
+            if (query.items.size() != view.columns.size() || taken[position])
+                throw EngineError(ErrorKind::ViewHasErrors,
+                                  {"view \"" + view.owner + "." + view.name + "\""});
+            taken[position] = true;
+            items.push_back(position);
+            continue;
+        }
         std::size_t found = 0;
         while (found < query.items.size() &&
                (taken[found] || query.items[found].heading != column.queryHeading))
@@ -129,8 +139,11 @@ std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& vie
     const BoundQuery query = bindViewQuery(context, view, bindings);
     const std::vector<std::size_t> items = viewItems(view, query);
     std::vector<ViewColumn> columns = view.columns;
-    for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t i = 0; i < items.size(); ++i) {
         describeViewColumn(query.items[items[i]], columns[i]);
+        // Once it binds, the view keeps the columns it was made of, as any other view.
+        columns[i].queryHeading = query.items[items[i]].heading;
+    }
     return columns;
 }
 

@@ -115,18 +115,19 @@ void Catalog::storeViewColumnTypes(const ViewInfo& view) {
     for (std::size_t i = 0; i < view.columns.size(); ++i) {
         const ViewColumn& column = view.columns[i];
         const auto& type = column.type;
-        db_.run(
-            "UPDATE ora_view_columns SET data_type = ?4, data_length = ?5, data_precision = "
-            "?6, data_scale = ?7, char_length = ?8, char_used = ?9, nullable = ?10 WHERE "
-            "owner = ?1 AND view_name = ?2 AND column_id = ?3",
-            view.owner, view.name, static_cast<std::int64_t>(i + 1),
-            type                            ? std::optional<std::string>(type->dataType())
-            : column.expressionType.empty() ? std::nullopt
-                                            : std::optional<std::string>(column.expressionType),
-            type ? std::optional<int>(type->dataLength()) : std::nullopt,
-            type ? type->dataPrecision() : std::nullopt, type ? type->dataScale() : std::nullopt,
-            type ? std::optional<int>(type->charLength()) : std::nullopt,
-            type ? type->charUsed() : std::nullopt, std::string_view{column.nullable ? "Y" : "N"});
+        db_.run("UPDATE ora_view_columns SET data_type = ?4, data_length = ?5, data_precision = "
+                "?6, data_scale = ?7, char_length = ?8, char_used = ?9, nullable = ?10, "
+                "query_heading = ?11 WHERE owner = ?1 AND view_name = ?2 AND column_id = ?3",
+                view.owner, view.name, static_cast<std::int64_t>(i + 1),
+                type                            ? std::optional<std::string>(type->dataType())
+                : column.expressionType.empty() ? std::nullopt
+                                                : std::optional<std::string>(column.expressionType),
+                type ? std::optional<int>(type->dataLength()) : std::nullopt,
+                type ? type->dataPrecision() : std::nullopt,
+                type ? type->dataScale() : std::nullopt,
+                type ? std::optional<int>(type->charLength()) : std::nullopt,
+                type ? type->charUsed() : std::nullopt,
+                std::string_view{column.nullable ? "Y" : "N"}, column.queryHeading);
     }
 }
 

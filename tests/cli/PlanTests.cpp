@@ -366,6 +366,15 @@ const std::vector<State> states = {
                            "DROP TABLE UNIT_ATTENTION"});
      },
      0},
+    {"a view of all columns and a view over it, left invalid by a table the run creates again",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         runSteps(database, schema::runFullUpgrade);
+         database.execute({"CREATE VIEW V_TASK_LOG AS SELECT * FROM TASK_LOG",
+                           "CREATE VIEW W_TASK_LOG AS SELECT * FROM V_TASK_LOG",
+                           "DROP TABLE TASK_LOG CASCADE CONSTRAINTS"});
+     },
+     0},
     {"a view in the place of TENANT, its columns named by a list",
      [](testing::TestDatabase& database) {
          loadDemo(database);

@@ -6,6 +6,7 @@
 #include "embedded/bind/ViewSource.h"
 #include "embedded/error/EngineError.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -41,14 +42,28 @@ bool namesSomethingMissing(const EngineError& error) {
 // under the heading its query will give it, by which it is found once the query binds.
 std::vector<ViewColumn> writtenColumns(const CreateView& create) {
     const Select& select = *create.query;
+    std::vector<ViewColumn> columns;
+    const bool anyStar = std::any_of(select.items.begin(), select.items.end(),
+                                     [](const SelectItem& item) { return !item.expr; });
+    if (anyStar || !select.setOperations.empty()) {
+        // What a `*` or a set operation gives is known only from its tables: the named columns
+        // take the query's columns by position once it binds.
+        if (create.columns.empty())
+            throw EngineError(ErrorKind::Unimplemented);
+        for (const auto& written : create.columns) {
+            ViewColumn column;
+            column.name = written.name;
+            for (const auto& earlier : columns)
+                if (earlier.name == column.name)
+                    throw EngineError(ErrorKind::DuplicateColumn);
+            columns.push_back(std::move(column));
+        }
+        return columns;
+    }
     if (!create.columns.empty() && create.columns.size() != select.items.size())
         throw EngineError(ErrorKind::ViewColumnCount);
-    std::vector<ViewColumn> columns;
     for (std::size_t i = 0; i < select.items.size(); ++i) {
         const SelectItem& item = select.items[i];
-        // What a `*` stands for is known only from its tables.
-        if (!item.expr || !select.setOperations.empty())
-            throw EngineError(ErrorKind::Unimplemented);
         const bool bare = item.expr->kind == Expr::Kind::Column;
         if (create.columns.empty() && !bare && !item.alias)
             throw EngineError(ErrorKind::ColumnAliasNeeded);
