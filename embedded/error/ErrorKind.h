@@ -61,6 +61,7 @@ enum class ErrorKind {
     InsertNull,
     UpdateNull,
     ValueTooLarge,
+    CastOutOfRange,
     PrecisionExceeded,
     InvalidNumber,
     InconsistentTypes,
