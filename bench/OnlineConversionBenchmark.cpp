@@ -1,5 +1,6 @@
-// The online type correction of a UNIT_POWER of 1,000,000 rows while another session inserts
-// and commits a row every 50 ms: the run's time, the longest insert wait (target under 2 s),
+// The online type correction of a UNIT_POWER of 1,000,000 and of 4,000,000 rows (the copy's
+// time should grow with the rows, not with their square) while another session inserts and
+// commits a row every 50 ms: the run's time, the longest insert wait (target under 2 s),
 // the failed inserts and their span (target under 1 s), and the acknowledged inserts that lost
 // their value (which must be none). Then how soon a run with a lock wait of 1 s stops while
 // another session holds a write (target under 3 s).
@@ -46,7 +47,7 @@ void BM_OnlineConversionWithInserts(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         testing::TestDatabase db;
-        testing::fillUnitPower(db, 1000000);
+        testing::fillUnitPower(db, state.range(0));
         auto other = embedded::Database::logon(db.path(), db.user(), db.password());
         other->setAutocommit(true);
         struct Insert {
@@ -110,7 +111,11 @@ void BM_OnlineConversionWithInserts(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OnlineConversionWithInserts)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OnlineConversionWithInserts)
+    ->Arg(1000000)
+    ->Arg(4000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_StopAtTheLockWaitDuringAHeldWrite(benchmark::State& state) {
     for (auto _ : state) {

@@ -347,6 +347,7 @@ StatementOutcome EngineSession::runStatement(const Statement& statement) {
         finishSequences();
         if (definition)
             catalog_.markChanged();
+        catalog_.storeCounters();
         if (inside)
             transaction_.endStatement();
         else if (!keepOpen)

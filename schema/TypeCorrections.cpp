@@ -3,13 +3,33 @@
 
 namespace dbupdate::schema {
 
+namespace {
+
+// Both tables the upgrade corrects lead their key with the unit.
+constexpr const char* keyColumn = "UNIT_ID";
+
+// The copy of `from` into `to` in chunks, whole or over one range of the key.
+upgrade::ChunkedCopy chunkedCopy(const std::string& table, const std::string& to,
+                                 const std::string& from) {
+    const std::string chunk = " AND ROWNUM <= " + std::to_string(typeCorrectionChunkRows);
+    const std::string left = " " + to + " IS NULL AND " + from + " IS NOT NULL";
+    const std::string inRange = std::string(" WHERE ") + keyColumn + " BETWEEN ";
+    const std::string update = "UPDATE " + table + " SET " + to + " = " + from;
+    return {
+        .rowsLeftSql = "SELECT COUNT(*) FROM " + table + " WHERE" + left,
+        .chunkSql = update + " WHERE" + left + chunk,
+        .anyLeftSql = "SELECT 1 FROM " + table + " WHERE" + left + " AND ROWNUM <= 1",
+        .rangeRowsLeftSql = {"SELECT COUNT(*) FROM " + table + inRange, " AND" + left},
+        .rangeChunkSql = {update + inRange, " AND" + left + chunk},
+    };
+}
+
+} // namespace
+
 upgrade::ColumnTypeCorrection powerTypeCorrection(const std::string& tableName,
                                                   std::string caption) {
     const std::string table = tableName;
     const std::string trigger = table + "$POWER";
-    const std::string chunk = " AND ROWNUM <= " + std::to_string(typeCorrectionChunkRows);
-    const std::string notCopied = " WHERE POWER_ IS NULL AND POWER IS NOT NULL";
-    const std::string notCopiedBack = " WHERE POWER IS NULL AND POWER_ IS NOT NULL";
     return {
         .tableName = table,
         .columnName = "POWER",
@@ -20,15 +40,18 @@ upgrade::ColumnTypeCorrection powerTypeCorrection(const std::string& tableName,
         .createSyncTriggerSql = "CREATE OR REPLACE TRIGGER " + trigger +
                                 " BEFORE INSERT OR UPDATE OF POWER ON " + table +
                                 " FOR EACH ROW BEGIN :NEW.POWER_ := :NEW.POWER; END;",
-        .rowsLeftSql = "SELECT COUNT(*) FROM " + table + notCopied,
-        .copyChunkSql = "UPDATE " + table + " SET POWER_ = POWER" + notCopied + chunk,
-        .anyLeftSql = "SELECT 1 FROM " + table + notCopied + " AND ROWNUM <= 1",
+        .keyColumnSql =
+            "SELECT 1 FROM USER_IND_COLUMNS i, USER_TAB_COLUMNS c WHERE i.TABLE_NAME = '" + table +
+            "' AND i.COLUMN_NAME = '" + keyColumn +
+            "' AND i.COLUMN_POSITION = 1 AND c.TABLE_NAME = i.TABLE_NAME AND "
+            "c.COLUMN_NAME = i.COLUMN_NAME AND c.DATA_TYPE = 'NUMBER'",
+        .keyBoundsSql =
+            std::string("SELECT MIN(") + keyColumn + "), MAX(" + keyColumn + ") FROM " + table,
+        .copy = chunkedCopy(table, "POWER_", "POWER"),
         .retireColumnSql = "ALTER TABLE " + table + " SET UNUSED (POWER)",
         .renameTempSql = "ALTER TABLE " + table + " RENAME COLUMN POWER_ TO POWER",
         .dropSyncTriggerSql = "DROP TRIGGER " + trigger,
-        .rowsBackLeftSql = "SELECT COUNT(*) FROM " + table + notCopiedBack,
-        .copyBackChunkSql = "UPDATE " + table + " SET POWER = POWER_" + notCopiedBack + chunk,
-        .anyBackLeftSql = "SELECT 1 FROM " + table + notCopiedBack + " AND ROWNUM <= 1",
+        .copyBack = chunkedCopy(table, "POWER", "POWER_"),
         .retireTempSql = "ALTER TABLE " + table + " SET UNUSED (POWER_)",
         .chunkRows = typeCorrectionChunkRows,
         .caption = std::move(caption),

@@ -21,12 +21,15 @@ struct StepTexts {
         return {step.probeSql, step.changeSql};
     }
     Texts operator()(const upgrade::ColumnTypeCorrection& step) const {
-        return {step.tableName,       step.columnName,       step.tempColumnName,
-                step.syncTriggerName, step.addTempSql,       step.createSyncTriggerSql,
-                step.rowsLeftSql,     step.copyChunkSql,     step.anyLeftSql,
-                step.retireColumnSql, step.renameTempSql,    step.dropSyncTriggerSql,
-                step.rowsBackLeftSql, step.copyBackChunkSql, step.anyBackLeftSql,
-                step.retireTempSql};
+        Texts texts = {step.tableName,       step.columnName,         step.tempColumnName,
+                       step.syncTriggerName, step.addTempSql,         step.createSyncTriggerSql,
+                       step.keyColumnSql,    step.keyBoundsSql,       step.retireColumnSql,
+                       step.renameTempSql,   step.dropSyncTriggerSql, step.retireTempSql};
+        for (const upgrade::ChunkedCopy* copy : {&step.copy, &step.copyBack})
+            texts.insert(texts.end(), {copy->rowsLeftSql, copy->chunkSql, copy->anyLeftSql,
+                                       copy->rangeRowsLeftSql.before, copy->rangeRowsLeftSql.after,
+                                       copy->rangeChunkSql.before, copy->rangeChunkSql.after});
+        return texts;
     }
     Texts operator()(const upgrade::ColumnLength& step) const {
         return {step.probeSql, step.changeSql};

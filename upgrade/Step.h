@@ -25,6 +25,29 @@ struct ColumnProbe {
     std::string caption;
 };
 
+// A statement over one range of a key: `before`, the lowest key, " AND ", the highest key,
+// then `after`.
+struct KeyRangeStatement {
+    std::string before;
+    std::string after;
+
+    std::string text(std::int64_t lowest, std::int64_t highest) const {
+        return before + std::to_string(lowest) + " AND " + std::to_string(highest) + after;
+    }
+};
+
+// Values copied from one column to another in committed chunks: the rows still to copy are
+// counted, then copied chunk by chunk until the probe finds none. Where the table's key allows
+// (see ColumnTypeCorrection), the chunks go range by range of the key, each range counted
+// first, so a chunk reads its own rows instead of every row copied before it.
+struct ChunkedCopy {
+    std::string rowsLeftSql;
+    std::string chunkSql;
+    std::string anyLeftSql;
+    KeyRangeStatement rangeRowsLeftSql;
+    KeyRangeStatement rangeChunkSql;
+};
+
 // Moves a column to another type online, while other sessions write: a temporary column kept
 // in step by a trigger, filled in committed chunks, then put in the old column's place. Every
 // state between its statements is told apart by the probes, so a stopped run goes on.
@@ -36,11 +59,11 @@ struct ColumnTypeCorrection {
     std::string syncTriggerName;
     std::string addTempSql;
     std::string createSyncTriggerSql; // sent with parameter checking off
-    // Rows whose value is not yet in the temporary column: counted, then copied chunk by chunk
-    // until the probe finds none.
-    std::string rowsLeftSql;
-    std::string copyChunkSql;
-    std::string anyLeftSql;
+    // A row when an index leads with the key column, of type NUMBER; then the copies go by
+    // ranges of that key, from the lowest key to the highest that keyBoundsSql reads.
+    std::string keyColumnSql;
+    std::string keyBoundsSql;
+    ChunkedCopy copy; // into the temporary column
     // The switch: the old column goes while the trigger still names it (writes then fail
     // loudly instead of going to a column about to vanish), the temporary column takes its
     // name, and the trigger goes, listed.
@@ -49,9 +72,7 @@ struct ColumnTypeCorrection {
     std::string dropSyncTriggerSql;
     // A run of an older version may have left the new column beside the temporary one: the
     // values still missing are copied back, then the temporary column goes.
-    std::string rowsBackLeftSql;
-    std::string copyBackChunkSql;
-    std::string anyBackLeftSql;
+    ChunkedCopy copyBack;
     std::string retireTempSql;
     std::int64_t chunkRows;
     std::string caption;

@@ -3,6 +3,7 @@
 
 #include "AttentionBackup.h"
 #include "DatabaseError.h"
+#include "KeyRanges.h"
 #include "LocalTime.h"
 #include "StatementObject.h"
 #include "StepError.h"
@@ -155,9 +156,8 @@ bool Upgrade::anyRow(const std::string& sql) {
     return found;
 }
 
-void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
-                           const std::string& chunkSql, const std::string& anyLeftSql) {
-    query_.setText(rowsLeftSql);
+void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const ChunkedCopy& copy) {
+    query_.setText(copy.rowsLeftSql);
     query_.open();
     StepProgress progress;
     progress.rowsTotal = std::stoll(query_.fieldAsText(0));
@@ -179,19 +179,54 @@ void Upgrade::copyInChunks(const ColumnTypeCorrection& step, const std::string& 
         sink_.progress(progress);
     };
     report();
-    // The count bounds the chunks that surely find rows; past it the probe decides, so rows
-    // the count missed are caught up before the switch.
-    while (progress.rowsDone < progress.rowsTotal || anyRow(anyLeftSql)) {
-        query_.setText(chunkSql);
-        query_.execute();
-        progress.rowsDone = std::min(progress.rowsTotal, progress.rowsDone + step.chunkRows);
+    const auto copied = [&](std::int64_t rows) {
+        progress.rowsDone = std::min(progress.rowsTotal, progress.rowsDone + rows);
         const auto elapsed = std::chrono::steady_clock::now() - started;
         if (progress.rowsDone > 0)
             progress.timeLeft = std::chrono::duration_cast<std::chrono::seconds>(
                 elapsed * (progress.rowsTotal - progress.rowsDone) / progress.rowsDone);
         report();
         std::this_thread::sleep_for(pauseBetweenChunks);
+    };
+    const bool byKey = copyByKeyRanges(step, copy, progress.rowsTotal, copied);
+    // Without key ranges the count bounds the chunks that surely find rows; past it (or past
+    // the ranges) the probe decides, so rows the count or the ranges missed are caught up
+    // before the switch.
+    while ((!byKey && progress.rowsDone < progress.rowsTotal) || anyRow(copy.anyLeftSql)) {
+        query_.setText(copy.chunkSql);
+        query_.execute();
+        copied(step.chunkRows);
     }
+}
+
+bool Upgrade::copyByKeyRanges(const ColumnTypeCorrection& step, const ChunkedCopy& copy,
+                              std::int64_t rowsLeft,
+                              const std::function<void(std::int64_t)>& copied) {
+    if (rowsLeft == 0 || !anyRow(step.keyColumnSql))
+        return false;
+    query_.setText(step.keyBoundsSql);
+    query_.open();
+    const std::optional<std::int64_t> lowest = wholeKey(query_.fieldAsText(0));
+    const std::optional<std::int64_t> highest = wholeKey(query_.fieldAsText(1));
+    query_.close();
+    if (!lowest || !highest)
+        return false;
+    KeyRangeWalk walk(*lowest, *highest, rowsLeft, step.chunkRows);
+    while (!walk.finished()) {
+        const KeyRange range = walk.range();
+        query_.setText(copy.rangeRowsLeftSql.text(range.lowest, range.highest));
+        query_.open();
+        const std::int64_t rows = std::stoll(query_.fieldAsText(0));
+        query_.close();
+        if (!walk.take(rows))
+            continue;
+        for (std::int64_t left = rows; left > 0; left -= step.chunkRows) {
+            query_.setText(copy.rangeChunkSql.text(range.lowest, range.highest));
+            query_.execute();
+            copied(std::min(left, step.chunkRows));
+        }
+    }
+    return true;
 }
 
 void Upgrade::runStep(const ColumnTypeCorrection& step) {
@@ -207,7 +242,7 @@ void Upgrade::runStep(const ColumnTypeCorrection& step) {
     bool appended = false;
     if (wanted) {
         if (tempExists) {
-            copyInChunks(step, step.rowsBackLeftSql, step.copyBackChunkSql, step.anyBackLeftSql);
+            copyInChunks(step, step.copyBack);
             appended = true;
             remaining.push_back(step.retireTempSql);
         }
@@ -229,7 +264,7 @@ void Upgrade::runStep(const ColumnTypeCorrection& step) {
             query_.setParameterCheck(true);
             triggerExists = true;
         }
-        copyInChunks(step, step.rowsLeftSql, step.copyChunkSql, step.anyLeftSql);
+        copyInChunks(step, step.copy);
         appended = true;
         remaining.push_back(step.retireColumnSql);
         remaining.push_back(step.renameTempSql);

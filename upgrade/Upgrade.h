@@ -69,10 +69,14 @@ private:
     // hold the names the new table takes; the backup keeps its columns and rows, as a copy
     // would. False (with the creation listed as failed) when one cannot be dropped.
     bool clearBackups(const AttentionTable& step);
-    // Runs `chunkSql` until `anyLeftSql` finds no row, showing the step's line with its
-    // progress against the count of `rowsLeftSql`.
-    void copyInChunks(const ColumnTypeCorrection& step, const std::string& rowsLeftSql,
-                      const std::string& chunkSql, const std::string& anyLeftSql);
+    // Copies in chunks until the copy's probe finds no row, showing the step's line with its
+    // progress against the count of rows left.
+    void copyInChunks(const ColumnTypeCorrection& step, const ChunkedCopy& copy);
+    // The chunks by ranges of the step's key, when the table has that key indexed and its
+    // bounds are whole numbers; `copied` takes each chunk's rows. False when it copied nothing
+    // that way.
+    bool copyByKeyRanges(const ColumnTypeCorrection& step, const ChunkedCopy& copy,
+                         std::int64_t rowsLeft, const std::function<void(std::int64_t)>& copied);
     bool anyRow(const std::string& sql);
     // Lists `caption` and tells the sink what it changes.
     void appendStep(const std::string& caption, const StepChange& change);

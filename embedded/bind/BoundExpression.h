@@ -80,6 +80,9 @@ struct BoundExpr {
     bool ofDate = false;
     bool simple = false;
     bool hasElse = false;
+    // Between: a NUMBER column between two literals of INTEGER or REAL form, which SQLite orders
+    // exactly against the column's values of those forms, so its index on the column can serve.
+    bool boundsInStoredOrder = false;
     std::string_view numeric;                     // Numeric: the registered function
     const FunctionSignature* signature = nullptr; // Scalar
     std::shared_ptr<const BoundQuery> query;      // Subquery, Exists, InSubquery

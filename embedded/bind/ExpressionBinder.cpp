@@ -40,6 +40,20 @@ Binding numberBinding(const Decimal& number) {
     return std::visit([](const auto& form) { return Binding{form}; }, storedForm(number));
 }
 
+// A column of a table or view whose values are numbers in their stored forms.
+bool isNumberTableColumn(const BoundExpr& expr) {
+    return expr.form == BoundExpr::Form::Column && expr.column->type &&
+           expr.column->type->isDecimal();
+}
+
+// A number literal stored as an INTEGER or a REAL; longer numbers are bound as text.
+bool isOrderedNumber(const BoundExpr& expr, const std::vector<Binding>& bindings) {
+    if (expr.form != BoundExpr::Form::Literal || expr.kind != ValueKind::Number)
+        return false;
+    const Binding& binding = bindings[expr.binding];
+    return std::holds_alternative<std::int64_t>(binding) || std::holds_alternative<double>(binding);
+}
+
 std::string quotedName(const std::vector<Identifier>& names) {
     std::string text;
     for (const auto& name : names) {
@@ -282,6 +296,9 @@ BoundExpr ExpressionBinder::membership(const Expr& expr, const ExpressionRules& 
         absorb(result, operand);
         result.args.push_back(std::move(operand));
     }
+    result.boundsInStoredOrder =
+        result.form == BoundExpr::Form::Between && isNumberTableColumn(result.args[0]) &&
+        isOrderedNumber(result.args[1], bindings_) && isOrderedNumber(result.args[2], bindings_);
     return result;
 }
 

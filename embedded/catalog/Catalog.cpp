@@ -78,17 +78,17 @@ void Catalog::refresh() {
     const std::int64_t dataVersion = db_.dataVersion();
     if (cachedVersion_ && dataVersion == cachedDataVersion_)
         return;
-    auto version = db_.query("SELECT value FROM ora_meta WHERE name = 'catalog_version'");
-    const std::int64_t current = version.step() ? version->columnInt(0) : 0;
-    if (cachedVersion_ != current) {
+    const Counters stored = readCounters();
+    if (cachedVersion_ != stored.catalogVersion) {
         discard();
-        cachedVersion_ = current;
+        cachedVersion_ = stored.catalogVersion;
     }
+    counters_ = storedCounters_ = stored;
     cachedDataVersion_ = dataVersion;
 }
 
 void Catalog::markChanged() {
-    const std::int64_t current = nextCounter("catalog_version");
+    const std::int64_t current = nextCounter(&Counters::catalogVersion);
     // SQLite re-prepares every statement after a schema change, so reloading the next
     // statement's tables would cost a dozen preparations; a failed commit forgets them.
     if (layoutsStale_) {
@@ -125,11 +125,42 @@ std::shared_ptr<const TableInfo> Catalog::findTable(const std::string& owner,
     return table;
 }
 
-std::int64_t Catalog::nextCounter(const std::string& name) {
-    auto update =
-        db_.query("UPDATE ora_meta SET value = value + 1 WHERE name = ?1 RETURNING value", name);
-    update.step();
-    return update->columnInt(0);
+Catalog::Counters Catalog::readCounters() {
+    Counters stored;
+    auto rows = db_.query("SELECT name, value FROM ora_meta WHERE name IN ('catalog_version', "
+                          "'system_name', 'object_id')");
+    while (rows.step()) {
+        const std::string name = rows->columnText(0);
+        (name == "catalog_version" ? stored.catalogVersion
+         : name == "system_name"   ? stored.systemName
+                                   : stored.objectId) = rows->columnInt(1);
+    }
+    return stored;
+}
+
+Catalog::Counters& Catalog::counters() {
+    // Only a rollback drops them, and with them nothing a statement drew is left unstored.
+    if (!counters_)
+        counters_ = storedCounters_ = readCounters();
+    return *counters_;
+}
+
+std::int64_t Catalog::nextCounter(std::int64_t Counters::*counter) {
+    return ++(counters().*counter);
+}
+
+void Catalog::storeCounters() {
+    if (!counters_ || *counters_ == storedCounters_)
+        return;
+    static constexpr std::pair<const char*, std::int64_t Counters::*> names[] = {
+        {"catalog_version", &Counters::catalogVersion},
+        {"system_name", &Counters::systemName},
+        {"object_id", &Counters::objectId},
+    };
+    for (const auto& [name, counter] : names)
+        if ((*counters_).*counter != storedCounters_.*counter)
+            db_.run("UPDATE ora_meta SET value = ?2 WHERE name = ?1", name, (*counters_).*counter);
+    storedCounters_ = *counters_;
 }
 
 std::string Catalog::nextSystemName(const std::string& owner,
@@ -139,7 +170,7 @@ std::string Catalog::nextSystemName(const std::string& owner,
     for (;;) {
         char name[32];
         std::snprintf(name, sizeof name, "SYS_C%06lld",
-                      static_cast<long long>(nextCounter("system_name")));
+                      static_cast<long long>(nextCounter(&Counters::systemName)));
         if (std::find(pending.begin(), pending.end(), name) != pending.end())
             continue;
         const KeyNamesUsed used = keyNamesUsed(owner, name);

@@ -32,10 +32,13 @@ public:
     // After DDL: marks the catalogue changed for every connection. The session's own layouts
     // stay cached when its writes kept them as they would be read back.
     void markChanged();
+    // At the end of every statement that may have written the catalogue: stores the numbers
+    // it drew (object ids, SYS_C names, the catalogue's version), in its transaction.
+    void storeCounters();
     // When table layouts may have changed in ways the cache did not follow.
     void forget();
-    // After a failed statement or a rollback: the cache and the names may hold rolled-back
-    // state.
+    // After a failed statement or a rollback: the cache, the names and the counters may hold
+    // rolled-back state.
     void discard();
 
     // Reading. Tables are shared snapshots that stay valid after later changes.
@@ -142,7 +145,18 @@ private:
     ConstraintInfo readConstraint(const SqliteStatement& row);
     void addConstraintRows(const ConstraintInfo& constraint);
     void readConstraintColumns(ConstraintInfo& constraint);
-    std::int64_t nextCounter(const std::string& name);
+    // The catalogue's counters as stored, plus what the running statement drew of them: held
+    // here and stored once at its end, as each statement SQLite must prepare again after a
+    // schema change costs about as much as the change itself.
+    struct Counters {
+        std::int64_t catalogVersion = 0;
+        std::int64_t systemName = 0;
+        std::int64_t objectId = 0;
+        bool operator==(const Counters&) const = default;
+    };
+    Counters readCounters();
+    Counters& counters();
+    std::int64_t nextCounter(std::int64_t Counters::*counter);
     // Replaces the cached layout of `owner`.`name`, when there is one, by `change` of a copy.
     void updateCached(const std::string& owner, const std::string& name,
                       const std::function<void(TableInfo&)>& change);
@@ -165,6 +179,10 @@ private:
     SqliteDatabase& db_;
     const std::string& now_;
     std::optional<std::int64_t> cachedVersion_;
+    // Read again whenever another connection may have changed them and after a rollback.
+    std::optional<Counters> counters_;
+    // The values last read or stored, to write only what the statement changed.
+    Counters storedCounters_;
     // SQLite's data version when cachedVersion_ was last read.
     std::int64_t cachedDataVersion_ = 0;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;

@@ -63,7 +63,7 @@ std::optional<std::string> Catalog::uniqueKeyName(const std::string& physicalInd
 }
 
 void Catalog::addIndex(const IndexInfo& index) {
-    const std::int64_t objectId = nextCounter("object_id");
+    const std::int64_t objectId = nextCounter(&Counters::objectId);
     db_.run("INSERT INTO ora_indexes VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", index.owner,
             index.name, index.tableOwner, index.table, index.unique ? "UNIQUE" : "NONUNIQUE",
             index.functionBased() ? "FUNCTION-BASED NORMAL" : "NORMAL", index.physical,

@@ -49,6 +49,7 @@ Catalog::KeyNamesUsed Catalog::keyNamesUsed(const std::string& owner, const std:
 void Catalog::discard() {
     forget();
     names_.clear();
+    counters_.reset();
 }
 
 } // namespace dbupdate::embedded

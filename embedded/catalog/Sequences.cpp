@@ -28,7 +28,7 @@ std::optional<SequenceInfo> Catalog::findSequence(const std::string& owner,
 }
 
 void Catalog::addSequence(const SequenceInfo& sequence) {
-    const std::int64_t objectId = nextCounter("object_id");
+    const std::int64_t objectId = nextCounter(&Counters::objectId);
     db_.run("INSERT INTO ora_sequences VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
             sequence.owner, sequence.name, sequence.minValue, sequence.maxValue,
             sequence.incrementBy, sequence.cycle ? "Y" : "N", sequence.order ? "Y" : "N",

@@ -82,7 +82,7 @@ std::string Catalog::physicalColumnName(const std::vector<ColumnInfo>& existing,
 void Catalog::addTable(const TableInfo& table, const std::string& tablespace,
                        std::optional<std::int64_t> initialExtent,
                        std::optional<std::int64_t> maxExtents, bool logging) {
-    const std::int64_t objectId = nextCounter("object_id");
+    const std::int64_t objectId = nextCounter(&Counters::objectId);
     db_.run("INSERT INTO ora_tables VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'NO')",
             table.owner, table.name, table.physical, tablespace, initialExtent, maxExtents,
             logging ? "YES" : "NO", objectId, now_);

@@ -49,7 +49,7 @@ std::vector<TriggerInfo> Catalog::triggersUsingSequence(const std::string& owner
 
 void Catalog::addTrigger(const TriggerInfo& trigger) {
     layoutsChanged();
-    const std::int64_t objectId = nextCounter("object_id");
+    const std::int64_t objectId = nextCounter(&Counters::objectId);
     db_.run(
         "INSERT INTO ora_triggers VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
         trigger.owner, trigger.name, trigger.tableOwner, trigger.table, trigger.description,

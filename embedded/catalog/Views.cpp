@@ -69,8 +69,8 @@ void Catalog::storeView(const ViewInfo& view, const std::vector<ObjectKey>& depe
     if (db_.changes() == 0)
         db_.run("INSERT INTO ora_views(owner, view_name, text, status, object_id, created, "
                 "last_ddl_time, read_only) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)",
-                view.owner, view.name, view.text, statusText(view.valid), nextCounter("object_id"),
-                now_, readOnly);
+                view.owner, view.name, view.text, statusText(view.valid),
+                nextCounter(&Counters::objectId), now_, readOnly);
     noteName(&SchemaNames::objects, view.owner, view.name, true);
     db_.run("DELETE FROM ora_view_columns WHERE owner = ?1 AND view_name = ?2", view.owner,
             view.name);

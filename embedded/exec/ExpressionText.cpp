@@ -64,6 +64,12 @@ std::string membershipText(const BoundExpr& expr) {
         return "(" + subject + " IN (" + listText(expr.args, 1) + "))";
     const std::string low = expressionText(expr.args[1]);
     const std::string high = expressionText(expr.args[2]);
+    // Numbers too long for an INTEGER or a REAL are stored as text, which SQLite orders after
+    // every number: the index serves the others, ora_compare decides those few.
+    if (expr.boundsInStoredOrder)
+        return "((" + subject + " BETWEEN " + low + " AND " + high + ") OR (" + subject +
+               " >= '' AND ora_compare(" + subject + ", " + low + ") >= 0 AND ora_compare(" +
+               subject + ", " + high + ") <= 0))";
     if (isNumberComparison(expr.args[0], expr.args[1]) ||
         isNumberComparison(expr.args[0], expr.args[2]))
         return "(ora_compare(" + subject + ", " + low + ") >= 0 AND ora_compare(" + subject + ", " +

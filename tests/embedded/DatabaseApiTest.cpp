@@ -465,6 +465,35 @@ TEST_F(DatabaseApi, SecondConnectionWaitsForTheWriter) {
     EXPECT_EQ(row.at(0), "1");
 }
 
+// A session holds the catalogue's counters from one statement to the next: a definition of
+// another session, or a failed one of its own, makes it read them again.
+TEST_F(DatabaseApi, SessionsTakingTurnsAtDefinitionsNeverDrawANumberTwice) {
+    const fs::path file = database();
+    auto first = Database::logon(file, "app", "app");
+    auto second = Database::logon(file, "app", "app");
+    // Its key fails on the rows after it has drawn its name.
+    first->execute("CREATE TABLE REPEATS(A NUMBER(38))");
+    first->execute("INSERT INTO REPEATS VALUES(1)");
+    first->execute("INSERT INTO REPEATS VALUES(1)");
+    first->execute("COMMIT");
+    int table = 0;
+    for (Session* session : {first.get(), second.get(), second.get(), first.get()}) {
+        const std::string n = std::to_string(++table);
+        session->execute("CREATE TABLE T" + n +
+                         "(A NUMBER(38) NOT NULL, B NUMBER(38) PRIMARY KEY)");
+        if (table == 2) {
+            const std::string error =
+                errorOf([&] { session->execute("ALTER TABLE REPEATS ADD UNIQUE (A)"); });
+            EXPECT_NE(error.find("ORA-02299"), std::string::npos) << error;
+        }
+    }
+    auto cursor = first->query("SELECT COUNT(*), COUNT(DISTINCT OBJECT_ID) FROM USER_OBJECTS");
+    std::vector<std::optional<std::string>> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    EXPECT_EQ(row.at(0), "9");
+    EXPECT_EQ(row.at(1), "9");
+}
+
 // A writer that commits and begins again after a short pause (as the chunked copy of a long
 // step does) must not keep a waiting session out: it gets in during the pause.
 TEST_F(DatabaseApi, WaitingWriterGetsInDuringAnotherWritersShortPause) {

@@ -7,6 +7,7 @@
 #include "tests/gui/support/Screenshot.h"
 #include "tests/settings/support/QtPrinting.h"
 #include "tests/settings/support/SettingsFile.h"
+#include "tests/support/MemoryCopies.h"
 #include "upgrade/ConnectError.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace dbupdate::gui {
 namespace {
@@ -305,6 +307,39 @@ TEST(DialogCredentialsPrompt, SavesWhatWasTypedOnEitherAnswer) {
         EXPECT_EQ(file.read().at(Setting::User), QStringLiteral("scott2"));
         EXPECT_EQ(answerer.seen, QStringList{QStringLiteral("Подключение к БД")});
         EXPECT_FALSE(answerer.timedOut);
+    }
+}
+
+// A password typed and not remembered leaves no UTF-16 copy once the answer is let go,
+// whichever button closed the dialog.
+TEST(DialogCredentialsPrompt, LeavesNoCopyOfATypedPasswordOnEitherAnswer) {
+    if (!testing::memoryScanIsPractical())
+        GTEST_SKIP() << "the sanitizer's shadow memory is too large to scan";
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "Ok" : "Cancel");
+        // Typed key by key, so that the test holds no UTF-16 copy of it.
+        const std::string typed =
+            "Pw" + std::to_string(::getpid()) + "-typed-marker-" + (accept ? "ok" : "cancel");
+        const std::string pattern = testing::utf16Of(typed);
+        SettingsFile file;
+        file.write({{Setting::DataSource, QStringLiteral("orcl")},
+                    {Setting::User, QStringLiteral("scott")},
+                    {Setting::Remember, QStringLiteral("0")}});
+        int copiesWhileShown = 0;
+        ModalAnswerer answerer;
+        answerer.expect([&](QWidget* dialog) {
+            QLineEdit* password = edit(*dialog, "EditPassword");
+            password->setFocus();
+            for (char key : typed)
+                QTest::keyClick(password, key);
+            copiesWhileShown = testing::copiesInMemory(pattern);
+            QTest::mouseClick(child<QPushButton>(*dialog, accept ? "ButtonOk" : "ButtonCancel"),
+                              Qt::LeftButton);
+        });
+        EXPECT_EQ(DialogCredentialsPrompt(file.store()).ask({}).typed.has_value(), accept);
+        EXPECT_FALSE(answerer.timedOut);
+        EXPECT_EQ(copiesWhileShown, 1) << "the edit's text is not where the scan looks";
+        EXPECT_EQ(testing::copiesInMemory(pattern), 0);
     }
 }
 

@@ -161,6 +161,42 @@ TEST(OnlineRun, InsertsOfAnotherSessionDuringTheTypeCorrectionKeepTheirValues) {
     EXPECT_EQ(stored.size(), acknowledged);
 }
 
+// Keys the ranges cannot walk evenly, or at all: every value still reaches the new column.
+TEST(OnlineRun, EveryValueIsCopiedWhateverTheKeysHold) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> keys; // statements that move the keys of 0 to 29,999
+    };
+    const std::vector<Case> cases = {
+        {"keys negative, far apart, repeated past a chunk, and NULL",
+         {"UPDATE UNIT_POWER SET UNIT_ID = -UNIT_ID WHERE UNIT_ID < 1000",
+          "UPDATE UNIT_POWER SET UNIT_ID = UNIT_ID * 1000000000000 WHERE UNIT_ID BETWEEN 1000 AND "
+          "1999",
+          "UPDATE UNIT_POWER SET UNIT_ID = 777 WHERE UNIT_ID BETWEEN 10000 AND 24999",
+          "UPDATE UNIT_POWER SET UNIT_ID = NULL WHERE UNIT_ID BETWEEN 29990 AND 29999"}},
+        {"a key too long to step by",
+         {"UPDATE UNIT_POWER SET UNIT_ID = 12345678901234567890123 WHERE UNIT_ID = 5"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::TestDatabase db;
+        testing::fillUnitPower(db, 30000);
+        std::vector<std::string> statements = {
+            "ALTER TABLE UNIT_POWER DROP CONSTRAINT PK_UNIT_POWER",
+            "CREATE INDEX IX_UNIT_POWER ON UNIT_POWER(UNIT_ID)"};
+        statements.insert(statements.end(), test.keys.begin(), test.keys.end());
+        db.execute(statements);
+        testing::RecordingSink sink;
+        EXPECT_EQ(runCorrection(db, sink).bad, 0);
+        EXPECT_EQ(sink.lines, Lines{line});
+        EXPECT_EQ(db.rows("SELECT data_type FROM user_tab_columns WHERE table_name = "
+                          "'UNIT_POWER' AND column_name = 'POWER'"),
+                  Lines{"FLOAT"});
+        EXPECT_EQ(db.rows("SELECT COUNT(*), COUNT(DISTINCT power), SUM(power) FROM unit_power"),
+                  Lines{"30000\t30000\t449985000"});
+    }
+}
+
 // A DBA's session watching the run: at each of the run's progress reports it reads, through
 // its own logon, what V$SESSION and V$SESSION_LONGOPS show of the run.
 class WatchingSink : public testing::RecordingSink {
@@ -256,14 +292,28 @@ private:
     std::thread holder_;
 };
 
+// Lets the held write go once the run has said that it waits for it: however long the run
+// takes to get to the table, it finds the write still held.
+class ReleasingSink : public testing::RecordingSink {
+public:
+    explicit ReleasingSink(HeldWrite& held) : held_(held) {}
+
+    void notice(std::string_view text) override {
+        RecordingSink::notice(text);
+        held_.release();
+    }
+
+private:
+    HeldWrite& held_;
+};
+
 TEST(OnlineRun, ARunStartedDuringAHeldWriteWaitsSaysSoAndCompletes) {
     testing::TestDatabase db;
     testing::fillUnitPower(db, 1000);
-    testing::RecordingSink sink;
-    {
-        HeldWrite held(db, 3s);
-        EXPECT_EQ(runCorrection(db, sink).bad, 0);
-    }
+    // Held for half the default wait: a run that never says it waits gets through late.
+    HeldWrite held(db, upgrade::defaultLockWait / 2);
+    ReleasingSink sink(held);
+    EXPECT_EQ(runCorrection(db, sink).bad, 0);
     EXPECT_EQ(sink.lines, Lines{line});
     ASSERT_EQ(sink.notices.size(), 1u);
     EXPECT_NE(sink.notices[0].find("UNIT_POWER"), std::string::npos) << sink.notices[0];

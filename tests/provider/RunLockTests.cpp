@@ -138,8 +138,8 @@ TEST(EmbeddedRunLock, WritesOfAnotherSessionDuringTheTypeCorrectionAreKeptOrRefu
         std::string error; // the start of the error it gets; empty: it is kept
     };
     const std::vector<Write> writes = {
-        {correction.copyChunkSql, "UPDATE unit_power SET power = 42 WHERE unit_id = 1", ""},
-        {correction.copyChunkSql, "INSERT INTO unit_power(unit_id,power) VALUES(2,77)", ""},
+        {correction.copy.chunkSql, "UPDATE unit_power SET power = 42 WHERE unit_id = 1", ""},
+        {correction.copy.chunkSql, "INSERT INTO unit_power(unit_id,power) VALUES(2,77)", ""},
         {correction.retireColumnSql, "INSERT INTO unit_power(unit_id,power) VALUES(3,55)", ""},
         {correction.retireColumnSql, "UPDATE unit_power SET power = 43 WHERE unit_id = 2", ""},
         {correction.renameTempSql, "INSERT INTO unit_power(unit_id,power) VALUES(4,66)",

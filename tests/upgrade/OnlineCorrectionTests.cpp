@@ -6,6 +6,8 @@
 #include "tests/support/RowsCursor.h"
 #include "upgrade/DatabaseError.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -16,6 +18,9 @@ namespace dbupdate::upgrade {
 namespace {
 
 using testing::RowsCursor;
+
+const ColumnTypeCorrection correction =
+    schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
 
 // A server whose dictionary holds UNIT_POWER with POWER NUMBER and `rows` rows to copy; each
 // chunk copies at most 10,000 of them. Every text sent is recorded.
@@ -29,6 +34,8 @@ public:
             tempColumn = true;
         else if (sql.rfind("CREATE OR REPLACE TRIGGER", 0) == 0)
             trigger = true;
+        else if (sql.rfind("UPDATE UNIT_POWER SET POWER_ = POWER WHERE UNIT_ID BETWEEN", 0) == 0)
+            rowsLeft -= std::min<std::int64_t>(rowsIn(sql), schema::typeCorrectionChunkRows);
         else if (sql.rfind("UPDATE UNIT_POWER SET POWER_ = POWER", 0) == 0)
             rowsLeft -= std::min<std::int64_t>(rowsLeft, schema::typeCorrectionChunkRows);
         else if (sql.find("SET UNUSED (POWER)") != std::string::npos)
@@ -49,8 +56,15 @@ public:
                 rows.push_back({converted ? "FLOAT" : "NUMBER"});
         } else if (sql.find("user_triggers") != std::string::npos) {
             rows.push_back({trigger ? "1" : "0"});
+        } else if (sql.rfind("SELECT COUNT(*) FROM UNIT_POWER WHERE UNIT_ID BETWEEN", 0) == 0) {
+            rows.push_back({std::to_string(rowsIn(sql))});
         } else if (sql.rfind("SELECT COUNT(*) FROM UNIT_POWER", 0) == 0) {
             rows.push_back({std::to_string(rowsLeft)});
+        } else if (sql == correction.keyColumnSql) {
+            if (keyed)
+                rows.push_back({"1"});
+        } else if (sql == correction.keyBoundsSql) {
+            rows.push_back({"0", std::to_string(keyed ? 24999 : 0)});
         } else if (sql.rfind("SELECT 1 FROM UNIT_POWER", 0) == 0) {
             if (rowsLeft > 0)
                 rows.push_back({"1"});
@@ -59,6 +73,17 @@ public:
     }
     RunLock lockForUpgrade(std::chrono::seconds) override { return {true, {}}; }
 
+    // With `keyed`, UNIT_ID is an indexed key of 0 to 24,999, one row each, and rows are copied
+    // in key order: those of "BETWEEN low AND high" not yet copied.
+    std::int64_t rowsIn(const std::string& sql) const {
+        long long low = 0;
+        long long high = 0;
+        std::sscanf(sql.c_str() + sql.find("BETWEEN"), "BETWEEN %lld AND %lld", &low, &high);
+        const std::int64_t firstLeft = 25000 - rowsLeft;
+        return std::max<std::int64_t>(0, high + 1 - std::max<std::int64_t>(low, firstLeft));
+    }
+
+    bool keyed = false;
     std::int64_t rowsLeft = 25000;
     bool column = true;
     bool tempColumn = false;
@@ -67,9 +92,6 @@ public:
     std::map<std::string, std::string> failures;
     std::vector<std::string> sent;
 };
-
-const ColumnTypeCorrection correction =
-    schema::powerTypeCorrection("UNIT_POWER", "Исправление типа в таблице \"Unit_Power\"");
 
 std::vector<std::string> runCorrection(ScriptedServer& server, testing::RecordingSink& sink) {
     const schema::UpgradeRun run([](Upgrade& upgrade) { upgrade.run(correction); });
@@ -112,6 +134,7 @@ TEST(OnlineCorrection, StatementsSentToTheServer) {
         "BEGIN DBMS_APPLICATION_INFO.SET_ACTION('CONVERT UNIT_POWER.POWER'); END;",
         "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO(NULL); END;",
         longops(0, 25000),
+        correction.keyColumnSql,
         chunk,
         longops(10000, 25000),
         chunk,
@@ -129,6 +152,50 @@ TEST(OnlineCorrection, StatementsSentToTheServer) {
         "object_type, object_name",
     };
     EXPECT_EQ(runCorrection(server, sink), expected);
+    EXPECT_EQ(sink.lines,
+              std::vector<std::string>{"Исправление типа в таблице \"Unit_Power\"\tOk"});
+}
+
+// With UNIT_ID indexed, each chunk copies one counted range of the key, so that it reads only
+// its own rows.
+TEST(OnlineCorrection, AnIndexedKeyIsCopiedRangeByRange) {
+    ScriptedServer server;
+    server.keyed = true;
+    testing::RecordingSink sink;
+    const std::vector<std::string> sent = runCorrection(server, sink);
+    const std::string inRange = " WHERE UNIT_ID BETWEEN ";
+    const auto range = [&](const std::string& statement, const std::string& bounds) {
+        return statement + inRange + bounds + " AND POWER_ IS NULL AND POWER IS NOT NULL";
+    };
+    const auto count = [&](const std::string& bounds) {
+        return range("SELECT COUNT(*) FROM UNIT_POWER", bounds);
+    };
+    const auto copy = [&](const std::string& bounds) {
+        return range("UPDATE UNIT_POWER SET POWER_ = POWER", bounds) + " AND ROWNUM <= 10000";
+    };
+    const std::vector<std::string> expected = {
+        longops(0, 25000),
+        "SELECT 1 FROM USER_IND_COLUMNS i, USER_TAB_COLUMNS c WHERE i.TABLE_NAME = 'UNIT_POWER' "
+        "AND i.COLUMN_NAME = 'UNIT_ID' AND i.COLUMN_POSITION = 1 AND c.TABLE_NAME = i.TABLE_NAME "
+        "AND c.COLUMN_NAME = i.COLUMN_NAME AND c.DATA_TYPE = 'NUMBER'",
+        "SELECT MIN(UNIT_ID), MAX(UNIT_ID) FROM UNIT_POWER",
+        count("0 AND 9999"),
+        copy("0 AND 9999"),
+        longops(10000, 25000),
+        count("10000 AND 19999"),
+        copy("10000 AND 19999"),
+        longops(20000, 25000),
+        count("20000 AND 24999"),
+        copy("20000 AND 24999"),
+        longops(25000, 25000),
+        "SELECT 1 FROM UNIT_POWER" + notCopied + " AND ROWNUM <= 1",
+        "ALTER TABLE UNIT_POWER SET UNUSED (POWER)",
+    };
+    const auto first = std::find(sent.begin(), sent.end(), longops(0, 25000));
+    ASSERT_GE(sent.end() - first, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
+    EXPECT_EQ(server.rowsLeft, 0);
     EXPECT_EQ(sink.lines,
               std::vector<std::string>{"Исправление типа в таблице \"Unit_Power\"\tOk"});
 }
@@ -153,7 +220,7 @@ TEST(OnlineCorrection, RowsTheCountMissedAreCaughtUpBeforeTheSwitch) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), chunk), 1);
     const auto retire = std::find(sent.begin(), sent.end(), correction.retireColumnSql);
     ASSERT_NE(retire, sent.end());
-    EXPECT_EQ(*(retire - 1), correction.anyLeftSql) << "the last probe comes right before";
+    EXPECT_EQ(*(retire - 1), correction.copy.anyLeftSql) << "the last probe comes right before";
     EXPECT_EQ(late.rowsLeft, 0);
 }
 
