@@ -341,8 +341,16 @@ SelectedColumnType selectedColumnType(const BoundQuery& query, std::size_t item,
     selected.notNull = neverNull(query, item);
     for (const auto& operation : query.setOperations) {
         const auto other = typeOf(operation.query->items.at(item).expr, bindings);
-        selected.type =
-            selected.type && other ? std::optional(common(*selected.type, *other)) : std::nullopt;
+        if (!selected.type || !other) {
+            selected.type.reset();
+            break;
+        }
+        // Set operators join CHARs of different lengths as a VARCHAR2 of the longer.
+        const bool unequalChars = selected.type->isBlankPadded() && other->isBlankPadded() &&
+                                  selected.type->length != other->length;
+        selected.type = common(*selected.type, *other);
+        if (unequalChars)
+            selected.type = varying(*selected.type);
     }
     return selected;
 }

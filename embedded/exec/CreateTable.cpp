@@ -4,6 +4,7 @@
 #include "Executors.h"
 #include "QueryText.h"
 #include "TableColumns.h"
+#include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
 
 #include <algorithm>
@@ -60,6 +61,13 @@ void createAsSelect(ExecutionContext& context, const TableInfo& table,
     if (context.db.changes() > 0)
         context.catalog.markSegmentCreated(table.owner, table.name);
     for (const auto& name : create.notNullColumns) {
+        // An outer join can give a NOT NULL column NULLs; the copy then fails, not the key.
+        const ColumnInfo* column = table.column(name);
+        if (context.db
+                .query("SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
+                       quoteSqlName(column->physical) + " IS NULL LIMIT 1")
+                .step())
+            throw EngineError(ErrorKind::InsertNull, {table.quotedColumn(name)});
         ConstraintInfo check;
         check.owner = table.owner;
         check.name = context.catalog.nextSystemName(table.owner);
