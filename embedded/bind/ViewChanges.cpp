@@ -1,9 +1,9 @@
-// INSERT, UPDATE, DELETE and MERGE of a view that reads one table, as the same statement of that
-// table.
+// INSERT, UPDATE, DELETE and MERGE of a view, as the same statement of the one table it writes.
 #include "ViewChanges.h"
 
 #include "ExpressionBinder.h"
 #include "FromBinder.h"
+#include "KeyPreservedTables.h"
 #include "ViewSource.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/parse/Parsers.h"
@@ -26,18 +26,21 @@ void qualifyTableColumns(Expr& expr, const Source& table, const Identifier& qual
         qualifyTableColumns(*arg, table, qualifier);
 }
 
-// The view a statement changes, in the terms of the one table it reads.
+enum class ViewChange { Insert, Update, Delete, Merge };
+
+// The view a statement changes, in the terms of the one table it writes.
 struct ViewOverTable {
-    TableReference table;  // the table (or view) it reads, named as the statement names the view
+    TableReference table;  // the table (or view) it writes, named as the statement names the view
     std::string qualifier; // what names the view in the statement: its alias, else its name
     std::vector<std::string> names; // the view's columns
     std::vector<ExprPtr> selected;  // what each selects, over the table's columns
     std::vector<bool> bare;         // each a column of the table, which may be set
-    ExprPtr where;                  // the view's WHERE
+    ExprPtr where;                  // the view's WHERE: the rows of the table the view shows
     bool checkOption = false;       // WITH CHECK OPTION
     BoundQuery query;
+    std::size_t target = 0; // the source of the view's query that is `table`
 
-    const Source& base() const { return query.from.sources.front(); }
+    const Source& base() const { return query.from.sources[target]; }
 
     ExprPtr qualifiedCopy(const Expr& expr) const {
         ExprPtr copy = copyExpr(expr);
@@ -72,7 +75,237 @@ const Expr* selectedExpression(const Select& select, const std::string& heading,
     return nullptr;
 }
 
+// The statement's WHERE and the view's, both to hold.
+ExprPtr bothConditions(ExprPtr statement, ExprPtr view) {
+    if (!statement || !view)
+        return statement ? std::move(statement) : std::move(view);
+    auto both = std::make_unique<Expr>();
+    both->kind = Expr::Kind::Binary;
+    both->op = "AND";
+    both->begin = statement->begin;
+    both->end = statement->end;
+    both->args.push_back(std::move(statement));
+    both->args.push_back(std::move(view));
+    return both;
+}
+
+// The qualifiers of a view's query renamed, as (from, to) pairs of distinct `from` names.
+using Renames = std::vector<std::pair<std::string, std::string>>;
+
+void requalify(Select& select, Renames renames);
+
+void requalify(Expr& expr, const Renames& renames) {
+    if (expr.kind == Expr::Kind::Column && expr.names.size() >= 2) {
+        const Identifier& qualifier = expr.names[expr.names.size() - 2];
+        for (const auto& [from, to] : renames)
+            if (qualifier.name == from) {
+                expr.names = {Identifier{to, true, qualifier.position}, expr.names.back()};
+                break;
+            }
+    }
+    for (auto& arg : expr.args)
+        requalify(*arg, renames);
+    if (expr.subquery)
+        requalify(*expr.subquery, renames);
+}
+
+// A subquery's own FROM hides the names it gives.
+void requalify(Select& select, Renames renames) {
+    auto declares = [&](const std::string& name) {
+        auto named = [&](const TableReference& reference) {
+            return (reference.alias ? reference.alias->name : reference.table.name.name) == name;
+        };
+        return named(select.from) ||
+               std::any_of(select.joins.begin(), select.joins.end(),
+                           [&](const Join& join) { return named(join.table); });
+    };
+    std::erase_if(renames, [&](const auto& rename) { return declares(rename.first); });
+    if (renames.empty())
+        return;
+    auto each = [&](ExprPtr& expr) {
+        if (expr)
+            requalify(*expr, renames);
+    };
+    for (auto& item : select.items)
+        each(item.expr);
+    for (auto& join : select.joins)
+        each(join.on);
+    each(select.where);
+    for (auto& group : select.groupBy)
+        each(group);
+    each(select.having);
+    for (auto& order : select.orderBy)
+        each(order.expr);
+    for (auto& operation : select.setOperations)
+        requalify(*operation.query, renames);
+}
+
+// The rows of a join view's other tables that join one row of the table it writes, selecting
+// `item`: `conditions` name that table by the statement's name of the view.
+ExprPtr joinedRows(Expr::Kind kind, const std::vector<TableReference>& others,
+                   const Expr* conditions, ExprPtr item) {
+    auto rows = std::make_unique<Select>();
+    rows->from = others.front();
+    for (std::size_t i = 1; i < others.size(); ++i) {
+        Join join;
+        join.table = others[i];
+        rows->joins.push_back(std::move(join));
+    }
+    if (conditions)
+        rows->where = copyExpr(*conditions);
+    SelectItem selected;
+    selected.expr = std::move(item);
+    selected.heading = "VIEW$COLUMN";
+    rows->items.push_back(std::move(selected));
+    auto expr = std::make_unique<Expr>();
+    expr->kind = kind;
+    expr->subquery = std::move(rows);
+    return expr;
+}
+
+ExprPtr columnOf(const std::string& qualifier, const std::string& column) {
+    auto expr = std::make_unique<Expr>();
+    expr->kind = Expr::Kind::Column;
+    expr->names = {Identifier{qualifier, true, 0}, Identifier{column, true, 0}};
+    return expr;
+}
+
+// The table of a join view a change writes. Oracle's rules: an INSERT or UPDATE sets columns
+// of one table only (ORA-01776), a key-preserved one (ORA-01779); a DELETE deletes from the
+// one key-preserved table (ORA-01752); no MERGE (ORA-38106). The column sources are those of
+// the view's columns, nullopt for an expression.
+std::size_t joinViewTarget(const ViewInfo& view, const BoundFrom& from, ViewChange change,
+                           const std::vector<std::optional<std::size_t>>& columnSources,
+                           const std::vector<Identifier>& columns, bool allColumns) {
+    if (change == ViewChange::Merge)
+        throw EngineError(ErrorKind::MergeIntoJoinView);
+    const std::vector<bool> preserved = keyPreservedSources(from);
+    if (change == ViewChange::Delete) {
+        if (std::count(preserved.begin(), preserved.end(), true) != 1)
+            throw EngineError(ErrorKind::JoinViewDeleteWithoutOneKeyTable);
+        return static_cast<std::size_t>(std::find(preserved.begin(), preserved.end(), true) -
+                                        preserved.begin());
+    }
+    std::optional<std::size_t> written;
+    for (std::size_t i = 0; i < view.columns.size(); ++i) {
+        const bool set =
+            allColumns || std::any_of(columns.begin(), columns.end(), [&](const Identifier& c) {
+                return c.name == view.columns[i].name;
+            });
+        if (!set || !columnSources[i])
+            continue;
+        if (written && *written != *columnSources[i])
+            throw EngineError(ErrorKind::JoinViewSeveralTables);
+        written = columnSources[i];
+    }
+    // Only names the view does not have were set.
+    if (!written && columns.empty())
+        throw EngineError(ErrorKind::Unimplemented);
+    if (!written) {
+        const Identifier& unknown = columns.front();
+        throw EngineError(ErrorKind::InvalidIdentifier, {"\"" + unknown.name + "\""},
+                          unknown.position);
+    }
+    if (!preserved[*written])
+        throw EngineError(ErrorKind::JoinViewColumnNotKeyPreserved);
+    return *written;
+}
+
+// A view whose query joins tables, in the terms of the one table the change writes: that
+// table's columns are its own, the others' columns and the view's expressions are what the
+// joined rows of the other tables give, and the view shows the rows that have joined rows.
+// Joins written with USING or NATURAL, joins of views, outer joins and views WITH CHECK OPTION
+// (but for DELETE) are not changed through.
+void overJoin(const ViewInfo& view, const Select& select, const TableReference& reference,
+              ViewChange change, const std::vector<Identifier>& columns, bool allColumns,
+              ViewOverTable& result) {
+    const BoundFrom& from = result.query.from;
+    std::vector<const TableReference*> written{&select.from};
+    for (const Join& join : select.joins) {
+        if (join.natural || !join.usingColumns.empty())
+            throw EngineError(ErrorKind::Unimplemented);
+        written.push_back(&join.table);
+    }
+    const bool tablesOnly =
+        from.sources.size() == written.size() &&
+        std::all_of(from.sources.begin(), from.sources.end(),
+                    [](const Source& source) { return source.table && !source.view; });
+    if (!tablesOnly)
+        throw EngineError(ErrorKind::Unimplemented);
+
+    const std::vector<std::size_t> items = viewItems(view, result.query);
+    std::vector<std::optional<std::size_t>> columnSources;
+    for (const std::size_t item : items) {
+        const BoundSelectItem& selected = result.query.items[item];
+        columnSources.push_back(selected.column ? sourceOfColumn(from, selected.column)
+                                                : std::nullopt);
+    }
+    const std::size_t target =
+        joinViewTarget(view, from, change, columnSources, columns, allColumns);
+    const bool outerJoined = std::any_of(from.joins.begin(), from.joins.end(), [](const auto& j) {
+        return j.type != Join::Type::Cross && j.type != Join::Type::Inner;
+    });
+    if (outerJoined || (view.checkOption() && change != ViewChange::Delete))
+        throw EngineError(ErrorKind::Unimplemented);
+
+    result.target = target;
+    result.qualifier = reference.alias ? reference.alias->name : reference.table.name.name;
+    const Identifier& position = reference.table.name;
+    // The view's names of its tables; the statement's name of the view names the one written,
+    // and another table the view names so is renamed.
+    Renames renames;
+    std::vector<TableReference> others;
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const TableReference& table = *written[k];
+        const std::string name = table.alias ? table.alias->name : table.table.name.name;
+        TableReference named;
+        named.table.schema = table.table.schema.value_or(Identifier{view.owner, true, 0});
+        named.table.name = Identifier{table.table.name.name, true, position.position};
+        const std::string renamed = k == target                ? result.qualifier
+                                    : name == result.qualifier ? "VIEW$JOIN" + std::to_string(k)
+                                                               : name;
+        named.alias = Identifier{renamed, true, position.position};
+        renames.emplace_back(name, renamed);
+        if (k == target)
+            result.table = std::move(named);
+        else
+            others.push_back(std::move(named));
+    }
+    ExprPtr conditions = select.where ? copyExpr(*select.where) : nullptr;
+    for (const Join& join : select.joins)
+        if (join.on)
+            conditions = bothConditions(std::move(conditions), copyExpr(*join.on));
+    if (conditions)
+        requalify(*conditions, renames);
+
+    std::vector<bool> taken(select.items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const BoundSelectItem& item = result.query.items[items[i]];
+        result.names.push_back(view.columns[i].name);
+        result.bare.push_back(columnSources[i] == target);
+        if (columnSources[i] == target) {
+            result.selected.push_back(columnOf(result.qualifier, item.column->name));
+        } else if (columnSources[i]) {
+            result.selected.push_back(
+                joinedRows(Expr::Kind::Subquery, others, conditions.get(),
+                           columnOf(renames[*columnSources[i]].second, item.column->name)));
+        } else if (const Expr* expr = selectedExpression(select, item.heading, taken)) {
+            ExprPtr copy = copyExpr(*expr);
+            requalify(*copy, renames);
+            result.selected.push_back(
+                joinedRows(Expr::Kind::Subquery, others, conditions.get(), std::move(copy)));
+        } else {
+            throw EngineError(ErrorKind::Unimplemented);
+        }
+    }
+    auto one = std::make_unique<Expr>();
+    one->kind = Expr::Kind::Number;
+    one->literal = "1";
+    result.where = joinedRows(Expr::Kind::Exists, others, conditions.get(), std::move(one));
+}
+
 std::optional<ViewOverTable> viewOverTable(BindContext& context, const TableReference& reference,
+                                           ViewChange change,
                                            const std::vector<Identifier>& columns,
                                            bool allColumns) {
     if (reference.inlineView)
@@ -96,8 +329,14 @@ std::optional<ViewOverTable> viewOverTable(BindContext& context, const TableRefe
     // ROWNUM in the view decides which rows it shows, which a change cannot keep.
     if (result.query.from.rowLimit)
         throw EngineError(ErrorKind::ViewNotUpdatable);
-    // Join views and views over inline views are not changed through.
-    if (!select.joins.empty() || select.from.inlineView || result.query.from.sources.size() != 1)
+    // Views over inline views are not changed through.
+    if (select.from.inlineView)
+        throw EngineError(ErrorKind::Unimplemented);
+    if (!select.joins.empty()) {
+        overJoin(*view, select, reference, change, columns, allColumns, result);
+        return result;
+    }
+    if (result.query.from.sources.size() != 1)
         throw EngineError(ErrorKind::Unimplemented);
     const ObjectName& read = select.from.table;
     const std::string readOwner = read.schema ? read.schema->name : view->owner;
@@ -203,20 +442,6 @@ Identifier tableColumn(const ViewOverTable& view, const Identifier& name) {
     return Identifier{view.selected[*index]->names.back().name, true, name.position};
 }
 
-// The statement's WHERE and the view's, both to hold.
-ExprPtr bothConditions(ExprPtr statement, ExprPtr view) {
-    if (!statement || !view)
-        return statement ? std::move(statement) : std::move(view);
-    auto both = std::make_unique<Expr>();
-    both->kind = Expr::Kind::Binary;
-    both->op = "AND";
-    both->begin = statement->begin;
-    both->end = statement->end;
-    both->args.push_back(std::move(statement));
-    both->args.push_back(std::move(view));
-    return both;
-}
-
 // The rows a change writes through `view` must meet the checks of the views above it, now over
 // what the view reads; with the view's own WHERE from the first view WITH CHECK OPTION down.
 ViewChecks checksBelow(const ViewChecks& above, const ViewOverTable& view) {
@@ -253,7 +478,8 @@ void qualifyMergeNames(Expr& expr, const ViewOverTable& view, const Source& sour
 } // namespace
 
 std::shared_ptr<const Insert> insertThroughView(BindContext& context, const Insert& insert) {
-    auto view = viewOverTable(context, insert.table, insert.columns, insert.columns.empty());
+    auto view = viewOverTable(context, insert.table, ViewChange::Insert, insert.columns,
+                              insert.columns.empty());
     if (!view)
         return nullptr;
     auto rewritten = std::make_shared<Insert>();
@@ -279,7 +505,7 @@ std::shared_ptr<const Update> updateThroughView(BindContext& context, const Upda
         for (const auto& name : assignment.rowColumns)
             setColumns.push_back(name);
     }
-    auto view = viewOverTable(context, update.table, setColumns, false);
+    auto view = viewOverTable(context, update.table, ViewChange::Update, setColumns, false);
     if (!view)
         return nullptr;
     auto rewritten = std::make_shared<Update>();
@@ -299,7 +525,7 @@ std::shared_ptr<const Update> updateThroughView(BindContext& context, const Upda
 }
 
 std::shared_ptr<const Delete> deleteThroughView(BindContext& context, const Delete& remove) {
-    auto view = viewOverTable(context, remove.table, {}, false);
+    auto view = viewOverTable(context, remove.table, ViewChange::Delete, {}, false);
     if (!view)
         return nullptr;
     auto rewritten = std::make_shared<Delete>();
@@ -326,7 +552,7 @@ std::shared_ptr<const Merge> mergeThroughView(BindContext& context, const Merge&
         for (const auto& name : merge.notMatched->columns)
             setColumns.push_back(name);
     const bool allColumns = merge.notMatched && merge.notMatched->columns.empty();
-    auto view = viewOverTable(context, merge.target, setColumns, allColumns);
+    auto view = viewOverTable(context, merge.target, ViewChange::Merge, setColumns, allColumns);
     if (!view)
         return nullptr;
 

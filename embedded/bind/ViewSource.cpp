@@ -198,8 +198,6 @@ void refuseChangeThroughView(BindContext& context, const ObjectName& name,
         if (set && !query.items[items[i]].column)
             throw EngineError(ErrorKind::ViewVirtualColumn);
     }
-    if (query.from.sources.size() != 1)
-        throw EngineError(ErrorKind::Unimplemented);
 }
 
 } // namespace dbupdate::embedded

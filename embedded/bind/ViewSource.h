@@ -44,7 +44,7 @@ std::vector<Catalog::ObjectKey> objectsNamed(const Select& select, const std::st
 // INSERT, UPDATE or DELETE of `name`: returns when it names no view, or a view the change may
 // go through. For a view, Oracle's error where Oracle refuses the change (ORA-01732 for a view
 // that combines, groups or makes rows distinct, ORA-01733 for setting a column that is an
-// expression), ORA-03001 for a view over several tables, which the engine does not change.
+// expression).
 // `columns` are the columns the statement sets; `allColumns` for an INSERT without a column list.
 void refuseChangeThroughView(BindContext& context, const ObjectName& name,
                              const std::vector<Identifier>& columns, bool allColumns);
