@@ -10,6 +10,7 @@
 #include "embedded/Database.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/catalog/DictionaryViews.h"
+#include "embedded/error/OracleError.h"
 #include "embedded/storage/SqliteDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -103,6 +104,23 @@ void engineDdl(benchmark::State& state) {
         state, [&](const std::string& sql) { session->execute(sql); }, engineSql);
 }
 
+// A CREATE TABLE after an INSERT refused by a key, which wrote nothing to the catalogue: what
+// a failed statement costs the definition that follows it, when the schema's names are read
+// again after it or kept.
+void engineDdlAfterFailedInsert(benchmark::State& state) {
+    auto session = engineBeside(state.range(0));
+    session->execute("CREATE TABLE KEYED(ID NUMBER(38) CONSTRAINT PK_KEYED PRIMARY KEY)");
+    session->execute("INSERT INTO KEYED VALUES(1)");
+    int k = 0;
+    for (auto _ : state) {
+        try {
+            session->execute("INSERT INTO KEYED VALUES(NULL)");
+        } catch (const dbupdate::embedded::OracleError&) {
+        }
+        session->execute(engineSql(CreateTable, ++k));
+    }
+}
+
 // The upgrade's column probe, one table after another, as its steps send it: what reading a
 // dictionary view costs.
 void engineDictionaryProbe(benchmark::State& state) {
@@ -172,6 +190,12 @@ BENCHMARK(engineDdl)->Apply(sizes);
 BENCHMARK(rawDdl)->Apply(sizes);
 BENCHMARK(rawDdlNamedKey)->Apply(sizes);
 BENCHMARK(rawDdlBesideEngineSchema)->Apply(sizes);
+BENCHMARK(engineDdlAfterFailedInsert)
+    ->ArgName("unrelated_tables")
+    ->Arg(0)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 BENCHMARK(engineDictionaryProbe)
     ->ArgName("unrelated_tables")
     ->Arg(0)

@@ -21,7 +21,6 @@
 #include "upgrade/SchemaSnapshot.h"
 #include "upgrade/StepError.h"
 #include "upgrade/TracingConnection.h"
-#include "upgrade/ViewRebinding.h"
 
 #include <QCommandLineParser>
 #include <chrono>
@@ -335,8 +334,6 @@ int ConsoleUpgrade::runRecorded(const QStringList& arguments, settings::RunRecor
                 copy =
                     std::make_unique<upgrade::TracingConnection>(std::move(copy), *trace, "copy");
             schema.rebuildIn(*copy);
-            copy = std::make_unique<upgrade::ViewRebindingConnection>(std::move(copy),
-                                                                      schema.viewsToBindAgain());
         } catch (const upgrade::DatabaseError& error) {
             record.stopped = std::string("the plan could not copy the schema: ") + error.what();
             parts_.err << "dbupdate-cli: " << *record.stopped << std::endl;

@@ -58,6 +58,7 @@ EngineSession::EngineSession(std::unique_ptr<SqliteDatabase> db, std::string use
     : db_(std::move(db)), catalog_(*db_, state_.statementTime), transaction_(*db_, catalog_),
       upgradeLockFile_(upgradeLockFileOf(*db_)) {
     state_.user = std::move(user);
+    state_.sessionUser = state_.user;
     state_.timeZone = SessionTimeZone::initial();
     SqlFunctions::registerAll(*db_, state_);
     try {

@@ -4,12 +4,14 @@
 
 #include "DatabaseError.h"
 #include "SqlQuoting.h"
+#include "TextWords.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace dbupdate::upgrade {
 
@@ -228,7 +230,7 @@ std::set<std::string> tablesInUse(const SchemaSnapshot& snapshot,
     // over what it reads.
     std::set<std::string> viewWords;
     for (const Record& view : snapshot.views)
-        viewWords.merge(wordsOf(text(view, "TEXT")));
+        viewWords.merge(namesMentioned(text(view, "TEXT")));
     for (const std::string& table : snapshot.tables)
         if (viewWords.count(table))
             tables.insert(table);
@@ -433,7 +435,7 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
     std::set<std::string> triggerWords;
     for (const Record& trigger : snapshot.triggers)
         if (tableSet.count(text(trigger, "TABLE_NAME")))
-            triggerWords.merge(wordsOf(triggerText(trigger)));
+            triggerWords.merge(namesMentioned(triggerText(trigger)));
     std::map<std::string, std::string> sequenceStatements; // by name
     for (const Record& sequence : snapshot.sequences) {
         if (namesInUse && !namesInUse->count(text(sequence, "SEQUENCE_NAME")) &&
@@ -470,7 +472,7 @@ SchemaCopy SchemaCopy::of(const SchemaSnapshot& snapshot, const std::set<std::st
         const std::string table = text(trigger, "TABLE_NAME");
         if (!tableSet.count(table) || text(trigger, "STATUS") != "INVALID")
             continue;
-        const std::set<std::string> named = wordsOf(triggerText(trigger));
+        const std::set<std::string> named = namesMentioned(triggerText(trigger));
         auto namedByValid = [&](const std::string& name, bool ofTable) {
             return std::any_of(snapshot.triggers.begin(), snapshot.triggers.end(),
                                [&](const Record& other) {
@@ -514,7 +516,7 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
     while (!waiting.empty()) {
         std::vector<const Record*> later;
         for (const Record* view : waiting) {
-            const std::set<std::string> words = wordsOf(text(*view, "TEXT"));
+            const std::set<std::string> words = namesMentioned(text(*view, "TEXT"));
             const bool ready = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
                 return !viewNames.count(w) || placed.count(w) || w == text(*view, "VIEW_NAME");
             });
@@ -529,8 +531,10 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
         waiting = std::move(later);
     }
 
-    // A view the engine cannot make from its text keeps its name and its state: a valid one
-    // as a query of no table, an invalid one over a table dropped at once.
+    // An invalid view is made with FORCE: invalid, with its text and its option's constraint,
+    // it binds as soon as a definition lets it, as the database's views do. One the engine
+    // cannot make from its text keeps its name and its state: a valid one as a query of no
+    // table, an invalid one over a table dropped at once.
     const std::string base = "\"PLAN$VIEW$BASE\"";
     const bool anyInvalid =
         std::any_of(snapshot.views.begin(), snapshot.views.end(),
@@ -557,10 +561,16 @@ void SchemaCopy::addViews(const SchemaSnapshot& snapshot) {
             (columns == snapshot.viewColumns.end() ? "" : "(" + nameList(columns->second) + ")") +
             " AS " + text(*view, "TEXT") + (option == options.end() ? "" : option->second);
         const bool invalid = text(*view, "STATUS") == "INVALID";
-        add("CREATE " + definition,
-            create + (invalid ? "SELECT PLAN$X FROM " + base : "SELECT 1 AS PLAN$X FROM DUAL"));
-        if (invalid)
-            viewsToBindAgain_.push_back("CREATE OR REPLACE " + definition);
+        if (!invalid) {
+            add("CREATE " + definition, create + "SELECT 1 AS PLAN$X FROM DUAL");
+            continue;
+        }
+        // The columns the schema lists for it, as a view that was valid once keeps them, are
+        // not listed for one made invalid.
+        statements_.push_back(
+            {"CREATE FORCE " + definition, create + "SELECT PLAN$X FROM " + base, false,
+             columns == snapshot.viewColumns.end() ? MadeInvalid::Exactly
+                                                   : MadeInvalid::WithoutItsColumns});
     }
     if (anyInvalid)
         add("DROP TABLE " + base);
@@ -575,7 +585,12 @@ bool SchemaCopy::rebuildIn(Connection& target) const {
     for (const Statement& statement : statements_) {
         try {
             target.execute(statement.sql);
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& error) {
+            if (statement.madeInvalid != MadeInvalid::Refused &&
+                std::string_view(error.what()).starts_with("ORA-24344")) {
+                exact = exact && statement.madeInvalid == MadeInvalid::Exactly;
+                continue;
+            }
             exact = false;
             if (!statement.fallback.empty())
                 target.execute(statement.fallback);

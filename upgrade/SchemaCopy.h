@@ -36,15 +36,18 @@ public:
     // and type exactly as read, with nothing left out or stood in for.
     bool rebuildIn(Connection& target) const;
 
-    // The views the schema holds invalid, as CREATE OR REPLACE statements: the copy may hold
-    // them by name only, until a run's definition lets their text bind (ViewRebinding.h).
-    const std::vector<std::string>& viewsToBindAgain() const { return viewsToBindAgain_; }
-
 private:
+    // What ORA-24344 (success with compilation error) answers to a statement means.
+    enum class MadeInvalid {
+        Refused,           // a refusal like any other
+        Exactly,           // a FORCE view made invalid, as the schema holds it
+        WithoutItsColumns, // the same, but the schema lists columns for it
+    };
     struct Statement {
         std::string sql;
         std::string fallback;  // sent instead when the engine refuses `sql`
         bool optional = false; // a refusal leaves the object out instead of failing
+        MadeInvalid madeInvalid = MadeInvalid::Refused;
     };
 
     void add(std::string sql, std::string fallback = {}, bool optional = false);
@@ -52,7 +55,6 @@ private:
 
     std::string user_;
     std::vector<Statement> statements_;
-    std::vector<std::string> viewsToBindAgain_;
     bool standInTypes_ = false;
 };
 

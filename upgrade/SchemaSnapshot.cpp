@@ -3,6 +3,7 @@
 #include "SchemaSnapshot.h"
 
 #include "SqlQuoting.h"
+#include "TextWords.h"
 #include "common/AsciiCase.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ std::vector<std::string> tablesWithRowsAmong(const SchemaSnapshot& snapshot,
             const auto view = viewTexts.find(next);
             if (!seen.insert(next).second || view == viewTexts.end())
                 continue;
-            for (const std::string& word : wordsOf(view->second))
+            for (const std::string& word : namesMentioned(view->second))
                 if (tableSet.count(word))
                     take(word);
                 else if (viewTexts.count(word))
@@ -79,31 +80,6 @@ std::vector<std::string> tablesWithRowsAmong(const SchemaSnapshot& snapshot,
 }
 
 } // namespace
-
-std::set<std::string> wordsOf(const std::string& text) {
-    auto wordChar = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
-    };
-    std::set<std::string> words;
-    for (std::size_t at = 0; at < text.size();) {
-        if (!wordChar(text[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < text.size() && wordChar(text[end]))
-            ++end;
-        std::string word = text.substr(at, end - at);
-        words.insert(word);
-        for (char& c : word)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        words.insert(std::move(word));
-        at = end;
-    }
-    return words;
-}
 
 std::optional<std::string> value(const Record& record, const std::string& name) {
     auto found = record.find(name);

@@ -24,9 +24,6 @@ std::string text(const Record& record, const std::string& name);
 // or nullopt for a type the embedded engine does not hold.
 std::optional<std::string> declaredType(const Record& column);
 
-// The identifiers of `text`, as written and in upper case: more than it names, never less.
-std::set<std::string> wordsOf(const std::string& text);
-
 struct SchemaSnapshot {
     // The most statements read() sends, whatever the schema holds.
     static constexpr int maxQueries = 13;

@@ -1,6 +1,7 @@
 // The object a statement acts on, read from its text: for lock messages and the session's action.
 #include "StatementObject.h"
 
+#include "TextWords.h"
 #include "common/AsciiCase.h"
 
 #include <algorithm>
@@ -11,43 +12,23 @@ namespace dbupdate::upgrade {
 
 namespace {
 
-bool isNameCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$' || c == '#' || c == '.' || c == '"';
-}
-
-// The statement's words and names, upper case, punctuation dropped.
-std::vector<std::string> wordsOf(const std::string& sql) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : sql) {
-        if (isNameCharacter(c)) {
-            word += c;
-        } else if (!word.empty()) {
-            words.push_back(upperAscii(word));
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        words.push_back(upperAscii(word));
+// The statement's words and names, upper case, punctuation and quotes dropped.
+std::vector<std::string> upperWordsOf(const std::string& sql) {
+    std::vector<std::string> words = wordsOf(sql);
+    for (std::string& word : words)
+        word = upperAscii(word);
     return words;
-}
-
-std::string unquoted(std::string name) {
-    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
-    return name;
 }
 
 } // namespace
 
 std::string lockedObjectOf(const std::string& sql) {
-    const std::vector<std::string> words = wordsOf(sql);
+    const std::vector<std::string> words = upperWordsOf(sql);
     if (words.empty())
         return {};
     const auto after = [&](std::string_view keyword) -> std::string {
         const auto found = std::find(words.begin(), words.end(), keyword);
-        return found != words.end() && found + 1 != words.end() ? unquoted(*(found + 1))
-                                                                : std::string();
+        return found != words.end() && found + 1 != words.end() ? *(found + 1) : std::string();
     };
     if (words[0] == "CREATE") {
         // An index or trigger locks the table it is made on.
@@ -56,7 +37,7 @@ std::string lockedObjectOf(const std::string& sql) {
         return after(words.size() > 3 && words[1] == "OR" ? words[3] : words[1]);
     }
     if (words[0] == "UPDATE")
-        return words.size() > 1 ? unquoted(words[1]) : std::string();
+        return words.size() > 1 ? words[1] : std::string();
     if (words[0] == "INSERT")
         return after("INTO");
     if (words[0] == "DELETE" || words[0] == "SELECT")
@@ -68,7 +49,7 @@ std::string lockedObjectOf(const std::string& sql) {
 }
 
 std::string actionOf(const std::string& sql) {
-    const std::vector<std::string> words = wordsOf(sql);
+    const std::vector<std::string> words = upperWordsOf(sql);
     if (words.empty())
         return {};
     const std::string object = lockedObjectOf(sql);

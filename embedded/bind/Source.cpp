@@ -80,19 +80,12 @@ Source resolveSource(BindContext& context, const TableReference& reference) {
     if (view->sessionRows)
         context.sessionRowsRead.insert(*view->sessionRows);
     Source source;
-    source.from = "(" + view->query + ")";
+    source.from = "(" + view->queryFor(context.state.sessionUser) + ")";
     source.name = view->name;
     source.alias = alias;
     for (std::size_t i = 0; i < view->columns.size(); ++i)
         source.columns.push_back(SourceColumn{view->columns[i], quoteSqlName(view->columns[i]),
-                                              std::nullopt, view->numeric[i]});
-    // DUAL's one column is a VARCHAR2(1), which a copy of it or a view over it shows.
-    if (view->name == "DUAL") {
-        ColumnType dummy;
-        dummy.kind = ColumnType::Kind::Varchar2;
-        dummy.length = 1;
-        source.columns.front().type = dummy;
-    }
+                                              view->types[i], view->numeric[i]});
     return source;
 }
 

@@ -17,7 +17,7 @@ struct BoundQuery;
 struct SourceColumn {
     std::string name;               // Oracle name
     std::string sql;                // SQLite column reference
-    std::optional<ColumnType> type; // nullopt for dictionary view columns and expressions
+    std::optional<ColumnType> type; // nullopt for expressions and some dictionary view columns
     bool numeric = false;
     std::optional<ValueKind> kind = std::nullopt; // an inline view's expression column
     // An inline view's column: the query it is select item `item` of, whose type it takes.

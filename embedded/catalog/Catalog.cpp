@@ -73,6 +73,7 @@ bool Catalog::hasSchema(SqliteDatabase& db) {
 
 void Catalog::refresh() {
     physicalNamesGiven_.clear();
+    namesTouched_ = false;
     // The catalogue changes only with a commit of this connection, which keeps the cache up to
     // date or forgets it, or of another one, which changes the data version.
     const std::int64_t dataVersion = db_.dataVersion();
@@ -80,15 +81,21 @@ void Catalog::refresh() {
         return;
     const Counters stored = readCounters();
     if (cachedVersion_ != stored.catalogVersion) {
-        discard();
+        forget();
+        if (namesVersion_ != stored.catalogVersion)
+            names_.clear();
         cachedVersion_ = stored.catalogVersion;
     }
+    namesVersion_ = stored.catalogVersion;
     counters_ = storedCounters_ = stored;
     cachedDataVersion_ = dataVersion;
 }
 
 void Catalog::markChanged() {
     const std::int64_t current = nextCounter(&Counters::catalogVersion);
+    // The names held follow the definition's writes; should its commit fail, they go.
+    namesVersion_ = current;
+    namesTouched_ = true;
     // SQLite re-prepares every statement after a schema change, so reloading the next
     // statement's tables would cost a dozen preparations; a failed commit forgets them.
     if (layoutsStale_) {

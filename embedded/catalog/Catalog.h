@@ -37,8 +37,9 @@ public:
     void storeCounters();
     // When table layouts may have changed in ways the cache did not follow.
     void forget();
-    // After a failed statement or a rollback: the cache, the names and the counters may hold
-    // rolled-back state.
+    // After a failed statement or a rollback: the cache and the counters may hold rolled-back
+    // state, and so may the names when the statement read or changed them (only definitions
+    // change them, and each commits, so a rollback takes back no name).
     void discard();
 
     // Reading. Tables are shared snapshots that stay valid after later changes.
@@ -187,8 +188,11 @@ private:
     std::int64_t cachedDataVersion_ = 0;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const TableInfo>> tables_;
     std::vector<std::string> physicalNamesGiven_;
-    // The schemas whose names have been read, kept until discard().
+    // The schemas whose names have been read, true for catalogue version namesVersion_; a
+    // failed statement drops them only when it read or changed them, or counted a change.
     std::map<std::string, SchemaNames> names_;
+    std::optional<std::int64_t> namesVersion_;
+    bool namesTouched_ = false;
     bool layoutsStale_ = false;
 };
 

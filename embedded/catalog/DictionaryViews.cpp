@@ -451,12 +451,47 @@ std::string selectList(const std::vector<Column>& columns) {
     return list;
 }
 
+// The names of schemas and objects, VARCHAR2(30) wherever a dictionary view lists them.
+const std::set<std::string_view> objectNameColumns{
+    "OWNER",           "TABLE_OWNER",     "INDEX_OWNER",  "SEQUENCE_OWNER",  "R_OWNER",
+    "CLUSTER_OWNER",   "DATA_TYPE_OWNER", "USERNAME",     "SCHEMANAME",      "TABLE_NAME",
+    "TABLESPACE_NAME", "CLUSTER_NAME",    "IOT_NAME",     "CONSTRAINT_NAME", "R_CONSTRAINT_NAME",
+    "INDEX_NAME",      "SEQUENCE_NAME",   "TRIGGER_NAME", "VIEW_NAME",       "SUBOBJECT_NAME"};
+
+ColumnType varchar2(int bytes) {
+    ColumnType type;
+    type.kind = ColumnType::Kind::Varchar2;
+    type.length = bytes;
+    return type;
+}
+
+// The type Oracle declares for the column, where it is a number or a name.
+std::optional<ColumnType> declaredType(const std::string& view, const Column& column) {
+    const std::string_view name = column.name;
+    if (column.numeric)
+        return ColumnType{};
+    if (objectNameColumns.count(name))
+        return varchar2(30);
+    if (name == "COLUMN_NAME")
+        // A key's, an index's or a trigger's column may be an expression's text.
+        return varchar2(view.ends_with("TAB_COLUMNS") ? 30 : 4000);
+    if (name == "OBJECT_NAME")
+        return varchar2(128);
+    if (name == "NAME" && view.ends_with("ERRORS"))
+        return varchar2(30);
+    if (name == "DUMMY")
+        return varchar2(1);
+    return std::nullopt;
+}
+
 void add(Registry& registry, const std::string& name, const std::vector<Column>& columns,
-         std::string query, std::optional<SessionRows> sessionRows = std::nullopt) {
-    DictionaryView view{name, {}, {}, std::move(query), sessionRows};
+         std::string query, bool ofOneOwner = false,
+         std::optional<SessionRows> sessionRows = std::nullopt) {
+    DictionaryView view{name, {}, {}, {}, std::move(query), ofOneOwner, sessionRows};
     for (const auto& column : columns) {
         view.columns.push_back(column.name);
         view.numeric.push_back(column.numeric);
+        view.types.push_back(declaredType(name, column));
     }
     registry.views.emplace(name, std::move(view));
 }
@@ -484,18 +519,23 @@ const Registry& registry() {
             // carry, with the same rows.
             add(result, std::string("USER_") + family.suffix, userColumns,
                 "SELECT " + selectList(userColumns) + from + " WHERE " +
-                    (where.empty() ? "" : where + " AND ") + owner + " = ora_user()");
+                    (where.empty() ? "" : where + " AND ") + owner + " = ",
+                true);
         }
         add(result, "DUAL", {{"DUMMY", "'X'"}}, "SELECT 'X' AS DUMMY");
         for (const auto& view : sessionViews())
             add(result, view.name, view.columns,
-                "SELECT " + selectList(view.columns) + " FROM " + view.from, view.rows);
+                "SELECT " + selectList(view.columns) + " FROM " + view.from, false, view.rows);
         return result;
     }();
     return instance;
 }
 
 } // namespace
+
+std::string DictionaryView::queryFor(const std::string& user) const {
+    return ofOneOwner ? query + quoteSqlText(user) : query;
+}
 
 std::string DictionaryViews::sessionTablesSql() {
     return sessionTables;

@@ -1,6 +1,8 @@
 // The Oracle dictionary views (USER_*, ALL_*, DUAL, V$SESSION…): the queries that define them.
 #pragma once
 
+#include "embedded/types/ColumnType.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +17,15 @@ struct DictionaryView {
     std::string name;                 // USER_TABLES
     std::vector<std::string> columns; // in Oracle's order
     std::vector<bool> numeric;        // per column: holds numbers
-    std::string query;                // the SQLite SELECT that gives its rows
+    // Per column, the type Oracle declares for it where the engine holds it (numbers, names);
+    // nullopt for the rest, which read as text.
+    std::vector<std::optional<ColumnType>> types;
+    // The SQLite SELECT that gives its rows to `user`. A USER_ view names the user as a
+    // constant, so that SQLite searches the catalogue's keys, which lead with the owner.
+    std::string queryFor(const std::string& user) const;
+
+    std::string query;       // a USER_ view's ends in its owner comparison, "… = "
+    bool ofOneOwner = false; // USER_: the rows whose owner is the user
     // A V$ view's: the registry's rows it shows.
     std::optional<SessionRows> sessionRows = std::nullopt;
 };

@@ -7,6 +7,8 @@ namespace dbupdate::embedded {
 Catalog::SchemaNames& Catalog::namesOf(const std::string& owner) {
     if (auto found = names_.find(owner); found != names_.end())
         return found->second;
+    // Read inside the statement, they may hold its writes.
+    namesTouched_ = true;
     SchemaNames names;
     auto rows = db_.query("SELECT 0, table_name FROM ora_tables WHERE owner = ?1 UNION ALL "
                           "SELECT 0, sequence_name FROM ora_sequences WHERE owner = ?1 UNION ALL "
@@ -31,6 +33,7 @@ void Catalog::noteName(std::set<std::string> SchemaNames::*kind, const std::stri
     const auto found = names_.find(owner);
     if (found == names_.end())
         return;
+    namesTouched_ = true;
     if (used)
         (found->second.*kind).insert(name);
     else
@@ -48,7 +51,8 @@ Catalog::KeyNamesUsed Catalog::keyNamesUsed(const std::string& owner, const std:
 
 void Catalog::discard() {
     forget();
-    names_.clear();
+    if (namesTouched_)
+        names_.clear();
     counters_.reset();
 }
 

@@ -38,7 +38,8 @@ struct ApplicationInfo {
 struct SessionState {
     using SequenceKey = std::pair<std::string, std::string>; // owner, name
 
-    std::string user;
+    std::string user; // the default schema: the session's user, or a view's owner while it binds
+    std::string sessionUser;    // the user the session logged on as
     std::string timeZone;       // SESSIONTIMEZONE
     std::string statementTime;  // SYSDATE, fixed for the running statement
     std::int64_t sessionId = 0; // SID, unique among the live sessions of the database file

@@ -434,6 +434,15 @@ const std::vector<State> states = {
                            "CREATE VIEW V_POWER AS SELECT UNIT_ID, POWER FROM UNIT_POWER"});
      },
      0},
+    {"an invalid view whose check option holds the name of a key the run creates",
+     [](testing::TestDatabase& database) {
+         loadDemo(database);
+         database.execute({"CREATE TABLE EXTRA_V(A NUMBER(38))",
+                           "CREATE VIEW V_HELD AS SELECT A FROM EXTRA_V WHERE A > 0 WITH CHECK "
+                           "OPTION CONSTRAINT PK_JOURNAL_CORRECT",
+                           "DROP TABLE EXTRA_V"});
+     },
+     1},
     {"another upgrade holds the run lock", loadDemo, 2, true},
     {"an old attention table that another table's key refers to",
      [](testing::TestDatabase& database) {
