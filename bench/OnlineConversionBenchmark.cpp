@@ -3,7 +3,7 @@
 // commits a row every 50 ms: the run's time, the longest insert wait (target under 2 s),
 // the failed inserts and their span (target under 1 s), and the acknowledged inserts that lost
 // their value (which must be none). Then how soon a run with a lock wait of 1 s stops while
-// another session holds a write (target under 3 s).
+// another session holds a write (target under 3 s). And the copy alone when keys repeat.
 #include "embedded/Database.h"
 #include "schema/TypeCorrections.h"
 #include "schema/UpgradeRun.h"
@@ -114,6 +114,34 @@ void BM_OnlineConversionWithInserts(benchmark::State& state) {
 BENCHMARK(BM_OnlineConversionWithInserts)
     ->Arg(1000000)
     ->Arg(4000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The same copy of 1,000,000 rows, alone, when each key holds `rows per key` of them, as a
+// load profile's unit holds its readings: one chunk reads its key's rows again for each
+// chunk its key takes.
+void BM_OnlineConversionOfRepeatedKeys(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::TestDatabase db;
+        testing::fillUnitPower(db, 1000000);
+        db.execute({"ALTER TABLE UNIT_POWER DROP CONSTRAINT PK_UNIT_POWER",
+                    "UPDATE UNIT_POWER SET UNIT_ID = TRUNC(UNIT_ID / " +
+                        std::to_string(state.range(0)) + ")",
+                    "CREATE INDEX IX_UNIT_POWER ON UNIT_POWER(UNIT_ID)"});
+        state.ResumeTiming();
+        NoSink sink;
+        runCorrection(db, sink);
+        state.counters["converted"] = sink.ok;
+    }
+}
+
+BENCHMARK(BM_OnlineConversionOfRepeatedKeys)
+    ->ArgName("rows per key")
+    ->Arg(1)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(100000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

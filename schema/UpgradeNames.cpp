@@ -21,10 +21,11 @@ struct StepTexts {
         return {step.probeSql, step.changeSql};
     }
     Texts operator()(const upgrade::ColumnTypeCorrection& step) const {
-        Texts texts = {step.tableName,       step.columnName,         step.tempColumnName,
-                       step.syncTriggerName, step.addTempSql,         step.createSyncTriggerSql,
-                       step.keyColumnSql,    step.keyBoundsSql,       step.retireColumnSql,
-                       step.renameTempSql,   step.dropSyncTriggerSql, step.retireTempSql};
+        // keyColumnSql reads the dictionary alone, as the other probes of the step do.
+        Texts texts = {step.tableName,          step.columnName,      step.tempColumnName,
+                       step.syncTriggerName,    step.addTempSql,      step.createSyncTriggerSql,
+                       step.keyBoundsSql,       step.retireColumnSql, step.renameTempSql,
+                       step.dropSyncTriggerSql, step.retireTempSql};
         for (const upgrade::ChunkedCopy* copy : {&step.copy, &step.copyBack})
             texts.insert(texts.end(), {copy->rowsLeftSql, copy->chunkSql, copy->anyLeftSql,
                                        copy->rangeRowsLeftSql.before, copy->rangeRowsLeftSql.after,

@@ -28,15 +28,29 @@ void addConjuncts(const BoundExpr& condition, std::vector<const BoundExpr*>& con
     conjuncts.push_back(&condition);
 }
 
-std::vector<Equation> equations(const BoundFrom& from) {
+std::vector<const BoundExpr*> conjunctsOf(const BoundFrom& from) {
     std::vector<const BoundExpr*> conjuncts;
     for (const BoundExpr& condition : from.where)
         addConjuncts(condition, conjuncts);
     for (const BoundJoin& join : from.joins)
         for (const BoundExpr& condition : join.on)
             addConjuncts(condition, conjuncts);
+    return conjuncts;
+}
+
+// The columns of `from`'s sources that `expr` names outside its subqueries.
+void addColumns(const BoundFrom& from, const BoundExpr& expr,
+                std::vector<std::pair<std::size_t, std::string>>& columns) {
+    if (expr.form == BoundExpr::Form::Column)
+        if (const auto source = sourceOfColumn(from, expr.column))
+            columns.emplace_back(*source, expr.column->name);
+    for (const BoundExpr& arg : expr.args)
+        addColumns(from, arg, columns);
+}
+
+std::vector<Equation> equations(const BoundFrom& from) {
     std::vector<Equation> found;
-    for (const BoundExpr* conjunct : conjuncts) {
+    for (const BoundExpr* conjunct : conjunctsOf(from)) {
         if (conjunct->form != BoundExpr::Form::Comparison || conjunct->op != "=" ||
             conjunct->args.size() != 2)
             continue;
@@ -78,8 +92,9 @@ std::vector<std::vector<std::string>> keysOf(const Source& source) {
     return keys;
 }
 
-// The sources an outer join may leave without a row, filled with nulls.
-std::vector<bool> nullSupplied(const BoundFrom& from) {
+} // namespace
+
+std::vector<bool> nullSuppliedSources(const BoundFrom& from) {
     std::vector<bool> supplied(from.sources.size());
     auto mark = [&](const Source* source) {
         for (std::size_t i = 0; i < from.sources.size(); ++i)
@@ -97,7 +112,20 @@ std::vector<bool> nullSupplied(const BoundFrom& from) {
     return supplied;
 }
 
-} // namespace
+std::vector<std::string> joinColumns(const BoundFrom& from, std::size_t source) {
+    std::vector<std::string> joining;
+    for (const BoundExpr* conjunct : conjunctsOf(from)) {
+        std::vector<std::pair<std::size_t, std::string>> columns;
+        addColumns(from, *conjunct, columns);
+        const bool joins = std::any_of(columns.begin(), columns.end(),
+                                       [&](const auto& column) { return column.first != source; });
+        if (joins)
+            for (const auto& [columnSource, name] : columns)
+                if (columnSource == source)
+                    joining.push_back(name);
+    }
+    return joining;
+}
 
 std::optional<std::size_t> sourceOfColumn(const BoundFrom& from, const SourceColumn* column) {
     for (std::size_t i = 0; i < from.sources.size(); ++i)
@@ -113,7 +141,7 @@ std::vector<bool> keyPreservedSources(const BoundFrom& from) {
     std::vector<std::vector<std::vector<std::string>>> keys;
     for (const Source& source : from.sources)
         keys.push_back(keysOf(source));
-    const std::vector<bool> supplied = nullSupplied(from);
+    const std::vector<bool> supplied = nullSuppliedSources(from);
 
     std::vector<bool> preserved(count);
     for (std::size_t start = 0; start < count; ++start) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dbupdate::embedded {
@@ -18,5 +19,12 @@ std::optional<std::size_t> sourceOfColumn(const BoundFrom& from, const SourceCol
 // or unique key, or a unique index of columns) with columns of sources already reached or with
 // literals; and no outer join may supply it as nulls.
 std::vector<bool> keyPreservedSources(const BoundFrom& from);
+
+// For each source of `from`, whether an outer join may leave it without a row, filled with nulls.
+std::vector<bool> nullSuppliedSources(const BoundFrom& from);
+
+// The columns of source `source` that a condition of `from` (its WHERE, the joins' ON) meets
+// with a column of another source: the columns that join it.
+std::vector<std::string> joinColumns(const BoundFrom& from, std::size_t source);
 
 } // namespace dbupdate::embedded

@@ -170,6 +170,110 @@ ExprPtr columnOf(const std::string& qualifier, const std::string& column) {
     return expr;
 }
 
+// The sources of a view's join whose columns `expr` names outside its subqueries.
+std::vector<std::size_t> sourcesNamed(const Expr& expr, const Select& select, const BoundFrom& from,
+                                      const std::vector<const TableReference*>& written) {
+    std::vector<std::size_t> found;
+    if (expr.kind == Expr::Kind::Column) {
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            const TableReference& table = *written[k];
+            const std::string name = table.alias ? table.alias->name : table.table.name.name;
+            const bool names = expr.names.size() >= 2
+                                   ? expr.names[expr.names.size() - 2].name == name
+                                   : from.sources[k].find(expr.names.back().name) != nullptr;
+            if (names)
+                found.push_back(k);
+        }
+    }
+    for (const auto& arg : expr.args)
+        for (const std::size_t k : sourcesNamed(*arg, select, from, written))
+            found.push_back(k);
+    return found;
+}
+
+bool marksOuterJoin(const Expr& expr) {
+    return (expr.kind == Expr::Kind::Column && expr.outerJoin) ||
+           std::any_of(expr.args.begin(), expr.args.end(),
+                       [](const ExprPtr& arg) { return marksOuterJoin(*arg); });
+}
+
+void clearOuterJoinMarks(Expr& expr) {
+    expr.outerJoin = false;
+    for (auto& arg : expr.args)
+        clearOuterJoinMarks(*arg);
+}
+
+// A join view's conditions over the table written (under the statement's name of the view):
+// those every row the view shows meets, and for each table an outer join may fill with nulls,
+// those with the conditions that pick its row. An outer join that hangs on another such table,
+// or a condition of every row that reads one, is not changed through.
+struct JoinConditions {
+    std::vector<bool> supplied;
+    ExprPtr inner;
+    std::vector<ExprPtr> outer; // by source
+};
+
+JoinConditions joinConditions(const Select& select, const BoundFrom& from,
+                              const std::vector<const TableReference*>& written,
+                              const Renames& renames) {
+    JoinConditions result;
+    result.supplied = nullSuppliedSources(from);
+    std::vector<const Expr*> inner;
+    std::vector<std::vector<const Expr*>> outer(written.size());
+    std::vector<const Expr*> conjuncts;
+    if (select.where)
+        splitConjuncts(*select.where, conjuncts);
+    for (const Expr* conjunct : conjuncts) {
+        if (!marksOuterJoin(*conjunct)) {
+            inner.push_back(conjunct);
+            continue;
+        }
+        // The table marked (+) is the one the condition picks a row of.
+        std::optional<std::size_t> marked;
+        for (const std::size_t k : sourcesNamed(*conjunct, select, from, written))
+            if (result.supplied[k])
+                marked = k;
+        if (!marked)
+            throw EngineError(ErrorKind::Unimplemented);
+        outer[*marked].push_back(conjunct);
+    }
+    for (std::size_t i = 0; i < select.joins.size(); ++i) {
+        std::vector<const Expr*> on;
+        if (select.joins[i].on)
+            splitConjuncts(*select.joins[i].on, on);
+        auto& into = select.joins[i].type == Join::Type::Left ? outer[i + 1] : inner;
+        into.insert(into.end(), on.begin(), on.end());
+    }
+    auto all = [&](const std::vector<const Expr*>& parts) {
+        ExprPtr both;
+        for (const Expr* part : parts)
+            both = bothConditions(std::move(both), copyExpr(*part));
+        if (both) {
+            requalify(*both, renames);
+            clearOuterJoinMarks(*both);
+        }
+        return both;
+    };
+    for (const Expr* conjunct : inner)
+        for (const std::size_t k : sourcesNamed(*conjunct, select, from, written))
+            if (result.supplied[k])
+                throw EngineError(ErrorKind::Unimplemented);
+    result.inner = all(inner);
+    result.outer.resize(written.size());
+    for (std::size_t n = 0; n < written.size(); ++n) {
+        if (!result.supplied[n])
+            continue;
+        for (const Expr* conjunct : outer[n])
+            for (const std::size_t k : sourcesNamed(*conjunct, select, from, written))
+                if (k != n && result.supplied[k])
+                    throw EngineError(ErrorKind::Unimplemented);
+        std::vector<const Expr*> both = inner;
+        both.insert(both.end(), outer[n].begin(), outer[n].end());
+        result.outer[n] = all(both);
+    }
+    return result;
+}
+
 // The table of a join view a change writes. Oracle's rules: an INSERT or UPDATE sets columns
 // of one table only (ORA-01776), a key-preserved one (ORA-01779); a DELETE deletes from the
 // one key-preserved table (ORA-01752); no MERGE (ORA-38106). The column sources are those of
@@ -213,9 +317,10 @@ std::size_t joinViewTarget(const ViewInfo& view, const BoundFrom& from, ViewChan
 
 // A view whose query joins tables, in the terms of the one table the change writes: that
 // table's columns are its own, the others' columns and the view's expressions are what the
-// joined rows of the other tables give, and the view shows the rows that have joined rows.
-// Joins written with USING or NATURAL, joins of views, outer joins and views WITH CHECK OPTION
-// (but for DELETE) are not changed through.
+// joined rows of the other tables give (NULL where an outer join finds none), and the view
+// shows the rows that have the inner-joined rows. Joins written with USING or NATURAL, joins of
+// views, and RIGHT and FULL joins are not changed through; WITH CHECK OPTION, only an UPDATE
+// that sets no column that joins, and a DELETE, of a table the join names once.
 void overJoin(const ViewInfo& view, const Select& select, const TableReference& reference,
               ViewChange change, const std::vector<Identifier>& columns, bool allColumns,
               ViewOverTable& result) {
@@ -242,11 +347,38 @@ void overJoin(const ViewInfo& view, const Select& select, const TableReference& 
     }
     const std::size_t target =
         joinViewTarget(view, from, change, columnSources, columns, allColumns);
-    const bool outerJoined = std::any_of(from.joins.begin(), from.joins.end(), [](const auto& j) {
-        return j.type != Join::Type::Cross && j.type != Join::Type::Inner;
+    const bool fullOrRight = std::any_of(from.joins.begin(), from.joins.end(), [](const auto& j) {
+        return j.type == Join::Type::Right || j.type == Join::Type::Full;
     });
-    if (outerJoined || (view.checkOption() && change != ViewChange::Delete))
+    if (fullOrRight)
         throw EngineError(ErrorKind::Unimplemented);
+    if (view.checkOption()) {
+        // Oracle takes no INSERT through a join view WITH CHECK OPTION, and sets neither the
+        // columns that join nor those of a table the join names twice; the engine leaves
+        // those refusals unimplemented.
+        const auto& table = from.sources[target].table;
+        const bool repeated =
+            std::count_if(from.sources.begin(), from.sources.end(), [&](const Source& source) {
+                return source.table->owner == table->owner && source.table->name == table->name;
+            }) > 1;
+        const std::vector<std::string> joining = joinColumns(from, target);
+        const bool setsJoinColumn =
+            std::any_of(columns.begin(), columns.end(), [&](const Identifier& column) {
+                const auto index =
+                    std::find_if(view.columns.begin(), view.columns.end(),
+                                 [&](const ViewColumn& c) { return c.name == column.name; });
+                if (index == view.columns.end())
+                    return false;
+                const BoundSelectItem& item =
+                    result.query
+                        .items[items[static_cast<std::size_t>(index - view.columns.begin())]];
+                return std::find(joining.begin(), joining.end(), item.column->name) !=
+                       joining.end();
+            });
+        if (change == ViewChange::Insert || repeated || setsJoinColumn)
+            throw EngineError(ErrorKind::Unimplemented);
+        result.checkOption = change == ViewChange::Update;
+    }
 
     result.target = target;
     result.qualifier = reference.alias ? reference.alias->name : reference.table.name.name;
@@ -271,12 +403,36 @@ void overJoin(const ViewInfo& view, const Select& select, const TableReference& 
         else
             others.push_back(std::move(named));
     }
-    ExprPtr conditions = select.where ? copyExpr(*select.where) : nullptr;
-    for (const Join& join : select.joins)
-        if (join.on)
-            conditions = bothConditions(std::move(conditions), copyExpr(*join.on));
-    if (conditions)
-        requalify(*conditions, renames);
+    const JoinConditions joined = joinConditions(select, from, written, renames);
+    // The tables of the rows that join one row of the table written: the inner-joined ones,
+    // and with them the one an outer join may fill with nulls, when that one is read.
+    std::vector<TableReference> inner;
+    auto other = [&](std::size_t k) -> const TableReference& {
+        return others[k < target ? k : k - 1];
+    };
+    for (std::size_t k = 0; k < written.size(); ++k)
+        if (k != target && !joined.supplied[k])
+            inner.push_back(other(k));
+    auto rowsOf = [&](std::optional<std::size_t> supplied, ExprPtr item) -> ExprPtr {
+        std::vector<TableReference> tables = inner;
+        const Expr* conditions = joined.inner.get();
+        if (supplied) {
+            tables.push_back(other(*supplied));
+            conditions = joined.outer[*supplied].get();
+        }
+        if (tables.empty()) {
+            if (!item)
+                return conditions ? copyExpr(*conditions) : nullptr;
+            return item;
+        }
+        if (!item) {
+            auto one = std::make_unique<Expr>();
+            one->kind = Expr::Kind::Number;
+            one->literal = "1";
+            return joinedRows(Expr::Kind::Exists, tables, conditions, std::move(one));
+        }
+        return joinedRows(Expr::Kind::Subquery, tables, conditions, std::move(item));
+    };
 
     std::vector<bool> taken(select.items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -285,23 +441,25 @@ void overJoin(const ViewInfo& view, const Select& select, const TableReference& 
         result.bare.push_back(columnSources[i] == target);
         if (columnSources[i] == target) {
             result.selected.push_back(columnOf(result.qualifier, item.column->name));
-        } else if (columnSources[i]) {
+        } else if (const auto source = columnSources[i]) {
+            auto column = columnOf(renames[*source].second, item.column->name);
             result.selected.push_back(
-                joinedRows(Expr::Kind::Subquery, others, conditions.get(),
-                           columnOf(renames[*columnSources[i]].second, item.column->name)));
+                rowsOf(joined.supplied[*source] ? source : std::nullopt, std::move(column)));
         } else if (const Expr* expr = selectedExpression(select, item.heading, taken)) {
+            std::optional<std::size_t> supplied;
+            for (const std::size_t k : sourcesNamed(*expr, select, from, written))
+                if (joined.supplied[k] && supplied && *supplied != k)
+                    throw EngineError(ErrorKind::Unimplemented);
+                else if (joined.supplied[k])
+                    supplied = k;
             ExprPtr copy = copyExpr(*expr);
             requalify(*copy, renames);
-            result.selected.push_back(
-                joinedRows(Expr::Kind::Subquery, others, conditions.get(), std::move(copy)));
+            result.selected.push_back(rowsOf(supplied, std::move(copy)));
         } else {
             throw EngineError(ErrorKind::Unimplemented);
         }
     }
-    auto one = std::make_unique<Expr>();
-    one->kind = Expr::Kind::Number;
-    one->literal = "1";
-    result.where = joinedRows(Expr::Kind::Exists, others, conditions.get(), std::move(one));
+    result.where = rowsOf(std::nullopt, nullptr);
 }
 
 std::optional<ViewOverTable> viewOverTable(BindContext& context, const TableReference& reference,
