@@ -1,20 +1,24 @@
 // DDL cost against the size of the catalogue: the engine's CREATE TABLE, CREATE INDEX and
 // ALTER TABLE ADD next to raw SQLite running the same statements on the same number of
-// unrelated tables (0 or 2,000, each with a key and an index), both in memory, one transaction
-// a statement. SQLite cannot name the index of a key it declares with its table, so
+// unrelated tables (0 or 2,000, each with a key and an index), one transaction a statement,
+// both in memory and both on a database file with the engine's settings (WAL, synchronous
+// FULL), as users run it. SQLite cannot name the index of a key it declares with its table, so
 // rawDdlNamedKey also shows the table created as the engine must create it: the table, then
 // its key's named unique index, in one transaction. After ALTER TABLE SQLite re-reads its whole
 // schema, the temporary one too, so rawDdlBesideEngineSchema runs the raw statements beside
 // what an engine session keeps in SQLite's schema besides the user's tables: the catalogue's
 // tables and the V$ views' temp tables (the dictionary views are no SQLite objects).
 #include "embedded/Database.h"
+#include "embedded/EngineSession.h"
 #include "embedded/catalog/Catalog.h"
 #include "embedded/catalog/DictionaryViews.h"
 #include "embedded/error/OracleError.h"
 #include "embedded/storage/SqliteDatabase.h"
+#include "platform/ProcessId.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -24,6 +28,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using dbupdate::embedded::Database;
 using dbupdate::embedded::Session;
 
@@ -85,16 +90,20 @@ void timeStatements(benchmark::State& state, Run run, std::string (*sql)(int, in
     }
 }
 
+void addUnrelatedTables(Session& session, std::int64_t tables) {
+    session.setAutocommit(true);
+    for (std::int64_t i = 0; i < tables; ++i) {
+        const std::string n = std::to_string(i);
+        session.execute("CREATE TABLE OTHER" + n + "(ID NUMBER(38), CODE NVARCHAR2(20), " +
+                        "CONSTRAINT PK_OTHER" + n + " PRIMARY KEY (ID))");
+        session.execute("CREATE INDEX IX_OTHER" + n + " ON OTHER" + n + "(CODE)");
+    }
+}
+
 // An in-memory engine session beside `tables` unrelated tables, each with a key and an index.
 std::unique_ptr<Session> engineBeside(std::int64_t tables) {
     auto session = Database::openPrivate("APP");
-    session->setAutocommit(true);
-    for (std::int64_t i = 0; i < tables; ++i) {
-        const std::string n = std::to_string(i);
-        session->execute("CREATE TABLE OTHER" + n + "(ID NUMBER(38), CODE NVARCHAR2(20), " +
-                         "CONSTRAINT PK_OTHER" + n + " PRIMARY KEY (ID))");
-        session->execute("CREATE INDEX IX_OTHER" + n + " ON OTHER" + n + "(CODE)");
-    }
+    addUnrelatedTables(*session, tables);
     return session;
 }
 
@@ -144,12 +153,14 @@ void engineSessionOpening(benchmark::State& state) {
 }
 
 void rawDdlOn(benchmark::State& state, sqlite3* db, std::string (*sql)(int, int)) {
+    rawExec(db, "BEGIN");
     for (int i = 0; i < state.range(1); ++i) {
         const std::string n = std::to_string(i);
         rawExec(db,
                 "CREATE TABLE OTHER" + n + "(ID NUMERIC NOT NULL, CODE TEXT, PRIMARY KEY (ID))");
         rawExec(db, "CREATE INDEX IX_OTHER" + n + " ON OTHER" + n + "(CODE)");
     }
+    rawExec(db, "COMMIT");
     timeStatements(
         state, [&](const std::string& text) { rawExec(db, text); }, sql);
 }
@@ -178,6 +189,71 @@ void rawDdlBesideEngineSchema(benchmark::State& state) {
     rawDdlOn(state, db.handle(), rawSql);
 }
 
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : path_(fs::temp_directory_path() /
+                ("dbupdate-bench-catalogue-" +
+                 std::to_string(dbupdate::platform::currentProcessId()) + "-" +
+                 std::to_string(++made_))) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    fs::path file(const std::string& name) const { return path_ / name; }
+
+private:
+    static inline int made_ = 0;
+    fs::path path_;
+};
+
+// The engine on a new database file, as a user signs in to it. The unrelated tables go in
+// first through a session that does not wait for the disk: filling is not what is measured.
+void engineDdlOnFile(benchmark::State& state) {
+    using namespace dbupdate::embedded;
+    ScratchFolder folder;
+    const fs::path file = folder.file("engine.db");
+    Database::create(file);
+    Database::createUser(file, "APP", "app");
+    {
+        auto db = std::make_unique<SqliteDatabase>(file, false);
+        EngineSession::configure(*db);
+        db->exec("PRAGMA synchronous = OFF");
+        EngineSession filling(std::move(db), "APP");
+        addUnrelatedTables(filling, state.range(1));
+    }
+    auto session = Database::logon(file, "APP", "app");
+    session->setAutocommit(true);
+    timeStatements(
+        state, [&](const std::string& sql) { session->execute(sql); }, engineSql);
+}
+
+// Raw SQLite on a file with the engine's settings.
+void rawDdlOnFileWith(benchmark::State& state, std::string (*sql)(int, int)) {
+    ScratchFolder folder;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(folder.file("raw.db").c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot create an SQLite database file");
+    rawExec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL");
+    rawDdlOn(state, db, sql);
+    sqlite3_close(db);
+}
+
+void rawDdlOnFile(benchmark::State& state) {
+    rawDdlOnFileWith(state, rawSql);
+}
+
+void rawDdlNamedKeyOnFile(benchmark::State& state) {
+    rawDdlOnFileWith(state, rawSqlNamedKey);
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"statement", "unrelated_tables"});
     for (int kind : {CreateTable, CreateIndex, AlterTableAdd})
@@ -190,6 +266,9 @@ BENCHMARK(engineDdl)->Apply(sizes);
 BENCHMARK(rawDdl)->Apply(sizes);
 BENCHMARK(rawDdlNamedKey)->Apply(sizes);
 BENCHMARK(rawDdlBesideEngineSchema)->Apply(sizes);
+BENCHMARK(engineDdlOnFile)->Apply(sizes);
+BENCHMARK(rawDdlOnFile)->Apply(sizes);
+BENCHMARK(rawDdlNamedKeyOnFile)->Apply(sizes);
 BENCHMARK(engineDdlAfterFailedInsert)
     ->ArgName("unrelated_tables")
     ->Arg(0)

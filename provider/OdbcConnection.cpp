@@ -23,8 +23,8 @@ bool compiledWithErrors(const std::vector<std::string>& records) {
 
 } // namespace
 
-OdbcConnection::OdbcConnection(const std::string& connectionString, std::string password)
-    : connection_(SQL_HANDLE_DBC, environment_.handle()), password_(std::move(password)) {
+OdbcConnection::OdbcConnection(const std::string& connectionString, const std::string& password)
+    : connection_(SQL_HANDLE_DBC, environment_.handle()), password_(password) {
     OdbcString text = toOdbcText(connectionString);
     SQLSMALLINT completedLength = 0;
     SQLRETURN rc =

@@ -3,6 +3,7 @@
 
 #include "OdbcEnvironment.h"
 #include "OdbcHandle.h"
+#include "common/SecretWipe.h"
 #include "upgrade/Connection.h"
 
 #include <memory>
@@ -12,11 +13,12 @@ namespace dbupdate::provider {
 
 class OdbcConnection : public upgrade::Connection {
 public:
-    // Connects with a complete ODBC connection string. `password` is the one it carries; it is
-    // kept only to blot it out of any message a driver might echo it in.
+    // Connects with a complete ODBC connection string. `password` is the one it carries; a copy
+    // is kept only to blot it out of any message a driver might echo it in, and wiped when the
+    // connection closes.
     // Throws upgrade::ConnectError with the driver's or server's message, CredentialsRefused
     // when the server refused the user name or password.
-    OdbcConnection(const std::string& connectionString, std::string password);
+    OdbcConnection(const std::string& connectionString, const std::string& password);
     ~OdbcConnection() override;
 
     OdbcConnection(const OdbcConnection&) = delete;
@@ -34,6 +36,8 @@ private:
     OdbcEnvironment environment_;
     OdbcHandle connection_;
     std::string password_;
+    // After password_, so that it wipes the copy first, also when the constructor throws.
+    WipedOnExit passwordWiped_{password_};
 };
 
 } // namespace dbupdate::provider

@@ -5,12 +5,6 @@
 
 namespace dbupdate::settings {
 
-void wipeSecret(std::string& secret) {
-    secret.resize(secret.capacity());
-    sodium_memzero(secret.data(), secret.size());
-    secret.clear();
-}
-
 void wipeSecret(QString& secret) {
     if (secret.isDetached()) {
         secret.resize(secret.capacity());

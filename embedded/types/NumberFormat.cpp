@@ -1,4 +1,4 @@
-// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM EEEE.
+// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI PR $ FM EEEE.
 #include "NumberFormat.h"
 
 #include "Decimal.h"
@@ -18,6 +18,7 @@ struct NumberModel {
     bool leadingSign = false;
     bool trailingSign = false;  // S at the end
     bool trailingMinus = false; // MI
+    bool angleBrackets = false; // PR: <negative>, a blank on either side of a positive value
     bool dollar = false;
     std::string integerPart;  // 9, 0, "," and G as written
     std::string fractionPart; // 9 and 0 after the point
@@ -61,6 +62,8 @@ NumberModel readNumberModel(std::string_view text) {
             model.trailingMinus = true;
         else if (take("S"))
             model.trailingSign = true;
+        else if (take("PR"))
+            model.angleBrackets = true;
     }
     if (!rest.empty() || (model.integerPart.empty() && model.fractionPart.empty()))
         throw EngineError(ErrorKind::InvalidNumberFormat);
@@ -82,6 +85,8 @@ std::string withSign(const NumberModel& model, std::string text, std::size_t fir
         firstDigit = text.size();
     if (model.leadingSign)
         text.insert(firstDigit, prefix + (negative ? "-" : "+"));
+    else if (model.angleBrackets)
+        text.insert(firstDigit, (negative ? "<" : " ") + prefix);
     else if (!model.trailingSign && !model.trailingMinus)
         text.insert(firstDigit, std::string(negative ? "-" : " ") + prefix);
     else
@@ -94,6 +99,8 @@ std::string withTrailingSign(const NumberModel& model, std::string text, bool ne
         text += negative ? "-" : "+";
     if (model.trailingMinus)
         text += negative ? "-" : " ";
+    if (model.angleBrackets)
+        text += negative ? ">" : " ";
     if (model.fillMode) {
         text.erase(0, text.find_first_not_of(' '));
         text.erase(text.find_last_not_of(' ') + 1);
@@ -147,12 +154,13 @@ std::string formatNumber(const Decimal& value, std::string_view modelText,
     if (integerDigits == "0")
         integerDigits.clear();
     const std::size_t positions = digitCount(model.integerPart);
-    const std::size_t signWidth =
-        model.leadingSign || model.trailingSign || model.trailingMinus ? 0 : 1;
+    const bool signElement =
+        model.leadingSign || model.trailingSign || model.trailingMinus || model.angleBrackets;
+    const std::size_t signWidth = signElement ? 0 : 1;
     const std::size_t width = signWidth + (model.leadingSign || model.trailingSign ? 1 : 0) +
-                              (model.trailingMinus ? 1 : 0) + (model.dollar ? 1 : 0) +
-                              model.integerPart.size() + (model.point ? 1 : 0) +
-                              model.fractionPart.size();
+                              (model.trailingMinus ? 1 : 0) + (model.angleBrackets ? 2 : 0) +
+                              (model.dollar ? 1 : 0) + model.integerPart.size() +
+                              (model.point ? 1 : 0) + model.fractionPart.size();
     if (integerDigits.size() > positions)
         return std::string(width, '#');
     // Zero-filling starts at the first 0 of the integer part.
@@ -207,11 +215,16 @@ std::string readNumberText(std::string_view text, std::string_view modelText) {
         throw EngineError(ErrorKind::InvalidNumber);
     text = text.substr(at, last - at + 1);
     if (!text.empty() && (text.front() == '-' || text.front() == '+') &&
-        (model.leadingSign || (!model.trailingSign && !model.trailingMinus))) {
+        (model.leadingSign ||
+         (!model.trailingSign && !model.trailingMinus && !model.angleBrackets))) {
         negative = text.front() == '-';
         if (!model.leadingSign && !negative)
             throw EngineError(ErrorKind::InvalidNumber);
         text.remove_prefix(1);
+    }
+    if (model.angleBrackets && text.size() >= 2 && text.front() == '<' && text.back() == '>') {
+        negative = true;
+        text = text.substr(1, text.size() - 2);
     }
     if (model.dollar) {
         if (!text.starts_with('$'))

@@ -1,4 +1,4 @@
-// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI $ FM EEEE.
+// Oracle's number format models for TO_CHAR and TO_NUMBER: 9 0 , . G D S MI PR $ FM EEEE.
 #pragma once
 
 #include <string>
