@@ -130,6 +130,23 @@ void engineDdlAfterFailedInsert(benchmark::State& state) {
     }
 }
 
+// An INSERT that a unique key refuses, alone: what naming the violated key for ORA-00001 costs
+// beside many unrelated tables.
+void engineRefusedInsert(benchmark::State& state) {
+    auto session = engineBeside(state.range(0));
+    session->execute("CREATE TABLE KEYED(ID NUMBER(38) CONSTRAINT PK_KEYED PRIMARY KEY, "
+                     "CODE NVARCHAR2(20) CONSTRAINT UQ_KEYED UNIQUE)");
+    session->execute("INSERT INTO KEYED VALUES(1, 'a')");
+    for (auto _ : state) {
+        try {
+            session->execute("INSERT INTO KEYED VALUES(2, 'a')");
+            state.SkipWithError("the duplicate was not refused");
+            break;
+        } catch (const dbupdate::embedded::OracleError&) {
+        }
+    }
+}
+
 // The upgrade's column probe, one table after another, as its steps send it: what reading a
 // dictionary view costs.
 void engineDictionaryProbe(benchmark::State& state) {
@@ -275,6 +292,11 @@ BENCHMARK(engineDdlAfterFailedInsert)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
+BENCHMARK(engineRefusedInsert)
+    ->ArgName("unrelated_tables")
+    ->Arg(0)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(engineDictionaryProbe)
     ->ArgName("unrelated_tables")
     ->Arg(0)

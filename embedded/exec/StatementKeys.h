@@ -15,9 +15,9 @@ namespace dbupdate::embedded {
 void runWithStatementKeys(ExecutionContext& context, const TableInfo& table,
                           const std::function<void()>& change);
 
-// Runs `change`, which adds rows to `table`. SQLite says only that some unique index refused
-// a row; on such a failure the change runs again as a probe, undone afterwards, to find the
-// key and throw its ORA-00001.
+// Runs `change`, which adds rows to `table`. On a unique failure it throws the ORA-00001 of
+// the key whose index SQLite's message names; when the message fits no single unique index of
+// the table, the change runs again as a probe, undone afterwards, to find the key.
 void runNamingViolatedKey(ExecutionContext& context, const TableInfo& table,
                           const std::function<void()>& change);
 
