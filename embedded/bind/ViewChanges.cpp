@@ -171,7 +171,7 @@ ExprPtr columnOf(const std::string& qualifier, const std::string& column) {
 }
 
 // The sources of a view's join whose columns `expr` names outside its subqueries.
-std::vector<std::size_t> sourcesNamed(const Expr& expr, const Select& select, const BoundFrom& from,
+std::vector<std::size_t> sourcesNamed(const Expr& expr, const BoundFrom& from,
                                       const std::vector<const TableReference*>& written) {
     std::vector<std::size_t> found;
     if (expr.kind == Expr::Kind::Column) {
@@ -186,7 +186,7 @@ std::vector<std::size_t> sourcesNamed(const Expr& expr, const Select& select, co
         }
     }
     for (const auto& arg : expr.args)
-        for (const std::size_t k : sourcesNamed(*arg, select, from, written))
+        for (const std::size_t k : sourcesNamed(*arg, from, written))
             found.push_back(k);
     return found;
 }
@@ -230,7 +230,7 @@ JoinConditions joinConditions(const Select& select, const BoundFrom& from,
         }
         // The table marked (+) is the one the condition picks a row of.
         std::optional<std::size_t> marked;
-        for (const std::size_t k : sourcesNamed(*conjunct, select, from, written))
+        for (const std::size_t k : sourcesNamed(*conjunct, from, written))
             if (result.supplied[k])
                 marked = k;
         if (!marked)
@@ -255,7 +255,7 @@ JoinConditions joinConditions(const Select& select, const BoundFrom& from,
         return both;
     };
     for (const Expr* conjunct : inner)
-        for (const std::size_t k : sourcesNamed(*conjunct, select, from, written))
+        for (const std::size_t k : sourcesNamed(*conjunct, from, written))
             if (result.supplied[k])
                 throw EngineError(ErrorKind::Unimplemented);
     result.inner = all(inner);
@@ -264,7 +264,7 @@ JoinConditions joinConditions(const Select& select, const BoundFrom& from,
         if (!result.supplied[n])
             continue;
         for (const Expr* conjunct : outer[n])
-            for (const std::size_t k : sourcesNamed(*conjunct, select, from, written))
+            for (const std::size_t k : sourcesNamed(*conjunct, from, written))
                 if (k != n && result.supplied[k])
                     throw EngineError(ErrorKind::Unimplemented);
         std::vector<const Expr*> both = inner;
@@ -447,7 +447,7 @@ void overJoin(const ViewInfo& view, const Select& select, const TableReference& 
                 rowsOf(joined.supplied[*source] ? source : std::nullopt, std::move(column)));
         } else if (const Expr* expr = selectedExpression(select, item.heading, taken)) {
             std::optional<std::size_t> supplied;
-            for (const std::size_t k : sourcesNamed(*expr, select, from, written))
+            for (const std::size_t k : sourcesNamed(*expr, from, written))
                 if (joined.supplied[k] && supplied && *supplied != k)
                     throw EngineError(ErrorKind::Unimplemented);
                 else if (joined.supplied[k])
