@@ -1,9 +1,11 @@
-// Runs ALTER TABLE: ADD columns or a constraint, DROP columns or a constraint, MODIFY, RENAME.
+// Runs ALTER TABLE: ADD columns or a constraint, DROP or SET UNUSED columns, DROP a constraint,
+// MODIFY, RENAME.
 #include "Constraints.h"
 #include "Executors.h"
 #include "ExpressionText.h"
 #include "PartlyNullKeys.h"
 #include "TableColumns.h"
+#include "UnusedColumns.h"
 #include "embedded/error/EngineError.h"
 #include "embedded/types/ValueText.h"
 
@@ -102,11 +104,21 @@ void dropColumns(ExecutionContext& context, const BoundAlterTable& alter) {
     }
     invalidateTriggers(context, alter);
     for (const auto& name : dropped) {
-        context.db.exec("ALTER TABLE " + quoteSqlName(table.physical) + " DROP COLUMN " +
-                        quoteSqlName(table.column(name)->physical));
+        const ColumnInfo& column = *table.column(name);
+        if (alter.syntax->setUnused)
+            hideColumn(context, table, column);
+        else
+            context.db.exec("ALTER TABLE " + quoteSqlName(table.physical) + " DROP COLUMN " +
+                            quoteSqlName(column.physical));
         context.catalog.removeColumn(table.owner, table.name, name);
     }
     context.catalog.renumberColumns(table.owner, table.name);
+}
+
+void dropUnusedColumns(ExecutionContext& context, const TableInfo& table) {
+    for (const std::string& name : unusedColumns(context, table))
+        context.db.exec("ALTER TABLE " + quoteSqlName(table.physical) + " DROP COLUMN " +
+                        quoteSqlName(name));
 }
 
 // Oracle's family of a type: values move freely only within one.
@@ -220,6 +232,9 @@ void runAlterTable(ExecutionContext& context, const BoundAlterTable& alter) {
     case Action::DropColumns:
         dropColumns(context, alter);
         break;
+    case Action::DropUnusedColumns:
+        dropUnusedColumns(context, table);
+        return;
     case Action::DropConstraint:
     case Action::DropPrimaryKey:
         dropConstraint(context, table, alter.droppedConstraints.front());

@@ -5,6 +5,7 @@
 #include "ExpressionText.h"
 #include "RowTriggers.h"
 #include "StatementKeys.h"
+#include "SubqueryReads.h"
 #include "TableColumns.h"
 #include "ViewCheckOption.h"
 #include "embedded/storage/SqlText.h"
@@ -25,6 +26,45 @@ std::string conditionText(const BoundUpdate& update, const TableInfo& table) {
     return " WHERE rowid IN (SELECT rowid FROM " + quoteSqlName(table.physical) +
            (condition.empty() ? std::string() : " WHERE " + condition) +
            (update.rowLimit ? " LIMIT " + std::to_string(*update.rowLimit) : std::string()) + ")";
+}
+
+constexpr const char* readValues = "temp.ora_update_values";
+
+// SQLite evaluates a subquery per row against the table as changed so far, where every row of
+// the statement must be read as it was when the statement began. When a SET or WHERE subquery
+// reads the updated table, the chosen rows and those SET values are read first into a temporary
+// table keyed by rowid; the update then writes them. Returns the condition that picks those rows.
+std::string readRowsFirst(ExecutionContext& context, const BoundUpdate& update,
+                          const TableInfo& table, std::vector<NewValue>& row) {
+    const std::string physical = quoteSqlName(table.physical);
+    std::string columns = "r INTEGER PRIMARY KEY";
+    std::string selected = "rowid";
+    std::size_t count = 0;
+    for (const BoundAssignment& assignment : update.assignments) {
+        if (!assignment.value || !subqueryReads(*assignment.value, table))
+            continue;
+        const std::string name = "v" + std::to_string(++count);
+        columns += ", " + name;
+        selected += ", " + expressionText(*assignment.value);
+        row[assignment.column] = NewValue{"(SELECT " + name + " FROM " + readValues +
+                                          " WHERE r = " + physical + ".rowid)"};
+    }
+    context.db.run(std::string("DROP TABLE IF EXISTS ") + readValues);
+    context.db.run("CREATE TEMP TABLE ora_update_values(" + columns + ")");
+    context.db.run(std::string("INSERT INTO ") + readValues + " SELECT " + selected + " FROM " +
+                       physical + conditionText(update, table),
+                   update.bindings);
+    return std::string(" WHERE rowid IN (SELECT r FROM ") + readValues + ")";
+}
+
+bool subqueriesRead(const BoundUpdate& update, const TableInfo& table) {
+    for (const BoundAssignment& assignment : update.assignments)
+        if (assignment.value && subqueryReads(*assignment.value, table))
+            return true;
+    for (const BoundExpr& condition : update.conditions)
+        if (subqueryReads(condition, table))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -54,6 +94,9 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
                             (!column.notNull || table.column(copied->name)->notNull);
         row[assignment.column] = NewValue{expressionText(value), stored, copied != nullptr};
     }
+    const bool readFirst = subqueriesRead(update, table);
+    const std::string condition =
+        readFirst ? readRowsFirst(context, update, table, row) : conditionText(update, table);
     const std::string triggerFailure = recordTriggerStates(context, update.triggers);
     std::vector<bool> assigned = updated;
     applyRowTriggers(table, update.triggers, row, assigned);
@@ -73,12 +116,14 @@ std::int64_t runUpdate(ExecutionContext& context, BoundUpdate& update) {
         appendItem(assignments, quoteSqlName(column.physical) + " = " + sql);
     }
     const std::string sql = "UPDATE " + quoteSqlName(table.physical) + " SET " + assignments +
-                            conditionText(update, table) + viewCheckClause(update.viewChecks);
+                            condition + viewCheckClause(update.viewChecks);
     std::int64_t changedRows = 0;
     runWithStatementKeys(context, table, [&] {
         context.db.run(sql, update.bindings);
         changedRows = context.db.changes();
     });
+    if (readFirst)
+        context.db.run(std::string("DROP TABLE ") + readValues);
     return changedRows;
 }
 

@@ -1,5 +1,5 @@
-// Parses ALTER TABLE name ADD / DROP / SET UNUSED / MODIFY / RENAME COLUMN / RENAME TO, and
-// ENABLE / DISABLE [VALIDATE | NOVALIDATE] CONSTRAINT.
+// Parses ALTER TABLE name ADD / DROP / SET UNUSED / DROP UNUSED COLUMNS / MODIFY / RENAME COLUMN /
+// RENAME TO, and ENABLE / DISABLE [VALIDATE | NOVALIDATE] CONSTRAINT.
 #include "Parsers.h"
 #include "embedded/error/EngineError.h"
 
@@ -39,6 +39,13 @@ void parseDrop(TokenStream& tokens, AlterTable& alter) {
     } else if (tokens.acceptKeyword("PRIMARY")) {
         tokens.expectKeyword("KEY");
         alter.action = Action::DropPrimaryKey;
+    } else if (tokens.isKeyword("UNUSED") && tokens.isKeyword("COLUMNS", 1)) {
+        tokens.next();
+        tokens.next();
+        alter.action = Action::DropUnusedColumns;
+        // CHECKPOINT n drops in batches: unneeded where one statement does it all.
+        if (tokens.isKeyword("CHECKPOINT"))
+            throw EngineError(ErrorKind::Unimplemented, {}, tokens.position());
     } else if (tokens.acceptKeyword("COLUMN")) {
         alter.action = Action::DropColumns;
         alter.names.push_back(tokens.name(NameRole::Column));
@@ -148,10 +155,10 @@ Statement parseAlterTable(TokenStream& tokens) {
     } else if (tokens.acceptKeyword("DROP")) {
         parseDrop(tokens, alter);
     } else if (tokens.isKeyword("SET") && tokens.isKeyword("UNUSED", 1)) {
-        // The file keeps no hidden columns: an unused column is dropped.
         tokens.next();
         tokens.next();
         alter.action = Action::DropColumns;
+        alter.setUnused = true;
         if (tokens.acceptKeyword("COLUMN"))
             alter.names.push_back(tokens.name(NameRole::Column));
         else if (tokens.isSymbol("("))

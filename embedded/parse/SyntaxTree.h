@@ -180,7 +180,8 @@ struct AlterTable {
     enum class Action {
         AddColumns,
         AddConstraint,
-        DropColumns,
+        DropColumns,       // names; setUnused
+        DropUnusedColumns, // the SQLite columns that SET UNUSED kept
         DropConstraint,
         DropPrimaryKey,
         EnableConstraint,  // names: the constraint; validate
@@ -198,6 +199,7 @@ struct AlterTable {
     std::vector<ColumnModification> modifications; // ModifyColumns
     std::optional<bool> validate;                  // VALIDATE or NOVALIDATE as written
     bool cascade = false;
+    bool setUnused = false; // DropColumns: the stored values stay until DROP UNUSED COLUMNS
 };
 
 struct DropObject {

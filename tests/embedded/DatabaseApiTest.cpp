@@ -101,6 +101,47 @@ TEST_F(DatabaseApi, FullDiskAndReadOnlyFileGetTheirOracleErrors) {
     EXPECT_EQ(error, "ORA-27072: File I/O error: no space left on device, the disk is full");
 }
 
+// The SQLite side of a table: each column's name and how many rows hold a value in it.
+std::vector<std::string> storedColumns(const fs::path& file, const std::string& table) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::vector<std::string> names;
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &read, nullptr);
+    sqlite3_bind_text(read, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(read) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+    sqlite3_finalize(read);
+    std::vector<std::string> columns;
+    for (const std::string& name : names) {
+        const std::string sql = "SELECT COUNT(\"" + name + "\") FROM \"" + table + "\"";
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &read, nullptr);
+        sqlite3_step(read);
+        columns.push_back(name + ":" + std::to_string(sqlite3_column_int(read, 0)));
+        sqlite3_finalize(read);
+    }
+    sqlite3_close(db);
+    return columns;
+}
+
+// SET UNUSED changes only the dictionary, so that it costs the same whatever the rows; the
+// values leave the file with DROP UNUSED COLUMNS.
+TEST_F(DatabaseApi, SetUnusedKeepsTheValuesStoredUntilDropUnusedColumns) {
+    const fs::path file = database();
+    auto session = Database::logon(file, "APP", "app");
+    session->execute("CREATE TABLE T(ID NUMBER, POWER NUMBER)");
+    session->execute("INSERT INTO T VALUES(1, 10)");
+    session->execute("ALTER TABLE T SET UNUSED (POWER)");
+    session->execute("ALTER TABLE T ADD (POWER FLOAT(48))");
+    session->execute("ALTER TABLE T SET UNUSED (POWER)");
+    session->execute("INSERT INTO T VALUES(2)");
+    session->execute("COMMIT");
+    EXPECT_EQ(storedColumns(file, "APP.T"),
+              (std::vector<std::string>{"ID:2", "unused 1 POWER:1", "unused 2 POWER:0"}));
+    session->execute("ALTER TABLE T DROP UNUSED COLUMNS");
+    EXPECT_EQ(storedColumns(file, "APP.T"), std::vector<std::string>{"ID:2"});
+}
+
 // A damaged page is the database's corrupt block, not an engine fault.
 TEST_F(DatabaseApi, DamagedPageIsACorruptBlock) {
     const fs::path file = database();

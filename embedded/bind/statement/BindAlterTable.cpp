@@ -243,6 +243,8 @@ BoundAlterTable bindAlterTable(BindContext& context, const AlterTable& alter) {
     case Action::DropColumns:
         bindDropColumns(context, bound);
         break;
+    case Action::DropUnusedColumns:
+        break;
     case Action::DropConstraint: {
         const ConstraintInfo& constraint = namedConstraint(table, alter.names[0]);
         refuseReferencedKey(context, constraint);
