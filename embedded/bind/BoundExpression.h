@@ -52,6 +52,7 @@ struct BoundExpr {
         Extreme,         // op: GREATEST or LEAST; args
         Extract,         // op: YEAR, MONTH or DAY; args[0]
         LastDay,         // args[0]
+        Cast,            // args[0] as castType; converted unless converts is false
     };
 
     Form form = Form::Null;
@@ -86,6 +87,8 @@ struct BoundExpr {
     const FunctionSignature* signature = nullptr; // Scalar
     std::shared_ptr<const BoundQuery> query;      // Subquery, Exists, InSubquery
     std::size_t item = 0;                         // Subquery: from 0
+    std::optional<ColumnType> castType;           // Cast
+    bool converts = false;                        // Cast: the value needs converting
 };
 
 } // namespace dbupdate::embedded

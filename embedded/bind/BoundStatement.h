@@ -115,6 +115,8 @@ struct BoundCreateTable {
     std::optional<BoundQuery> asSelect;
     std::vector<Binding> bindings;
     std::vector<std::string> notNullColumns;
+    // Per column: it copies a table's column as stored; the others are converted to its type.
+    std::vector<bool> copiedAsStored;
 };
 
 // One MODIFY of ALTER TABLE: the column as it will be, and how its NOT NULL changes.

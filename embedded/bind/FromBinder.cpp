@@ -142,7 +142,7 @@ Source inlineViewSource(BindContext& context, const TableReference& reference,
     auto query =
         std::make_shared<BoundQuery>(bindQuery(context, *reference.inlineView, bindings, false));
     for (std::size_t i = 0; i < query->items.size(); ++i)
-        source.columns.push_back(selectedColumn(query->items[i], i, query->items[i].heading));
+        source.columns.push_back(selectedColumn(*query, i, query->items[i].heading));
     source.view = std::move(query);
     return source;
 }

@@ -54,23 +54,34 @@ std::optional<BoundExpr> ExpressionBinder::specialFunction(const Expr& expr,
         return result;
     }
     if (name == "CAST") {
-        // A value already of the kind, a NULL, or a text read as a number: other conversions
-        // are beyond what the engine follows.
+        // Converted as a column of the type stores a value, but for a value already of an
+        // unconstrained type of its kind, or a NULL, which need no converting.
         result.args = bindAll(expr, rules, result);
-        BoundExpr operand = std::move(result.args[0]);
+        BoundExpr& operand = result.args[0];
         const ColumnType& type = *expr.castType;
         const ValueKind target = valueKindOf(type);
-        const bool unconstrained = !type.length && !type.precision && !type.scale;
-        if (operand.form == BoundExpr::Form::Null) {
-            operand.kind = target;
-            return operand;
-        }
-        if (unconstrained && (operand.kind == target ||
-                              (operand.kind == ValueKind::Text && target == ValueKind::Number))) {
+        if (type.isLong() || operand.kind == ValueKind::Raw)
+            throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+        const bool numberAndDate =
+            (target == ValueKind::Number && operand.kind == ValueKind::Date) ||
+            (target == ValueKind::Date && operand.kind == ValueKind::Number);
+        if (numberAndDate)
+            throw EngineError(ErrorKind::InconsistentTypes,
+                              {std::string{kindName(target)}, std::string{kindName(operand.kind)}},
+                              expr.begin);
+        if (target == ValueKind::Number)
             coerce(operand, target);
-            return operand;
-        }
-        throw EngineError(ErrorKind::Unimplemented, {}, expr.begin);
+        const bool unconstrained =
+            type.kind == ColumnType::Kind::Number && !type.precision && !type.scale;
+        const bool alreadyOfKind =
+            operand.kind == target &&
+            (unconstrained || (target == ValueKind::Date && type.kind == ColumnType::Kind::Date));
+        result.form = BoundExpr::Form::Cast;
+        result.kind = target;
+        result.blankPadded = type.isBlankPadded();
+        result.castType = type;
+        result.converts = operand.form != BoundExpr::Form::Null && !alreadyOfKind;
+        return result;
     }
     if (name == "EXTRACT") {
         result.args = bindAll(expr, rules, result);

@@ -42,7 +42,7 @@ bool sameExpression(const BoundExpr& leftExpr, const BoundExpr& rightExpr,
         left.simple != right.simple || left.hasElse != right.hasElse ||
         left.numeric != right.numeric || left.signature != right.signature ||
         left.query != right.query || left.qualifier != right.qualifier ||
-        left.args.size() != right.args.size())
+        left.castType != right.castType || left.args.size() != right.args.size())
         return false;
     for (std::size_t i = 0; i < left.args.size(); ++i)
         if (!sameExpression(left.args[i], right.args[i], bindings))

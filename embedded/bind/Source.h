@@ -12,18 +12,21 @@
 
 namespace dbupdate::embedded {
 
+struct BoundQuery;
+
 struct SourceColumn {
     std::string name;               // Oracle name
     std::string sql;                // SQLite column reference
     std::optional<ColumnType> type; // nullopt for expressions and some dictionary view columns
     bool numeric = false;
     std::optional<ValueKind> kind = std::nullopt; // an inline view's expression column
+    // An inline view's column: the query it is select item `item` of, whose type it takes.
+    const BoundQuery* query = nullptr;
+    std::size_t item = 0;
     // A column of USING or of a NATURAL join: named only unqualified, as the joined column.
     enum class JoinedBy { None, Using, Natural };
     JoinedBy joinedBy = JoinedBy::None;
 };
-
-struct BoundQuery;
 
 struct Source {
     std::string from;                       // SQLite text after FROM; empty for an inline view

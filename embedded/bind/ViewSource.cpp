@@ -123,7 +123,8 @@ BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
     }
 }
 
-SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name) {
+SourceColumn selectedColumn(const BoundQuery& query, std::size_t position, std::string name) {
+    const BoundSelectItem& item = query.items[position];
     SourceColumn column;
     column.name = std::move(name);
     column.sql = "c" + std::to_string(position + 1);
@@ -131,6 +132,8 @@ SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, s
         column.type = item.column->type;
     column.kind = item.expr.kind;
     column.numeric = item.expr.kind == ValueKind::Number;
+    column.query = &query;
+    column.item = position;
     return column;
 }
 
@@ -140,7 +143,7 @@ std::vector<ViewColumn> viewColumnsNow(BindContext& context, const ViewInfo& vie
     const std::vector<std::size_t> items = viewItems(view, query);
     std::vector<ViewColumn> columns = view.columns;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        describeViewColumn(query.items[items[i]], columns[i]);
+        describeViewColumn(query, items[i], bindings, columns[i]);
         // Once it binds, the view keeps the columns it was made of, as any other view.
         columns[i].queryHeading = query.items[items[i]].heading;
     }
@@ -156,8 +159,7 @@ Source viewSource(BindContext& context, const TableReference& reference, const V
         source.alias = reference.alias->name;
     const std::vector<std::size_t> items = viewItems(view, *query);
     for (std::size_t i = 0; i < items.size(); ++i)
-        source.columns.push_back(
-            selectedColumn(query->items[items[i]], items[i], view.columns[i].name));
+        source.columns.push_back(selectedColumn(*query, items[i], view.columns[i].name));
     source.view = std::move(query);
     return source;
 }

@@ -26,9 +26,9 @@ BoundQuery bindViewQuery(BindContext& context, const ViewInfo& view,
 // is gone.
 std::vector<std::size_t> viewItems(const ViewInfo& view, const BoundQuery& query);
 
-// A column of a view or inline view: the select item at `position` under `name`; it keeps the
-// item's kind, and a bare column's type.
-SourceColumn selectedColumn(const BoundSelectItem& item, std::size_t position, std::string name);
+// A column of a view or inline view: the select item of `query` at `position` under `name`; it
+// keeps the item's kind, a bare column's type, and where it came from.
+SourceColumn selectedColumn(const BoundQuery& query, std::size_t position, std::string name);
 
 // The view's columns with the types its query gives them now. Throws as a query naming the
 // view does when the view no longer binds.

@@ -65,6 +65,7 @@ enum class ErrorKind {
     InsertNull,
     UpdateNull,
     ValueTooLarge,
+    CastOutOfRange,
     PrecisionExceeded,
     InvalidNumber,
     InconsistentTypes,

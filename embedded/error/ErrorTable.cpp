@@ -88,6 +88,7 @@ constexpr std::array entries{
     ErrorEntry{UpdateNull, "ORA-01407", "cannot update ({}) to NULL"},
     ErrorEntry{ValueTooLarge, "ORA-12899",
                "value too large for column {} (actual: {}, maximum: {})"},
+    ErrorEntry{CastOutOfRange, "ORA-25137", "Data value out of range"},
     ErrorEntry{PrecisionExceeded, "ORA-01438",
                "value larger than specified precision allowed for this column"},
     ErrorEntry{InvalidNumber, "ORA-01722", "invalid number"},

@@ -4,7 +4,10 @@
 #include "Executors.h"
 #include "QueryText.h"
 #include "TableColumns.h"
+#include "embedded/error/EngineError.h"
 #include "embedded/storage/SqlText.h"
+
+#include <algorithm>
 
 namespace dbupdate::embedded {
 
@@ -28,6 +31,22 @@ void registerTable(ExecutionContext& context, const TableInfo& table,
         physical.maxExtents.value_or(unlimitedExtents), physical.logging.value_or(true));
 }
 
+// The rows of the query: a table's columns copied as they are stored, other values converted
+// to their column's type, as an INSERT stores them.
+std::string copiedRows(const TableInfo& table, const BoundCreateTable& create) {
+    const auto& asStored = create.copiedAsStored;
+    if (std::all_of(asStored.begin(), asStored.end(), [](bool stored) { return stored; }))
+        return queryText(*create.asSelect, false);
+    std::string values;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const std::string selected = "c" + std::to_string(i + 1);
+        appendItem(values, asStored[i] ? selected
+                                       : storedValue(table, table.columns[i], selected,
+                                                     NullCheck::Nullable, false));
+    }
+    return "SELECT " + values + " FROM (" + queryText(*create.asSelect, true) + ")";
+}
+
 // CREATE TABLE new AS SELECT: the selected rows copied, NOT NULL kept.
 void createAsSelect(ExecutionContext& context, const TableInfo& table,
                     const BoundCreateTable& create) {
@@ -37,11 +56,18 @@ void createAsSelect(ExecutionContext& context, const TableInfo& table,
     for (const auto& column : table.columns)
         appendItem(columns, quoteSqlName(column.physical));
     context.db.run("INSERT INTO " + quoteSqlName(table.physical) + "(" + columns + ") " +
-                       queryText(*create.asSelect, false),
+                       copiedRows(table, create),
                    create.bindings);
     if (context.db.changes() > 0)
         context.catalog.markSegmentCreated(table.owner, table.name);
     for (const auto& name : create.notNullColumns) {
+        // An outer join can give a NOT NULL column NULLs; the copy then fails, not the key.
+        const ColumnInfo* column = table.column(name);
+        if (context.db
+                .query("SELECT 1 FROM " + quoteSqlName(table.physical) + " WHERE " +
+                       quoteSqlName(column->physical) + " IS NULL LIMIT 1")
+                .step())
+            throw EngineError(ErrorKind::InsertNull, {table.quotedColumn(name)});
         ConstraintInfo check;
         check.owner = table.owner;
         check.name = context.catalog.nextSystemName(table.owner);

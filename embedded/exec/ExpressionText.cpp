@@ -140,6 +140,14 @@ std::string extractText(const BoundExpr& expr) {
 }
 
 // The last day of the date's month, at the date's time of day.
+// A CAST converts as a column of its type stores the value, naming no column in its errors.
+std::string castText(const BoundExpr& expr) {
+    if (!expr.converts)
+        return expressionText(expr.args[0]);
+    return "ora_put(" + expressionText(expr.args[0]) + ", " + expr.castType->conversionArguments() +
+           ", 0, NULL)";
+}
+
 std::string lastDayText(const BoundExpr& expr) {
     const std::string date = expressionText(expr.args[0]);
     return "(date(" + date + ", 'start of month', '+1 month', '-1 day') || ' ' || time(" + date +
@@ -258,6 +266,8 @@ std::string formText(const BoundExpr& expr) {
         return extractText(expr);
     case Form::LastDay:
         return lastDayText(expr);
+    case Form::Cast:
+        return castText(expr);
     case Form::Exists:
         return "(EXISTS (" + queryText(*expr.query, true) + "))";
     case Form::InSubquery:

@@ -83,8 +83,12 @@ void putText(sqlite3_context* context, sqlite3_value* value, bool characters, in
     std::string text = implicitText(value);
     const std::size_t length = characters ? characterCount(text) : text.size();
     if (maximum > 0 && length > static_cast<std::size_t>(maximum)) {
-        fail(context, ErrorKind::ValueTooLarge,
-             {textOf(columnName), std::to_string(length), std::to_string(maximum)});
+        // A CAST names no column.
+        if (sqlite3_value_type(columnName) == SQLITE_NULL)
+            fail(context, ErrorKind::CastOutOfRange);
+        else
+            fail(context, ErrorKind::ValueTooLarge,
+                 {textOf(columnName), std::to_string(length), std::to_string(maximum)});
         return;
     }
     if (padded > 0 && length < static_cast<std::size_t>(padded))
@@ -116,7 +120,8 @@ bool isNullValue(sqlite3_value* value) {
 }
 
 // ora_put(value, code, size1, size2, nullCheck, '"S"."T"."C"'): the value as the column
-// stores it, or the Oracle error for it; nullCheck is a NullCheck.
+// stores it, or the Oracle error for it; nullCheck is a NullCheck. A CAST passes NULL for the
+// column.
 void oraPut(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_value* value = args[0];
     if (isNullValue(value)) {

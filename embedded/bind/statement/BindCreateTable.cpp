@@ -4,6 +4,7 @@
 #include "embedded/bind/ColumnDefinitions.h"
 #include "embedded/bind/ConstraintBinder.h"
 #include "embedded/bind/QueryBinder.h"
+#include "embedded/bind/ViewColumnTypes.h"
 #include "embedded/error/EngineError.h"
 
 namespace dbupdate::embedded {
@@ -21,17 +22,22 @@ std::string checkedTablespace(const PhysicalAttributes& physical) {
     return name;
 }
 
-// AS SELECT: the selected columns with their types and NOT NULL, no keys.
+// AS SELECT: each column named by its alias or the column it selects, of the type the view
+// columns of the query would have; NOT NULL kept for a bare NOT NULL column only; no keys.
 void bindAsSelect(BindContext& context, BoundCreateTable& bound) {
     bound.asSelect = bindQuery(context, *bound.syntax->asSelect, bound.bindings, false);
     TableInfo& table = bound.table;
     for (std::size_t i = 0; i < bound.asSelect->items.size(); ++i) {
         const BoundSelectItem& selected = bound.asSelect->items[i];
-        if (!selected.column || !selected.column->type)
-            throw EngineError(selected.column ? ErrorKind::Unimplemented
-                                              : ErrorKind::ColumnAliasNeeded);
-        if (selected.column->type->isLong())
+        if (!selected.column && !selected.aliased)
+            throw EngineError(ErrorKind::ColumnAliasNeeded);
+        const SelectedColumnType derived = selectedColumnType(*bound.asSelect, i, bound.bindings);
+        if (!derived.type)
+            throw EngineError(ErrorKind::Unimplemented);
+        if (derived.type->isLong())
             throw EngineError(ErrorKind::IllegalLongUse);
+        if (derived.type->isText() && derived.type->length == 0)
+            throw EngineError(ErrorKind::ZeroLengthColumn);
         for (const auto& column : table.columns)
             if (column.name == selected.heading)
                 throw EngineError(ErrorKind::DuplicateColumn);
@@ -39,10 +45,13 @@ void bindAsSelect(BindContext& context, BoundCreateTable& bound) {
         column.name = selected.heading;
         column.physical = Catalog::physicalColumnName(table.columns, column.name);
         column.id = static_cast<int>(i + 1);
-        column.type = *selected.column->type;
-        if (selected.source->table &&
-            selected.source->table->column(selected.column->name)->notNull)
+        column.type = *derived.type;
+        if (derived.notNull)
             bound.notNullColumns.push_back(column.name);
+        // A table's own column holds its stored form already; anything else is converted.
+        bound.copiedAsStored.push_back(selected.column && selected.source &&
+                                       selected.source->table &&
+                                       bound.asSelect->setOperations.empty());
         table.columns.push_back(column);
     }
 }

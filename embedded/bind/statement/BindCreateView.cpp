@@ -131,7 +131,7 @@ BoundCreateView bindCreateView(BindContext& context, const CreateView& create) {
         ViewColumn column;
         column.name = create.columns.empty() ? item.heading : create.columns[i].name;
         column.queryHeading = item.heading;
-        describeViewColumn(item, column);
+        describeViewColumn(query, i, bindings, column);
         for (const auto& earlier : view.columns)
             if (earlier.name == column.name)
                 throw EngineError(ErrorKind::DuplicateColumn, {},
