@@ -10,6 +10,7 @@
 #include "embedded/parse/SyntaxCopy.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace dbupdate::embedded {
@@ -109,6 +110,24 @@ void requalify(Expr& expr, const Renames& renames) {
         requalify(*expr.subquery, renames);
 }
 
+// Each expression of one query block, not those of the blocks its set operations add.
+void forEachExpressionOfBlock(Select& select, const std::function<void(Expr&)>& visit) {
+    auto each = [&](ExprPtr& expr) {
+        if (expr)
+            visit(*expr);
+    };
+    for (auto& item : select.items)
+        each(item.expr);
+    for (auto& join : select.joins)
+        each(join.on);
+    each(select.where);
+    for (auto& group : select.groupBy)
+        each(group);
+    each(select.having);
+    for (auto& order : select.orderBy)
+        each(order.expr);
+}
+
 // A subquery's own FROM hides the names it gives.
 void requalify(Select& select, Renames renames) {
     auto declares = [&](const std::string& name) {
@@ -122,20 +141,7 @@ void requalify(Select& select, Renames renames) {
     std::erase_if(renames, [&](const auto& rename) { return declares(rename.first); });
     if (renames.empty())
         return;
-    auto each = [&](ExprPtr& expr) {
-        if (expr)
-            requalify(*expr, renames);
-    };
-    for (auto& item : select.items)
-        each(item.expr);
-    for (auto& join : select.joins)
-        each(join.on);
-    each(select.where);
-    for (auto& group : select.groupBy)
-        each(group);
-    each(select.having);
-    for (auto& order : select.orderBy)
-        each(order.expr);
+    forEachExpressionOfBlock(select, [&](Expr& expr) { requalify(expr, renames); });
     for (auto& operation : select.setOperations)
         requalify(*operation.query, renames);
 }
@@ -534,20 +540,7 @@ void replaceViewColumns(Expr& expr, const ViewOverTable& view, bool inSubquery);
 
 // Inside a subquery only names qualified by the view's name or alias are the view's.
 void replaceViewColumns(Select& select, const ViewOverTable& view) {
-    auto replace = [&](ExprPtr& expr) {
-        if (expr)
-            replaceViewColumns(*expr, view, true);
-    };
-    for (auto& item : select.items)
-        replace(item.expr);
-    for (auto& join : select.joins)
-        replace(join.on);
-    replace(select.where);
-    for (auto& group : select.groupBy)
-        replace(group);
-    replace(select.having);
-    for (auto& order : select.orderBy)
-        replace(order.expr);
+    forEachExpressionOfBlock(select, [&](Expr& expr) { replaceViewColumns(expr, view, true); });
     for (auto& operation : select.setOperations)
         replaceViewColumns(*operation.query, view);
 }

@@ -14,10 +14,6 @@ namespace {
 using Kind = ColumnType::Kind;
 using Form = BoundExpr::Form;
 
-constexpr int maxVarchar2Bytes = 4000;
-constexpr int maxCharBytes = 2000;
-constexpr int maxNVarchar2Characters = 2000;
-constexpr int maxNCharCharacters = 1000;
 // TO_CHAR of a number without a model, and a number met by text, as Oracle sizes them.
 constexpr int numberTextLength = 40;
 // A date as the engine writes it without a model: YYYY-MM-DD HH24:MI:SS.

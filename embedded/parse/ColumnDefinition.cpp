@@ -10,10 +10,6 @@ using Kind = ColumnType::Kind;
 
 constexpr int maxNumberPrecision = 38;
 constexpr int maxFloatPrecision = 126;
-constexpr int maxNVarchar2Characters = 2000;
-constexpr int maxVarchar2Bytes = 4000;
-constexpr int maxCharBytes = 2000;
-constexpr int maxNCharCharacters = 1000; // 2000 bytes of AL16UTF16
 
 int parseLength(TokenStream& tokens, int maximum) {
     tokens.expectSymbol("(");

@@ -6,6 +6,12 @@
 
 namespace dbupdate::embedded {
 
+// The largest lengths of Oracle's text types, as a definition may give them.
+constexpr int maxVarchar2Bytes = 4000;
+constexpr int maxCharBytes = 2000;
+constexpr int maxNVarchar2Characters = 2000;
+constexpr int maxNCharCharacters = 1000; // 2000 bytes of AL16UTF16
+
 struct ColumnType {
     enum class Kind {
         Number,
