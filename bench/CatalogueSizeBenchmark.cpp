@@ -182,12 +182,21 @@ void rawDdlOn(benchmark::State& state, sqlite3* db, std::string (*sql)(int, int)
         state, [&](const std::string& text) { rawExec(db, text); }, sql);
 }
 
+// Raw SQLite at `path` (in memory or a file), `settings` run first when given.
+void rawDdlAt(benchmark::State& state, const std::string& path, const char* settings,
+              std::string (*sql)(int, int)) {
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open(path.c_str(), &opened);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(opened, sqlite3_close);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("cannot open an SQLite database at " + path);
+    if (settings)
+        rawExec(db.get(), settings);
+    rawDdlOn(state, db.get(), sql);
+}
+
 void rawDdlWith(benchmark::State& state, std::string (*sql)(int, int)) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
-        throw std::runtime_error("cannot open an in-memory SQLite database");
-    rawDdlOn(state, db, sql);
-    sqlite3_close(db);
+    rawDdlAt(state, ":memory:", nullptr, sql);
 }
 
 void rawDdl(benchmark::State& state) {
@@ -255,12 +264,8 @@ void engineDdlOnFile(benchmark::State& state) {
 // Raw SQLite on a file with the engine's settings.
 void rawDdlOnFileWith(benchmark::State& state, std::string (*sql)(int, int)) {
     ScratchFolder folder;
-    sqlite3* db = nullptr;
-    if (sqlite3_open(folder.file("raw.db").c_str(), &db) != SQLITE_OK)
-        throw std::runtime_error("cannot create an SQLite database file");
-    rawExec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL");
-    rawDdlOn(state, db, sql);
-    sqlite3_close(db);
+    rawDdlAt(state, folder.file("raw.db").string(),
+             "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", sql);
 }
 
 void rawDdlOnFile(benchmark::State& state) {
